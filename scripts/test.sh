@@ -1,0 +1,9 @@
+#!/bin/sh
+# Installs what is missing, builds with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs every test through ctest.
+set -eu
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMOVIRA_SANITIZE=ON >/dev/null
+cmake --build build-test
+ctest --test-dir build-test --output-on-failure -j2
