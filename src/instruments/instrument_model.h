@@ -6,6 +6,8 @@
 // Instruments are numbered 1..20; element 0 of every per-instrument array is
 // never used and loops run from 1 to CantidadAparatos - 1.
 
+#include "acquisition/serial_link.h"
+
 #include <QPointer>
 #include <QString>
 #include <QtGlobal>
@@ -241,6 +243,7 @@ public:
     std::atomic<bool> Adquiriendo{false};
     std::atomic<bool> GrabacionPendiente{false};
     std::atomic<quint16> AparatoConsultado{0};
+    TPortState EstadoPuerto; // result of the last OpenPort/ClosePort
     quint8 ErroresConsulta = 0;
     qint32 Divisor1 = 1, Divisor2 = 1;
     quint8 Decimales1 = 0, Decimales2 = 0;

@@ -1,0 +1,136 @@
+#pragma once
+// TMainForm: the multiple-document main window. It owns the serial-link
+// component, the database connection, the recorder, the one-second timer, the
+// status bar and the instrument model.
+//
+// Handlers are grouped by area in separate files:
+//   main_form.cpp              creation, menus, toolbar, status bar, clock, exit
+//   main_form_acquisition.cpp  ComenzarExecute, TerminarExecute, the poll hand-over
+//   main_form_database.cpp     opening the database, CargarBaseExecute, recording schedule
+//   main_form_instruments.cpp  ToolButton6Click, ToolButton7Click
+
+#include "acquisition/serial_link.h"
+#include "instruments/instrument_model.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QLocalServer;
+class TMoviraCommLamps;
+class TInstForm;
+class TAdquirirThread;
+class TDatabase;
+class TRecorder;
+
+// What the command line asks of a start.
+struct StartOptions {
+    QString programDir;   // program folder (executable's folder or --home)
+    QString databasePath; // --database: open this database without the chooser
+    bool acquire = false; // --acquire: start acquisition as soon as the program is up
+    bool noSplash = false; // --no-splash: skip the three-second splash (tests, unattended PCs)
+};
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TMainForm(const StartOptions& options, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // Start-up steps that follow the creation of the window (splash, database,
+    // long-lived windows, access level). Returns false when the program must end.
+    bool StartUp();
+
+    InstrumentModel& model() { return m_model; }
+    const StartOptions& options() const { return m_options; }
+    QString programDir() const { return m_options.programDir; }
+
+    // Text of status panel 0, 1 or 2.
+    void setStatusText(int panel, const QString& text);
+    QString statusText(int panel) const;
+
+    // ---- actions shared by menu items and toolbar buttons ----
+    QAction* Comenzar = nullptr;
+    QAction* Terminar = nullptr;
+    QAction* Configurar = nullptr;
+    QAction* Salir = nullptr;
+    QAction* TablaMultiple = nullptr;
+    QAction* CargarBase = nullptr;
+    QAction* Opciones = nullptr;
+    QAction* Nivel1 = nullptr;
+    QAction* GuardarConfiguracion = nullptr;
+    QAction* NuevoInstrumento = nullptr;   // ToolButton6
+    QAction* EliminarInstrumento = nullptr; // ToolButton7
+
+    // ---- toolbar ----
+    QToolBar* Herramientas = nullptr;
+    QToolButton* ToolButton1 = nullptr;
+    QToolButton* ToolButton2 = nullptr;
+    QToolButton* ToolButton3 = nullptr;
+    QToolButton* ToolButton5 = nullptr;
+    QToolButton* ToolButton6 = nullptr;
+    QToolButton* ToolButton7 = nullptr;
+    QWidget* ToolButton4 = nullptr; // fixed 131-pixel separator
+    QWidget* ToolButton8 = nullptr; // separator that fills the bar
+    QLabel* Image1 = nullptr;
+    TMoviraCommLamps* ModComm1Lamps = nullptr; // paints ModComm1's lamps
+
+    // ---- owned parts ----
+    TMoviraComm ModComm1;
+    QMdiArea* mdiArea = nullptr;
+    QTimer* Timer1 = nullptr;
+    TInstForm* InstForm = nullptr;
+    std::unique_ptr<TAdquirirThread> HiloAdquisicion;
+    std::unique_ptr<TDatabase> ADOConnection1;
+    std::unique_ptr<TRecorder> Datos;
+
+public Q_SLOTS:
+    // main_form.cpp
+    void GuardarConfiguracionExecute();
+    void ConfigurarExecute();
+    void OpcionesExecute();
+    void Nivel1Execute();
+    void TablaMultipleExecute();
+    void AcercaDeExecute();
+    void AyudaExecute();
+    void Timer1Timer();
+    // main_form_acquisition.cpp
+    void ComenzarExecute();
+    void TerminarExecute();
+    // main_form_database.cpp
+    void CargarBaseExecute();
+    // main_form_instruments.cpp
+    void ToolButton6Click();
+    void ToolButton7Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override; // FormCloseQuery + exit sequence
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate();
+    void buildActions();
+    void buildMenus();
+    void buildToolbar();
+    void buildStatusBar();
+    void HerramientasResize();
+    void startMessageServer();
+    // main_form_database.cpp: start-up steps 5 to 7; false when the program must end.
+    bool openDatabaseAtStartUp();
+    // main_form_database.cpp: the recording schedule, run by Timer1Timer after the clock.
+    void recordingSchedule();
+    // main_form_instruments.cpp: creates the instruments window and its panels.
+    void createInstForm();
+
+    StartOptions m_options;
+    InstrumentModel m_model;
+    QLabel* m_statusPanels[3] = {nullptr, nullptr, nullptr};
+    QLocalServer* m_messageServer = nullptr;
+};
