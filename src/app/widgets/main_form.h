@@ -12,6 +12,7 @@
 #include "acquisition/serial_link.h"
 #include "instruments/instrument_model.h"
 
+#include <QList>
 #include <QMainWindow>
 #include <QString>
 
@@ -24,7 +25,9 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class QLocalServer;
+class QMenu;
 class TMoviraCommLamps;
+class TFormaInicio;
 class TInstForm;
 class TAdquirirThread;
 class TDatabase;
@@ -32,9 +35,9 @@ class TRecorder;
 
 // What the command line asks of a start.
 struct StartOptions {
-    QString programDir;   // program folder (executable's folder or --home)
-    QString databasePath; // --database: open this database without the chooser
-    bool acquire = false; // --acquire: start acquisition as soon as the program is up
+    QString programDir;    // program folder (executable's folder or --home)
+    QString databasePath;  // --database: open this database without the chooser
+    bool acquire = false;  // --acquire: start acquisition as soon as the program is up
     bool noSplash = false; // --no-splash: skip the three-second splash (tests, unattended PCs)
 };
 
@@ -66,7 +69,9 @@ public:
     QAction* Opciones = nullptr;
     QAction* Nivel1 = nullptr;
     QAction* GuardarConfiguracion = nullptr;
-    QAction* NuevoInstrumento = nullptr;   // ToolButton6
+    // ToolButton6 and ToolButton7 show these actions: enable or disable the
+    // action, not the button (the button follows its action).
+    QAction* NuevoInstrumento = nullptr;    // ToolButton6
     QAction* EliminarInstrumento = nullptr; // ToolButton7
 
     // ---- toolbar ----
@@ -87,6 +92,7 @@ public:
     QMdiArea* mdiArea = nullptr;
     QTimer* Timer1 = nullptr;
     TInstForm* InstForm = nullptr;
+    TFormaInicio* FormaInicio = nullptr; // splash, created by StartUp (or "Acerca de...")
     std::unique_ptr<TAdquirirThread> HiloAdquisicion;
     std::unique_ptr<TDatabase> ADOConnection1;
     std::unique_ptr<TRecorder> Datos;
@@ -122,6 +128,8 @@ private:
     void buildStatusBar();
     void HerramientasResize();
     void startMessageServer();
+    void mensaje1400(); // restores a minimised window, else brings it to the front
+    void actualizarListaVentanas();
     // main_form_database.cpp: start-up steps 5 to 7; false when the program must end.
     bool openDatabaseAtStartUp();
     // main_form_database.cpp: the recording schedule, run by Timer1Timer after the clock.
@@ -133,4 +141,11 @@ private:
     InstrumentModel m_model;
     QLabel* m_statusPanels[3] = {nullptr, nullptr, nullptr};
     QLocalServer* m_messageServer = nullptr;
+    QMenu* m_menuVentanas = nullptr;
+    QList<QAction*> m_accionesVentanas; // the open-window entries at the end of "Ventanas"
+    QWidget* m_lamparas = nullptr;      // ModComm1Lamps as placed in the bar
+
+public:
+    // Name of the local channel that carries message 1400: "movira-" + user name.
+    static QString nombreServidorMensajes();
 };
