@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 
 class QSerialPort;
 
@@ -68,7 +69,14 @@ public:
     bool LampRx() const { return m_rx; }
     bool LampAl() const { return m_al; }
 
+    // Where COM names are mapped: key "COMn" of section "Puertos" of
+    // <programDir>/MVdatos/Movira.ini (read at each OpenPort). Without it COMn
+    // opens the platform's default device (acquisition/port_names.h).
+    void setPortMap(const QString& programDir) { m_programDir = programDir; }
+    QString portMap() const { return m_programDir; }
+
     // Port name: "COM1".."COM8" (mapped to a device, see setPortMap) or a device path.
+    // Opens exclusively; on failure emits portWarning with the text to show.
     virtual TPortState OpenPort(const QString& portName);
     TPortState ClosePort(TPortHandle handle);
 
@@ -92,6 +100,15 @@ Q_SIGNALS:
     void portWarning(const QString& text);
 
 private:
+    // One attempt on the line: discard stale input, write, turn-around wait,
+    // read. Returns the bytes received (empty when none).
+    QByteArray exchange(TPortHandle h, const QByteArray& request);
+    void setLamps(bool tx, bool rx, bool al);
+    void raise(const std::function<void(TMoviraComm*)>& event);
+    bool configure(QSerialPort& port) const;
+
+    QString m_programDir;
+    std::set<QSerialPort*> m_ownPorts; // opened here and not yet closed
     TBaud m_baud = br9600;
     qint32 m_timeOuts = 500;
     qint32 m_retries = 5;

@@ -1,0 +1,42 @@
+#pragma once
+// Blocking byte transport on an open QSerialPort with the time-out rules of
+// the instrument line: a total read time-out (per byte plus a constant) and an
+// interval time-out between two bytes, and a total write time-out. Nothing
+// here knows about frames.
+
+#include <QByteArray>
+#include <QtGlobal>
+
+class QSerialPort;
+
+namespace portio {
+
+// The port's time-outs derived from the base time-out T (milliseconds) with
+// T/10 an integer division: read interval T/10; read and write totals T/10 per
+// byte plus T. A zero interval means "no interval limit"; the total always holds.
+struct Timeouts {
+    int readIntervalMs = 0;
+    int readPerByteMs = 0;
+    int readConstantMs = 0;
+    int writePerByteMs = 0;
+    int writeConstantMs = 0;
+
+    int readTotalMs(int bytes) const { return readPerByteMs * bytes + readConstantMs; }
+    int writeTotalMs(int bytes) const { return writePerByteMs * bytes + writeConstantMs; }
+};
+Timeouts timeoutsFor(qint32 baseMs);
+
+// Drops every byte received and not yet read (driver and Qt buffers).
+void discardInput(QSerialPort& port);
+
+// Writes all bytes, waiting at most the write total. False when not all went out.
+bool writeAll(QSerialPort& port, const QByteArray& bytes, const Timeouts& t);
+
+// Reads up to maxBytes. Ends when maxBytes have arrived, when the total
+// time-out from the start of the read expires, or when readIntervalMs pass
+// after a byte without a further one. When maxBytes arrived, bytes already
+// waiting beyond them are read too and returned, so the caller can see that
+// the line is out of step.
+QByteArray readUpTo(QSerialPort& port, int maxBytes, const Timeouts& t);
+
+} // namespace portio

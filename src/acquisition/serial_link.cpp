@@ -1,0 +1,221 @@
+#include "acquisition/serial_link.h"
+
+#include "acquisition/port_io.h"
+#include "acquisition/port_names.h"
+#include "acquisition/protocol_frame.h"
+#include "acquisition/serial_log.h"
+
+#include <QSerialPort>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace {
+
+// Fixed pauses of an exchange: the instrument's turn-around before the reply
+// is read, and the rest after a failed attempt.
+constexpr std::chrono::milliseconds TurnAround{8};
+constexpr std::chrono::milliseconds PauseAfterFailure{3};
+
+const char* const TextInvalidPort = "El puerto solicitado es inválido o está siendo usado por otro "
+                                    "dispositivo";
+const char* const TextBadSettings = "Los parámetros de configuración del puerto son incorrectos";
+
+qint32 baudRate(TBaud b) {
+    switch (b) {
+    case br4800:
+        return 4800;
+    case br9600:
+        return 9600;
+    case br19200:
+        return 19200;
+    case br38400:
+        return 38400;
+    case br76800:
+        return 76800;
+    case br115200:
+        return 115200;
+    }
+    return 9600;
+}
+
+// Stores v into field when it differs; true when it changed.
+template <typename T> bool store(T& field, T v) {
+    if (field == v) return false;
+    field = v;
+    return true;
+}
+
+} // namespace
+
+TMoviraComm::TMoviraComm(QObject* parent) : QObject(parent) {}
+
+TMoviraComm::~TMoviraComm() {
+    // Ports whose holder never closed them are released with the component.
+    for (QSerialPort* port : m_ownPorts) {
+        port->close();
+        delete port;
+    }
+}
+
+void TMoviraComm::setBaud(TBaud v) {
+    if (store(m_baud, v)) emit lampsChanged();
+}
+void TMoviraComm::setTimeOuts(qint32 v) {
+    if (store(m_timeOuts, v)) emit lampsChanged();
+}
+void TMoviraComm::setRetries(qint32 v) {
+    if (store(m_retries, v)) emit lampsChanged();
+}
+void TMoviraComm::setWordSize(TWord v) {
+    if (store(m_wordSize, v)) emit lampsChanged();
+}
+void TMoviraComm::setPar(TPar v) {
+    if (store(m_par, v)) emit lampsChanged();
+}
+void TMoviraComm::setStopBits(TStop v) {
+    if (store(m_stopBits, v)) emit lampsChanged();
+}
+void TMoviraComm::setVisible(bool v) {
+    if (store(m_visible, v)) emit lampsChanged();
+}
+
+bool TMoviraComm::configure(QSerialPort& port) const {
+    const auto parity = m_par == spOdd    ? QSerialPort::OddParity
+                        : m_par == spEven ? QSerialPort::EvenParity
+                                          : QSerialPort::NoParity;
+    bool ok = port.setBaudRate(baudRate(m_baud));
+    ok = port.setDataBits(m_wordSize == ws7 ? QSerialPort::Data7 : QSerialPort::Data8) && ok;
+    ok = port.setParity(parity) && ok;
+    ok = port.setStopBits(m_stopBits == sb2 ? QSerialPort::TwoStop : QSerialPort::OneStop) && ok;
+    ok = port.setFlowControl(QSerialPort::NoFlowControl) && ok;
+    if (!ok) qCDebug(lcSerial) << "configuration refused:" << port.errorString();
+    return ok;
+}
+
+TPortState TMoviraComm::OpenPort(const QString& portName) {
+    TPortState state;
+    const QString device = portDevicePath(portName, m_programDir);
+    auto port = std::make_unique<QSerialPort>();
+    port->setPortName(device);
+    if (!port->open(QIODevice::ReadWrite)) {
+        qCDebug(lcSerial) << "open" << portName << "as" << device
+                          << "failed:" << port->errorString();
+        emit portWarning(QString::fromUtf8(TextInvalidPort));
+        return state;
+    }
+    state.Handle = port.release();
+    m_ownPorts.insert(state.Handle);
+    if (!configure(*state.Handle)) {
+        // The handle stays open; the caller closes it.
+        emit portWarning(QString::fromUtf8(TextBadSettings));
+        return state;
+    }
+    state.Open = true;
+    qCDebug(lcSerial) << "opened" << portName << "as" << device << "at" << baudRate(m_baud);
+    return state;
+}
+
+TPortState TMoviraComm::ClosePort(TPortHandle handle) {
+    if (handle != InvalidPortHandle) {
+        handle->close();
+        // A handle made elsewhere (by an override of OpenPort) stays its maker's.
+        if (m_ownPorts.erase(handle) > 0) delete handle;
+        qCDebug(lcSerial) << "closed";
+    }
+    return TPortState{false, InvalidPortHandle};
+}
+
+void TMoviraComm::setModemLines(TPortHandle h, bool dtr, bool rts) {
+    if (h == InvalidPortHandle || !h->isOpen()) return;
+    // A pseudo-terminal has no modem lines and refuses both; the port works on.
+    if (!h->setDataTerminalReady(dtr)) {
+        qCDebug(lcSerial) << "DTR not set:" << h->errorString();
+        h->clearError();
+    }
+    if (!h->setRequestToSend(rts)) {
+        qCDebug(lcSerial) << "RTS not set:" << h->errorString();
+        h->clearError();
+    }
+}
+
+quint16 TMoviraComm::Crc16(const quint8* bytes, int count) {
+    return protocol::crc16(bytes, count);
+}
+
+TCommResult TMoviraComm::ReadFn3(TPortHandle h, quint8 address, quint16 reg, quint16 value,
+                                 bool checkCrc) {
+    return Transact(h, address, reg, value, protocol::FnRead3, checkCrc);
+}
+TCommResult TMoviraComm::ReadFn1(TPortHandle h, quint8 address, quint16 reg, quint16 value,
+                                 bool checkCrc) {
+    return Transact(h, address, reg, value, protocol::FnRead1, checkCrc);
+}
+TCommResult TMoviraComm::WriteFn6(TPortHandle h, quint8 address, quint16 reg, quint16 value,
+                                  bool checkCrc) {
+    return Transact(h, address, reg, value, protocol::FnWrite6, checkCrc);
+}
+TCommResult TMoviraComm::WriteFn5(TPortHandle h, quint8 address, quint16 reg, quint16 value,
+                                  bool checkCrc) {
+    return Transact(h, address, reg, value, protocol::FnWrite5, checkCrc);
+}
+
+void TMoviraComm::setLamps(bool tx, bool rx, bool al) {
+    m_tx = tx;
+    m_rx = rx;
+    m_al = al;
+    emit lampsChanged(); // the lamp widget repaints in its slot, at once
+}
+
+void TMoviraComm::raise(const std::function<void(TMoviraComm*)>& event) {
+    if (event) event(this);
+}
+
+QByteArray TMoviraComm::exchange(TPortHandle h, const QByteArray& request) {
+    const bool usable = h != InvalidPortHandle && h->isOpen();
+    const portio::Timeouts timeouts = portio::timeoutsFor(m_timeOuts);
+    if (usable) {
+        // A late reply to an earlier exchange must never be read as this one's.
+        portio::discardInput(*h);
+        portio::writeAll(*h, request, timeouts); // a failed write shows as a missing reply
+    }
+    qCDebug(lcSerialFrames).noquote() << "tx" << protocol::hexDump(request);
+    std::this_thread::sleep_for(TurnAround);
+    QByteArray reply = usable ? portio::readUpTo(*h, protocol::FrameSize, timeouts) : QByteArray();
+    qCDebug(lcSerialFrames).noquote() << "rx" << protocol::hexDump(reply);
+    return reply;
+}
+
+TCommResult TMoviraComm::Transact(TPortHandle h, quint8 address, quint16 reg, quint16 value,
+                                  quint8 function, bool checkCrc) {
+    const protocol::Frame request = protocol::buildRequest(address, function, reg, value);
+    const QByteArray requestBytes = protocol::toBytes(request);
+    const bool isRead = function == protocol::FnRead1 || function == protocol::FnRead3;
+    int attempt = 0;
+    setLamps(m_tx, m_rx, false);
+    for (;;) {
+        setLamps(!isRead, isRead, m_al);
+        const QByteArray reply = exchange(h, requestBytes);
+        setLamps(false, false, m_al);
+        const protocol::ReplyCheck check = protocol::judgeReply(request, reply, checkCrc);
+        if (check.verdict == protocol::ReplyVerdict::Ok) {
+            m_retryCount = 0;
+            raise(OnRetries);
+            return TCommResult{true, check.value};
+        }
+        ++attempt;
+        qCDebug(lcSerial) << "address" << address << "function" << function << "register" << reg
+                          << "attempt" << attempt
+                          << "failed:" << protocol::verdictText(check.verdict);
+        m_retryCount = attempt;
+        raise(OnRetries);
+        std::this_thread::sleep_for(PauseAfterFailure);
+        if (attempt > m_retries) break;
+    }
+    setLamps(false, false, true);
+    m_retryCount = 0;
+    raise(OnRetries);
+    raise(OnFallaComm);
+    return TCommResult{false, 0};
+}
