@@ -3,12 +3,14 @@
 // instrument model.
 
 #include <QString>
+#include <QStringList>
 
 class InstrumentModel;
 
 // Loads every setting from model.RutaIni. A missing or unreadable file gives
-// the defaults; never throws.
-void CargarIni(InstrumentModel& model);
+// the defaults; never throws. Problems worth telling the user (an unreadable
+// file, an instrument count out of range) are added to avisos when given.
+void CargarIni(InstrumentModel& model, QStringList* avisos = nullptr);
 
 // Loads the settings of instrument n from the file at path into the
 // per-instrument records. An empty path reads nothing: every field takes its
