@@ -1,0 +1,163 @@
+#include "app/widgets/forma_inicio.h"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+// A controller front: a dark bezel with a red process value over a green set point.
+QPixmap dibujarControlador() {
+    QPixmap pix(120, 120);
+    pix.fill(Qt::transparent);
+    QPainter p(&pix);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(40, 40, 40), 2));
+    p.setBrush(QColor(70, 70, 78));
+    p.drawRoundedRect(QRectF(6, 6, 108, 108), 10, 10);
+    p.setBrush(Qt::black);
+    p.drawRect(QRectF(16, 18, 88, 34));
+    p.drawRect(QRectF(16, 58, 88, 26));
+    QFont f(QStringLiteral("Monospace"));
+    f.setStyleHint(QFont::TypeWriter);
+    f.setBold(true);
+    f.setPixelSize(26);
+    p.setFont(f);
+    p.setPen(QColor(255, 40, 40));
+    p.drawText(QRectF(16, 18, 86, 34), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("250"));
+    f.setPixelSize(18);
+    p.setFont(f);
+    p.setPen(QColor(40, 230, 40));
+    p.drawText(QRectF(16, 58, 86, 26), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("300"));
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < 4; ++i) {
+        p.setBrush(i == 0 ? QColor(255, 200, 0) : QColor(90, 90, 90));
+        p.drawEllipse(QPointF(28 + i * 21, 98), 5, 5);
+    }
+    return pix;
+}
+
+// A ramp/soak curve on a chart grid.
+QPixmap dibujarGrafico() {
+    QPixmap pix(160, 120);
+    pix.fill(Qt::transparent);
+    QPainter p(&pix);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient fondo(0, 0, 0, 120);
+    fondo.setColorAt(0, QColor(235, 242, 255));
+    fondo.setColorAt(1, QColor(180, 200, 235));
+    p.setPen(QPen(QColor(60, 60, 90), 2));
+    p.setBrush(fondo);
+    p.drawRect(QRectF(4, 4, 152, 112));
+    p.setPen(QPen(QColor(150, 160, 190), 1, Qt::DotLine));
+    for (int x = 24; x < 156; x += 20)
+        p.drawLine(x, 6, x, 114);
+    for (int y = 24; y < 116; y += 20)
+        p.drawLine(6, y, 154, y);
+    QPainterPath rampa;
+    rampa.moveTo(8, 104);
+    rampa.lineTo(50, 40);
+    rampa.lineTo(95, 40);
+    rampa.lineTo(120, 70);
+    rampa.lineTo(152, 70);
+    p.setPen(QPen(QColor(220, 0, 0), 3));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(rampa);
+    QPainterPath medida;
+    medida.moveTo(8, 104);
+    for (int x = 8; x <= 152; x += 2) {
+        const double y = x < 50    ? 104 - (x - 8) * 64.0 / 42
+                         : x < 95  ? 40 + 4 * std::sin(x / 4.0) * std::exp(-(x - 50) / 15.0)
+                         : x < 120 ? 40 + (x - 95) * 30.0 / 25
+                                   : 70 + 3 * std::sin(x / 3.0) * std::exp(-(x - 120) / 10.0);
+        medida.lineTo(x, y + 3);
+    }
+    p.setPen(QPen(QColor(0, 140, 0), 2));
+    p.drawPath(medida);
+    return pix;
+}
+
+QLabel* crearEtiqueta(const QString& text, int pixelSize, bool bold, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    QFont f = label->font();
+    f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    label->setFont(f);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+} // namespace
+
+TFormaInicio::TFormaInicio(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
+    setObjectName(QStringLiteral("FormaInicio"));
+    setStyleSheet(
+        QStringLiteral("TFormaInicio { background: #f4f6fb; border: 2px solid #26589c; }"));
+
+    Image1 = new QLabel(this);
+    Image1->setPixmap(dibujarControlador());
+    Image2 = new QLabel(this);
+    Image2->setPixmap(dibujarGrafico());
+    Label1 = crearEtiqueta(QStringLiteral("Movira"), 30, true, this);
+    Label1->setStyleSheet(QStringLiteral("color: #26589c;"));
+    Label2 = crearEtiqueta(QStringLiteral("Sistema de adquisición de datos"), 18, true, this);
+    Label3 = crearEtiqueta(QStringLiteral("Versión %1").arg(QStringLiteral(MOVIRA_VERSION)), 13,
+                           false, this);
+    BotonOK = new QPushButton(QStringLiteral("OK"), this);
+    BotonOK->setDefault(true);
+
+    auto* imagenes = new QHBoxLayout;
+    imagenes->addWidget(Image1);
+    imagenes->addStretch();
+    imagenes->addWidget(Image2);
+    auto* boton = new QHBoxLayout;
+    boton->addStretch();
+    boton->addWidget(BotonOK);
+    boton->addStretch();
+    auto* todo = new QVBoxLayout(this);
+    todo->setContentsMargins(24, 20, 24, 16);
+    todo->setSpacing(10);
+    todo->addLayout(imagenes);
+    todo->addWidget(Label1);
+    todo->addWidget(Label2);
+    todo->addWidget(Label3);
+    todo->addLayout(boton);
+    layout()->setSizeConstraint(QLayout::SetFixedSize); // sized to its contents
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(3000);
+    connect(Timer1, &QTimer::timeout, this, &TFormaInicio::Timer1Timer);
+    connect(BotonOK, &QPushButton::clicked, this, &TFormaInicio::BotonOKClick);
+}
+
+void TFormaInicio::Timer1Timer() {
+    Timer1->stop();
+    accept();
+}
+
+void TFormaInicio::BotonOKClick() {
+    Timer1->stop();
+    accept();
+}
+
+void TFormaInicio::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Centred on the screen, not on the (possibly still hidden) main window.
+    if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) {
+        QRect r = frameGeometry();
+        r.moveCenter(s->availableGeometry().center());
+        move(r.topLeft());
+    }
+}

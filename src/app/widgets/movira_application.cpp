@@ -1,0 +1,37 @@
+#include "app/widgets/movira_application.h"
+
+#include "app/widgets/message_box.h"
+
+#include <QLocale>
+
+#include <clocale>
+#include <exception>
+
+MoviraApplication::MoviraApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName(QStringLiteral("Movira"));
+    setApplicationVersion(QStringLiteral(MOVIRA_VERSION));
+    fijarFormatoNumerico();
+}
+
+bool MoviraApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        mostrarError(QString::fromUtf8(e.what()));
+    } catch (...) {
+        mostrarError(QStringLiteral("Error desconocido"));
+    }
+    return false;
+}
+
+void MoviraApplication::mostrarError(const QString& text) {
+    mostrarMensaje(activeWindow(), QMessageBox::NoIcon, applicationName(), text);
+}
+
+void MoviraApplication::fijarFormatoNumerico() {
+    // QLocale::c() writes "." for decimals and "," for groups.
+    QLocale::setDefault(QLocale::c());
+    // QApplication applied the system locale to the C library; strtod and
+    // printf must read and write the same point.
+    std::setlocale(LC_NUMERIC, "C");
+}

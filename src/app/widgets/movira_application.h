@@ -1,0 +1,25 @@
+#pragma once
+// MoviraApplication: the application object. Its notify() override is the
+// general error handler: a database or number-conversion error (a C++
+// exception) thrown by any event handler is shown as its text in a plain
+// message box and the program goes on.
+
+#include <QApplication>
+#include <QString>
+
+class MoviraApplication : public QApplication {
+    Q_OBJECT
+public:
+    MoviraApplication(int& argc, char** argv);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // The general error handler's box: the text alone, no icon, titled with
+    // the application's name. Handlers that catch an error themselves to keep
+    // going (the exit save) report it through here too.
+    static void mostrarError(const QString& text);
+
+    // Fixes the number format for the whole run: "." decimal and "," group
+    // separator whatever the system's locale, for Qt and for the C library.
+    static void fijarFormatoNumerico();
+};
