@@ -1,0 +1,10 @@
+#pragma once
+// Subcommands of movira-cli. Each takes the arguments after its name and
+// returns the exit status: 0 success, 1 failure on the line (message on
+// stderr), 2 bad arguments (usage line on stderr).
+
+#include <QStringList>
+
+int runRead(const QStringList& args);
+int runWrite(const QStringList& args);
+int runPoll(const QStringList& args);

@@ -1,0 +1,44 @@
+// movira-cli: the program's serial link from the command line, for
+// technicians and tests. Usage: movira-cli COMMAND [options]; see --help.
+
+#include "commands.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+
+namespace {
+
+const char* const Usage =
+    "usage: movira-cli read|write|poll [options]   (movira-cli COMMAND --help)\n"
+    "  read   one read transaction; prints the signed value\n"
+    "  write  one write transaction; prints the signed value of the reply\n"
+    "  poll   one poll of an instrument; prints the reading texts\n";
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const std::map<QString, std::function<int(const QStringList&)>> commands{
+        {QStringLiteral("read"), runRead},
+        {QStringLiteral("write"), runWrite},
+        {QStringLiteral("poll"), runPoll},
+    };
+    const QString name = args.value(1);
+    if (name == QLatin1String("--help") || name == QLatin1String("-h") ||
+        name == QLatin1String("help")) {
+        std::printf("%s", Usage);
+        return 0;
+    }
+    const auto it = commands.find(name);
+    if (it == commands.end()) {
+        if (!name.isEmpty())
+            std::fprintf(stderr, "movira-cli: unknown command '%s'\n", qPrintable(name));
+        std::fprintf(stderr, "%s", Usage);
+        return 2;
+    }
+    return it->second(args.mid(2));
+}

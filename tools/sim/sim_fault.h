@@ -1,0 +1,24 @@
+#pragma once
+// How an address misbehaves on request, for tests of the serial link.
+
+#include <QString>
+
+struct SimFault {
+    enum class Mode {
+        None,      // answers normally
+        Silent,    // never answers
+        BadCrc,    // answers with a damaged CRC
+        BadFunc,   // answers with another function code (and a valid CRC)
+        BadAddr,   // answers with another address (and a valid CRC)
+        Exception, // answers with the function code's high bit set
+        Short,     // answers with only the first 5 bytes
+    };
+    Mode mode = Mode::None;
+    int delayMs = 0; // the reply (if any) leaves this long after the request
+
+    // Parses "none", "silent", "badcrc", "badfunc", "badaddr", "exception",
+    // "short", "delay=MS", or several of them joined by commas
+    // ("short,delay=20"). False with a message on a bad text.
+    static bool parse(const QString& text, SimFault& out, QString* error);
+    QString modeName() const;
+};
