@@ -1,0 +1,32 @@
+#pragma once
+// Colours are kept as 24-bit integers with red in the low byte, green in the
+// middle byte and blue in the high byte, the form the configuration file
+// stores them in. These helpers split and build such values; the widgets turn
+// them into QColor with instruments/widgets/colors_qt.h.
+
+#include <QtGlobal>
+
+struct TRgb {
+    int Rojo = 0;
+    int Verde = 0;
+    int Azul = 0;
+    constexpr bool operator==(const TRgb&) const = default;
+};
+
+// The components of a stored colour. Bits above the low 24 are ignored.
+constexpr TRgb rgbFromColor(qint32 color) {
+    const auto c = static_cast<quint32>(color);
+    return {static_cast<int>(c & 0xFFu), static_cast<int>((c >> 8) & 0xFFu),
+            static_cast<int>((c >> 16) & 0xFFu)};
+}
+
+// A stored colour from its components (each taken modulo 256).
+constexpr qint32 colorFromRgb(int rojo, int verde, int azul) {
+    return static_cast<qint32>((static_cast<quint32>(rojo) & 0xFFu) |
+                               ((static_cast<quint32>(verde) & 0xFFu) << 8) |
+                               ((static_cast<quint32>(azul) & 0xFFu) << 16));
+}
+
+constexpr qint32 colorFromRgb(TRgb c) {
+    return colorFromRgb(c.Rojo, c.Verde, c.Azul);
+}
