@@ -16,6 +16,7 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -96,6 +97,9 @@ public:
     std::unique_ptr<TAdquirirThread> HiloAdquisicion;
     std::unique_ptr<TDatabase> ADOConnection1;
     std::unique_ptr<TRecorder> Datos;
+    // Deletes the recorded rows of instrument N ("Delete * FROM INSTRUMENTO" + N); set by
+    // the database code while a database is open, empty otherwise.
+    std::function<void(int)> BorrarValoresInstrumento;
 
 public Q_SLOTS:
     // main_form.cpp

@@ -1,0 +1,377 @@
+#include "instruments/widgets/forma_inst_p.h"
+
+#include "acquisition/poll.h"
+#include "instruments/widgets/alarma.h"
+#include "instruments/widgets/colors_qt.h"
+#include "instruments/widgets/gauge.h"
+#include "instruments/widgets/panel_parts.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+const QColor Plata(192, 192, 192);
+const QColor Gris(128, 128, 128);
+const QColor Granate(128, 0, 0);
+
+QLabel* etiqueta(QWidget* parent, const QString& text, const QRect& geometria, const QFont& font,
+                 const QColor& color) {
+    auto* l = new QLabel(text, parent);
+    l->setFont(font);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::Active, QPalette::WindowText, color);
+    pal.setColor(QPalette::Inactive, QPalette::WindowText, color);
+    l->setPalette(pal);
+    l->setGeometry(geometria);
+    return l;
+}
+
+TDisplay* display(QWidget* parent, const QString& text, const QRect& geometria, int pixeles,
+                  int color, Qt::Alignment alineacion) {
+    auto* d = new TDisplay(parent);
+    d->setFont(fuenteDisplay(pixeles));
+    d->setText(text);
+    d->setColor(toQColor(color));
+    d->setAlignment(alineacion);
+    d->setGeometry(geometria);
+    return d;
+}
+
+QPushButton* boton(QWidget* parent, const QString& text, const QRect& geometria, bool negrita) {
+    auto* b = new QPushButton(text, parent);
+    QFont f = b->font();
+    f.setPixelSize(11);
+    f.setBold(negrita);
+    b->setFont(f);
+    b->setGeometry(geometria);
+    b->setFocusPolicy(Qt::TabFocus);
+    return b;
+}
+
+QFont fuenteEtiqueta() {
+    return fuentePixeles(
+        {QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")},
+        11, true);
+}
+
+QFont fuenteBarra() {
+    return fuentePixeles(
+        {QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")},
+        13, true);
+}
+
+void mostrar(std::initializer_list<QWidget*> widgets, bool visible) {
+    for (QWidget* w : widgets)
+        w->setVisible(visible);
+}
+
+} // namespace
+
+TFormaInstP::TFormaInstP(InstrumentModel& model, TMoviraComm& comm, int n, QWidget* parent)
+    : QWidget(parent), m_model(model), m_comm(comm), m_n(n) {
+    FormCreate();
+}
+
+void TFormaInstP::FormCreate() {
+    setFixedSize(Ancho, Alto);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Plata);
+    setPalette(pal);
+    crearPlaca();
+    crearLamparas();
+    crearBarras();
+    crearCajaEdicion();
+    crearCajaPrograma();
+    crearBotonera();
+}
+
+void TFormaInstP::crearPlaca() {
+    GroupBox4 = new TMarco(this);
+    GroupBox4->setGeometry(0, 0, Ancho, Alto - 31);
+    GroupBox4->setFont(fuentePixeles({}, 12, false));
+    GroupBox4->setTitle(QStringLiteral(" Instrumento 1 "));
+    connect(GroupBox4, &TMarco::doubleClicked, this, &TFormaInstP::GroupBox4DblClick);
+
+    Unidad = etiqueta(GroupBox4, QStringLiteral("ºC"), QRect(8, 13, 23, 24),
+                      fuentePixeles({}, 16, true), Qt::black);
+    Unidad->installEventFilter(this);
+
+    const Qt::Alignment derecha = Qt::AlignRight | Qt::AlignVCenter;
+    const Qt::Alignment izquierda = Qt::AlignLeft | Qt::AlignVCenter;
+    valorActual = display(GroupBox4, QStringLiteral("00.00"), QRect(12, 33, 92, 31), 27,
+                          Colores::Lima, derecha);
+    SetPoint = display(GroupBox4, QStringLiteral("00.00"), QRect(17, 64, 87, 29), 24, Colores::Rojo,
+                       derecha);
+    NProg = display(GroupBox4, QStringLiteral("00"), QRect(8, 96, 33, 25), 21, Colores::Rojo,
+                    izquierda);
+    NSeg = display(GroupBox4, QStringLiteral("00"), QRect(48, 96, 33, 25), 21, Colores::Lima,
+                   izquierda);
+    Temp = display(GroupBox4, QStringLiteral("0000"), QRect(88, 96, 65, 25), 21, Colores::Lima,
+                   izquierda);
+    connect(SetPoint, &TDisplay::doubleClicked, this, &TFormaInstP::SetPointDblClick);
+    for (TDisplay* d : {NProg, NSeg, Temp})
+        connect(d, &TDisplay::doubleClicked, this, &TFormaInstP::Button1Click);
+
+    Prog = etiqueta(GroupBox4, QStringLiteral("P"), QRect(8, 120, 38, 14), fuenteEtiqueta(),
+                    Qt::black);
+    seg = etiqueta(GroupBox4, QStringLiteral("Seg"), QRect(48, 120, 38, 14), fuenteEtiqueta(),
+                   Qt::black);
+    Label5 = etiqueta(GroupBox4, QStringLiteral("Tie. Seg."), QRect(88, 120, 70, 14),
+                      fuenteEtiqueta(), Qt::black);
+    Prog->setToolTip(QStringLiteral("Indica el número de programa en ejecución"));
+    seg->setToolTip(QStringLiteral("Indica el número del segmento del programa en ejecución"));
+    Label5->setToolTip(QStringLiteral("Indica el número del segmento del programa en ejecución"));
+
+    Button_auto = boton(GroupBox4, QStringLiteral("A"), QRect(168, 16, 17, 17), true);
+    Button_man = boton(GroupBox4, QStringLiteral("M"), QRect(168, 32, 17, 17), true);
+    connect(Button_auto, &QPushButton::clicked, this, &TFormaInstP::Button_autoClick);
+    connect(Button_man, &QPushButton::clicked, this, &TFormaInstP::Button_manClick);
+}
+
+void TFormaInstP::crearLamparas() {
+    const auto lampara = [this](int top) {
+        auto* a = new TAlarma(GroupBox4);
+        a->setGeometry(110, top, 15, 15);
+        a->setForeColor(Granate);
+        a->setBackColor(Qt::white);
+        a->setFlashColor(Gris);
+        a->setFlashOffColor(Gris);
+        return a;
+    };
+    const QFont f = fuentePixeles({}, 11, false);
+    ComLed = lampara(13);
+    Label8 = etiqueta(GroupBox4, QStringLiteral("COM"), QRect(127, 14, 40, 14), f, Qt::black);
+    Alarma2 = lampara(33);
+    StaticText2 = etiqueta(GroupBox4, QStringLiteral("AL2"), QRect(127, 34, 40, 14), f, Qt::black);
+    Alarma3 = lampara(53);
+    Label6 = etiqueta(GroupBox4, QStringLiteral("AL3"), QRect(127, 54, 40, 14), f, Qt::black);
+    Alarma4 = lampara(73);
+    StaticText3 = etiqueta(GroupBox4, QStringLiteral("AL4"), QRect(127, 74, 40, 14), f, Qt::black);
+}
+
+void TFormaInstP::crearBarras() {
+    const auto barra = [this](int top, const QColor& color) {
+        auto* g = new TGauge(GroupBox4);
+        g->setGeometry(10, top, 111, 13);
+        g->setBackColor(Gris);
+        g->setForeColor(color);
+        g->setMaxValue(255);
+        return g;
+    };
+    Potencia = barra(140, QColor(255, 255, 0));
+    StaticText1 = etiqueta(GroupBox4, QStringLiteral("POT"), QRect(122, 138, 68, 16), fuenteBarra(),
+                           Qt::blue);
+    Alarma1 = barra(155, Qt::red);
+    Label4 = etiqueta(GroupBox4, QStringLiteral("AL1"), QRect(124, 154, 66, 16), fuenteBarra(),
+                      Qt::blue);
+}
+
+void TFormaInstP::crearCajaEdicion() {
+    GroupBox1 = new QGroupBox(GroupBox4);
+    GroupBox1->setGeometry(9, 39, 144, 80);
+    GroupBox1->setAutoFillBackground(true);
+    QPalette pal = GroupBox1->palette();
+    pal.setColor(QPalette::Window, QColor(212, 208, 200));
+    GroupBox1->setPalette(pal);
+    GroupBox1->setFont(fuentePixeles({}, 11, true));
+    Edit1 = new QLineEdit(GroupBox1);
+    Edit1->setGeometry(10, 18, 102, 21);
+    Edit1->setFont(fuentePixeles({}, 12, false));
+    BotonAceptar = boton(GroupBox1, QStringLiteral("OK"), QRect(10, 46, 50, 24), true);
+    BotonCancelar = boton(GroupBox1, QStringLiteral("Cancelar"), QRect(66, 46, 68, 24), false);
+    BotonAceptar->setDefault(true);
+    connect(BotonAceptar, &QPushButton::clicked, this, &TFormaInstP::BotonAceptarClick);
+    connect(BotonCancelar, &QPushButton::clicked, this, &TFormaInstP::BotonCancelarClick);
+    connect(Edit1, &QLineEdit::returnPressed, this, &TFormaInstP::BotonAceptarClick);
+    GroupBox1->hide();
+}
+
+void TFormaInstP::crearCajaPrograma() {
+    GroupBox2 = new QGroupBox(GroupBox4);
+    GroupBox2->setGeometry(9, 2, 168, 170);
+    GroupBox2->setAutoFillBackground(true);
+    QPalette pal = GroupBox2->palette();
+    pal.setColor(QPalette::Window, QColor(212, 208, 200));
+    GroupBox2->setPalette(pal);
+    GroupBox2->setFont(fuentePixeles({}, 11, true));
+    GroupBox2->setTitle(QStringLiteral("Parámetros de Programa"));
+    const QFont f = fuentePixeles({}, 11, false);
+    const auto fila = [&](int top, const QString& texto, QLabel*& label, QLineEdit*& edit) {
+        label = etiqueta(GroupBox2, texto, QRect(12, top + 3, 70, 14), f, Qt::black);
+        edit = new QLineEdit(GroupBox2);
+        edit->setFont(fuentePixeles({}, 12, false));
+        edit->setGeometry(86, top, 70, 21);
+        QLineEdit* e = edit;
+        connect(edit, &QLineEdit::textChanged, this, [this, e] { Edit2Change(e); });
+    };
+    fila(28, QStringLiteral("Programa"), Label1, Edit2);
+    fila(60, QStringLiteral("Segmento"), Label2, Edit3);
+    fila(92, QStringLiteral("Tiempo"), Label3, Edit4);
+    BitBtn1 = boton(GroupBox2, QStringLiteral("OK"), QRect(12, 132, 66, 26), true);
+    BitBtn2 = boton(GroupBox2, QStringLiteral("&Cancelar"), QRect(88, 132, 68, 26), false);
+    connect(BitBtn1, &QPushButton::clicked, this, &TFormaInstP::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TFormaInstP::BitBtn2Click);
+    GroupBox2->hide();
+}
+
+void TFormaInstP::crearBotonera() {
+    Panel1 = new QFrame(this);
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel1->setGeometry(0, Alto - 31, Ancho, 31);
+    Panel1->setAutoFillBackground(true);
+    QPalette pal = Panel1->palette();
+    pal.setColor(QPalette::Window, QColor(212, 208, 200));
+    Panel1->setPalette(pal);
+
+    Hab = boton(Panel1, QStringLiteral("Hab"), QRect(0, 3, 25, 26), true);
+    Adquirir = boton(Panel1, QStringLiteral("Adquirir"), QRect(24, 3, 77, 26), false);
+    BotonTabla = boton(Panel1, QString(), QRect(100, 3, 30, 26), false);
+    BotonTabla->setIcon(iconoTabla());
+    // The reset button lies behind the properties button until a fault latches.
+    BotonReset = boton(Panel1, QStringLiteral("Reset"), QRect(129, 3, 61, 26), true);
+    BotonReset->setIcon(iconoReset());
+    BotonReset->setToolTip(QStringLiteral("Falla de comunicación: reponer"));
+    BotonConfig = boton(Panel1, QStringLiteral("Config"), QRect(129, 3, 61, 26), false);
+    BotonConfig->setIcon(iconoConfig());
+    BotonReset->stackUnder(BotonConfig);
+
+    connect(Hab, &QPushButton::clicked, this, &TFormaInstP::HabClick);
+    connect(Adquirir, &QPushButton::clicked, this, &TFormaInstP::AdquirirClick);
+    connect(BotonTabla, &QPushButton::clicked, this, &TFormaInstP::BotonTablaClick);
+    connect(BotonConfig, &QPushButton::clicked, this, &TFormaInstP::BotonConfigClick);
+    connect(BotonReset, &QPushButton::clicked, this, &TFormaInstP::BotonResetClick);
+}
+
+QString TFormaInstP::titulo() const {
+    return GroupBox4->title();
+}
+
+void TFormaInstP::HabilitarModulo(bool enable) {
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             Button_auto, Button_man, Unidad, Label4, Label6, Label8, valorActual, SetPoint, NProg,
+             NSeg, Temp, StaticText1, Potencia, GroupBox4, BotonConfig, BotonTabla, StaticText2,
+             StaticText3, Adquirir})
+        w->setEnabled(enable);
+    if (!enable) {
+        ComLed->setFlash(false);
+        GroupBox4->setTitleColor(Gris);
+        Potencia->setForeColor(Plata);
+        Alarma1->setForeColor(Plata);
+        for (TAlarma* a : {Alarma2, Alarma3, Alarma4, ComLed}) {
+            a->setForeColor(Plata);
+            a->setFlash(false);
+        }
+        return;
+    }
+    GroupBox4->setTitleColor(colorTituloActivo());
+    ComLed->setForeColor(Granate);
+    aplicarColoresYNombres();
+}
+
+void TFormaInstP::aplicarColoresYNombres() {
+    const TAvanzadas1& a = avanzadas1();
+    Potencia->setForeColor(toQColor(a.Potcolor));
+    Alarma1->setForeColor(toQColor(a.A1color));
+    Alarma2->setForeColor(toQColor(a.A2colorOff));
+    Alarma3->setForeColor(toQColor(a.A3colorOff));
+    Alarma4->setForeColor(toQColor(a.A4colorOff));
+    valorActual->setColor(toQColor(a.VaColor));
+    SetPoint->setColor(toQColor(a.SPcolor));
+    NProg->setColor(toQColor(a.Progcolor));
+    NSeg->setColor(toQColor(a.Segcolor));
+    Temp->setColor(toQColor(a.Tempcolor));
+    valorActual->setToolTip(a.NombreVA);
+    SetPoint->setToolTip(a.NombreSP);
+    Prog->setText(a.NombreProg);
+    seg->setText(a.NombreSeg);
+    Label5->setText(a.NombreTemp);
+    Label4->setText(a.NombreAl1);
+    StaticText1->setText(a.NombrePot);
+    StaticText2->setText(a.NombreAl2);
+    StaticText3->setText(a.NombreAl4);
+    Label6->setText(a.NombreAl3);
+}
+
+void TFormaInstP::MostrarElementos() {
+    const TAvanzadas1& a = avanzadas1();
+    valorActual->setVisible(a.PCheckVA);
+    SetPoint->setVisible(a.PCheckSPRd);
+    mostrar({NProg, Prog}, a.PCheckNProg);
+    mostrar({NSeg, seg}, a.PCheckNSeg);
+    mostrar({Temp, Label5}, a.PCheckTemp);
+    mostrar({Potencia, StaticText1}, a.PCheckPOT);
+    mostrar({Alarma1, Label4}, a.PCheckAl1);
+    mostrar({Alarma2, StaticText2}, a.PCheckAl2);
+    mostrar({Alarma3, Label6}, a.PCheckAl3);
+    mostrar({Alarma4, StaticText3}, a.PCheckAl4);
+}
+
+void TFormaInstP::LayoutControlador() {
+    mostrar({NProg, Prog, NSeg, seg, Temp, Label5}, false);
+    Potencia->move(Potencia->x(), SetPoint->y() + 46);
+    Alarma1->move(Alarma1->x(), Potencia->y() + 15);
+    StaticText1->move(StaticText1->x(), Potencia->y() - 2);
+    Label4->move(Label4->x(), Alarma1->y());
+}
+
+void TFormaInstP::AplicarPropiedades() {
+    MostrarElementos();
+    const TAvanzadas1& a = avanzadas1();
+    if (!a.PCheckVA) valorActual->setText(QStringLiteral("00.00"));
+    if (!a.PCheckSPRd) SetPoint->setText(QStringLiteral("00.00"));
+    if (!a.PCheckPOT) Potencia->setProgress(0);
+    if (!a.PCheckAl1) Alarma1->setProgress(0);
+    aplicarColoresYNombres();
+    estado().Direccion = config().ID;
+    HabilitarModulo(true);
+}
+
+void TFormaInstP::Activafalse() {
+    m_model.TableWindows[static_cast<std::size_t>(m_n)].Abierta = false;
+}
+
+void TFormaInstP::mostrarLectura(const TLecturaPanel& l) {
+    if (l.Instrumento != m_n) return;
+    const auto texto = [](TDisplay* d, const std::optional<QString>& t) {
+        if (t) d->setText(*t);
+    };
+    texto(valorActual, l.valorActual);
+    texto(SetPoint, l.SetPoint);
+    texto(NProg, l.NProg);
+    texto(NSeg, l.NSeg);
+    texto(Temp, l.Temp);
+    if (l.StaticText1) StaticText1->setText(*l.StaticText1);
+    if (l.Label4) Label4->setText(*l.Label4);
+    const auto barra = [](TGauge* g, const std::optional<TBarraLectura>& b) {
+        if (!b) return;
+        g->setMaxValue(b->Maximo);
+        g->setProgress(b->Progreso);
+    };
+    barra(Potencia, l.Potencia);
+    barra(Alarma1, l.Alarma1);
+    const auto lampara = [](TAlarma* a, const std::optional<qint32>& c) {
+        if (c) a->setForeColor(toQColor(*c));
+    };
+    lampara(Alarma2, l.Alarma2);
+    lampara(Alarma3, l.Alarma3);
+    lampara(Alarma4, l.Alarma4);
+    ComLed->setForeColor(toQColor(l.ComLed));
+    if (l.FallaEnclavada) {
+        ComLed->setFlash(true);
+        BotonReset->raise();
+    }
+}
+
+bool TFormaInstP::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Unidad && event->type() == QEvent::MouseButtonDblClick && Unidad->isEnabled()) {
+        UnidadDblClick();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}

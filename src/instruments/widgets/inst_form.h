@@ -1,0 +1,64 @@
+#pragma once
+// TInstForm: the "Instrumentos" window, holding nothing but the instrument
+// panels, tiled left to right in rows under a vertical scroll bar.
+//
+// Panels are looked up by number at the moment of use (panel(n)); nobody keeps
+// a panel pointer across an add or a remove. Adding and removing run on the
+// GUI thread, as does every poll, so they never overlap one; the worker itself
+// touches no array and no panel (see acquisition/acquisition.h).
+
+#include "acquisition/serial_link.h"
+#include "instruments/instrument_model.h"
+
+#include <QPointer>
+#include <QScrollArea>
+
+#include <functional>
+#include <vector>
+
+class TFormaInstP;
+
+class TInstForm : public QScrollArea {
+    Q_OBJECT
+public:
+    TInstForm(InstrumentModel& model, TMoviraComm& comm, QWidget* parent = nullptr);
+
+    // Builds the panels of instruments 1 to CantidadAparatos - 1 and clears
+    // CargandoConfig. Call once, after the window has its size.
+    void FormCreate();
+    // Adds instrument number CantidadAparatos of the given type and its panel.
+    // Does nothing when 20 instruments exist.
+    void AparatoCreate(int tipo);
+    // Removes the last instrument and destroys its panel; returns its number,
+    // or 0 when there is none. Its recorded rows are not touched here.
+    int EliminarUltimo();
+    // After removing instrument M: asks whether its recorded values are to be
+    // deleted and, on Yes, deletes them through BorrarValores (when set) and
+    // closes its open table window. An error of the delete propagates.
+    void PreguntarBorrado(int m);
+
+    // The panel of instrument n, or nullptr when there is none.
+    TFormaInstP* panel(int n) const;
+    // HabilitarModulo of panel n, when it exists.
+    void HabilitarModulo(int n, bool enable);
+
+    // Width the tiling fills: the window's inner width, leaving room for the
+    // vertical scroll bar so that it never covers a panel.
+    int anchoUtil() const;
+
+    // Deletes every recorded row of instrument n. Set by the main window while
+    // a database is open; empty otherwise.
+    std::function<void(int)> BorrarValores;
+
+private:
+    TFormaInstP* crearPanel(int n);
+    void cerrarVentanaTabla(int m);
+    void ajustarContenido();
+    // Closes the row when the next panel would not fit.
+    void cerrarFilaSiLlena();
+
+    InstrumentModel& m_model;
+    TMoviraComm& m_comm;
+    QWidget* m_contenido = nullptr;
+    std::vector<QPointer<TFormaInstP>> m_paneles; // index = instrument number
+};

@@ -1,0 +1,176 @@
+#include "instruments/widgets/panel_parts.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
+#include <QPixmap>
+#include <QtMath>
+
+TDisplay::TDisplay(QWidget* parent) : QFrame(parent) {
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setLineWidth(1);
+}
+
+void TDisplay::setText(const QString& text) {
+    if (text == m_text) return;
+    m_text = text;
+    update();
+}
+
+void TDisplay::setColor(const QColor& c) {
+    if (c == m_color) return;
+    m_color = c;
+    update();
+}
+
+void TDisplay::setAlignment(Qt::Alignment a) {
+    m_alignment = a;
+    update();
+}
+
+void TDisplay::paintEvent(QPaintEvent* event) {
+    {
+        QPainter p(this);
+        const QRect area = contentsRect();
+        p.fillRect(area, fondo());
+        const QRect texto = area.adjusted(2, 0, -2, 0);
+        QFont f = font();
+        // Shrink a text that would not fit rather than cut off its first digits.
+        const int ancho = QFontMetrics(f).horizontalAdvance(m_text);
+        if (ancho > texto.width() && ancho > 0 && f.pixelSize() > 0)
+            f.setPixelSize(qMax(6, f.pixelSize() * texto.width() / ancho));
+        p.setFont(f);
+        p.setPen(isEnabled() ? m_color : QColor(128, 128, 128));
+        p.drawText(texto, static_cast<int>(m_alignment), m_text);
+    }
+    QFrame::paintEvent(event);
+}
+
+void TDisplay::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) emit doubleClicked();
+    QFrame::mouseDoubleClickEvent(event);
+}
+
+TMarco::TMarco(QWidget* parent) : QGroupBox(parent), m_titleColor(colorTituloActivo()) {}
+
+void TMarco::setTitleColor(const QColor& c) {
+    if (c == m_titleColor) return;
+    m_titleColor = c;
+    update();
+}
+
+void TMarco::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const QColor plata(192, 192, 192);
+    p.fillRect(rect(), plata);
+    const QFontMetrics fm(font());
+    const int arriba = fm.height() / 2;
+    const QRect marco = rect().adjusted(0, arriba, -1, -1);
+    p.setPen(QColor(128, 128, 128));
+    p.drawRect(marco.adjusted(0, 0, -1, -1));
+    p.setPen(Qt::white);
+    p.drawRect(marco.adjusted(1, 1, 0, 0));
+    if (title().isEmpty()) return;
+    const QRect caja(8, 0, fm.horizontalAdvance(title()) + 2, fm.height());
+    p.fillRect(caja, plata);
+    p.setFont(font());
+    p.setPen(m_titleColor);
+    p.drawText(caja, Qt::AlignCenter, title());
+}
+
+void TMarco::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) emit doubleClicked();
+    QGroupBox::mouseDoubleClickEvent(event);
+}
+
+QFont fuentePixeles(const QStringList& families, int pixelSize, bool bold) {
+    QFont f;
+    f.setFamilies(families);
+    f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    return f;
+}
+
+QFont fuenteDisplay(int pixelSize) {
+    QFont f = fuentePixeles({QStringLiteral("MVdisplay"), QStringLiteral("DejaVu Sans Mono"),
+                             QStringLiteral("Consolas"), QStringLiteral("Menlo"),
+                             QStringLiteral("Courier New")},
+                            pixelSize, true);
+    f.setStyleHint(QFont::Monospace);
+    f.setFixedPitch(true);
+    return f;
+}
+
+QColor colorTituloActivo() {
+    return QApplication::palette().color(QPalette::Active, QPalette::Highlight);
+}
+
+namespace {
+
+constexpr int LadoIcono = 18;
+
+QPixmap lienzo() {
+    QPixmap pm(LadoIcono, LadoIcono);
+    pm.fill(Qt::transparent);
+    return pm;
+}
+
+} // namespace
+
+QIcon iconoTabla() {
+    QPixmap pm = lienzo();
+    QPainter p(&pm);
+    const QRect hoja(1, 2, 15, 13);
+    p.fillRect(hoja, Qt::white);
+    p.fillRect(QRect(1, 2, 15, 3), QColor(0, 0, 128));
+    p.setPen(QColor(96, 96, 96));
+    p.drawRect(hoja);
+    for (int y = 8; y < 15; y += 3)
+        p.drawLine(1, y, 16, y);
+    p.drawLine(6, 5, 6, 15);
+    p.drawLine(11, 5, 11, 15);
+    return QIcon(pm);
+}
+
+QIcon iconoConfig() {
+    QPixmap pm = lienzo();
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(LadoIcono / 2.0, LadoIcono / 2.0);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(70, 70, 90));
+    for (int i = 0; i < 8; ++i) {
+        p.save();
+        p.rotate(i * 45.0);
+        p.drawRect(QRectF(-1.5, -8, 3, 4));
+        p.restore();
+    }
+    p.drawEllipse(QPointF(0, 0), 5.5, 5.5);
+    p.setBrush(QColor(220, 220, 220));
+    p.drawEllipse(QPointF(0, 0), 2.2, 2.2);
+    return QIcon(pm);
+}
+
+QIcon iconoReset() {
+    QPixmap pm = lienzo();
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor rojo(200, 0, 0);
+    p.setPen(QPen(rojo, 2.2, Qt::SolidLine, Qt::RoundCap));
+    const QRectF arco(3, 3, 12, 12);
+    p.drawArc(arco, 60 * 16, 290 * 16);
+    // Arrow head at the start of the arc.
+    const qreal a = qDegreesToRadians(60.0);
+    const QPointF punta(9 + 6 * qCos(a), 9 - 6 * qSin(a));
+    QPainterPath cabeza;
+    cabeza.moveTo(punta + QPointF(-4, -2));
+    cabeza.lineTo(punta + QPointF(1, -1));
+    cabeza.lineTo(punta + QPointF(-1, 4));
+    cabeza.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(rojo);
+    p.drawPath(cabeza);
+    return QIcon(pm);
+}
