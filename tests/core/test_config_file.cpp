@@ -1,0 +1,488 @@
+// CargarIni / granini / SalvarIni against real files: the default file, a
+// round trip of every field under a comma locale, the in-place rewrite,
+// malformed values, password forms and failed saves.
+#include "app/config_file.h"
+#include "app/config_keys.h"
+#include "app/ini_file.h"
+#include "app/password_hash.h"
+#include "instruments/instrument_model.h"
+#include "support/comma_locale.h"
+#include "support/test_paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <type_traits>
+#include <variant>
+
+class TestConfigFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void missingFileGivesDefaultsAndOneInstrument();
+    void roundTripKeepsEveryField();
+    void keyWrittenVactualIsReadAsVActual();
+    void saveTakesEnabledFlagFromPanel();
+    void rewriteKeepsUnknownKeysAndStaleSections();
+    void countOfOneReadsAndWritesNoInstrument();
+    void countOutOfRangeIsClampedAndReported_data();
+    void countOutOfRangeIsClampedAndReported();
+    void malformedValuesGiveDefaults();
+    void nivelIsReadOnlyWhenKept();
+    void passwordForms();
+    void unreadableFileGivesDefaultsAndIsNotOverwritten();
+    void failedSaveThrowsAndChangesNothing_data();
+    void failedSaveThrowsAndChangesNothing();
+    void graniniWithoutFileGivesDefaults();
+
+private:
+    QString ruta(const QString& name = QStringLiteral("Movira.ini")) const {
+        return dir_->filePath(name);
+    }
+    void escribir(const QString& path, const QByteArray& content);
+    QByteArray leer(const QString& path);
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+namespace {
+
+// ---- changing and comparing every field through the key tables ----
+
+template <typename T> T otroValor(T def, int i) {
+    if constexpr (std::is_same_v<T, bool>)
+        return !def;
+    else if constexpr (std::is_same_v<T, qint32>)
+        return i % 2 ? def + 1000 + i : -(def + 1000 + i);
+    else if constexpr (std::is_same_v<T, quint8> || std::is_same_v<T, quint16>)
+        return static_cast<T>(def + 1 + i % 200);
+    else if constexpr (std::is_same_v<T, double>)
+        // Fifteen significant digits, some very small.
+        return i % 2 ? QStringLiteral("%1.56789012345").arg(1000 + i).toDouble()
+                     : QStringLiteral("-0.000%1456789012345").arg(100 + i).toDouble();
+    else
+        return QStringLiteral("Texto ºC ñ %1 = ; # [x] $ %%").arg(i);
+}
+
+template <typename R, std::size_t N>
+void cambiarTodo(R& rec, const std::array<Clave<R>, N>& tabla, int semilla) {
+    int i = semilla;
+    for (const Clave<R>& c : tabla)
+        std::visit([&](auto campo) { rec.*campo = otroValor(rec.*campo, i++); }, c.campo);
+}
+
+template <typename R, std::size_t N>
+void compararTodo(const R& a, const R& b, const std::array<Clave<R>, N>& tabla,
+                  QStringList& distintos) {
+    for (const Clave<R>& c : tabla)
+        std::visit(
+            [&](auto campo) {
+                if (!(a.*campo == b.*campo)) distintos << QLatin1String(c.nombre);
+            },
+            c.campo);
+}
+
+void cambiarConfig(Tconfig& c) {
+    using namespace ConfigKeys;
+    cambiarTodo(c, PuertosClaves, 1);
+    cambiarTodo(c, GeneralAntesDeCantidad, 10);
+    cambiarTodo(c, GeneralEscritaTrasCantidad, 20);
+    cambiarTodo(c, GraficoCombinadoClaves, 40);
+    cambiarTodo(c, GraficosClaves, 60);
+    c.TableReadOnly = false;
+    c.Mantener_Nivel = true; // so that Nivel is read back
+    c.Password_Ingenieria = makePasswordVerifier(QStringLiteral("ing"), 1000);
+    c.Password_Avanzado = makePasswordVerifier(QStringLiteral("ava"), 1000);
+}
+
+void cambiarInstrumento(InstrumentModel& m, int n) {
+    using namespace ConfigKeys;
+    const auto i = static_cast<std::size_t>(n);
+    const int s = 100 * n;
+    cambiarTodo(m.ArrayConfig[i], ArrayConfigClaves, s);
+    cambiarTodo(m.Avanzadas1[i], Avanzadas1Claves, s + 10);
+    cambiarTodo(m.Avanzadas2[i], Avanzadas2Claves, s + 20);
+    cambiarTodo(m.Gindividual[i], GindividualClaves, s + 30);
+    cambiarTodo(m.Gcombinada[i], GcombinadaClaves, s + 40);
+    m.Paneles[i].Habilitado = m.ArrayConfig[i].Habilitado;
+}
+
+QStringList diferencias(const InstrumentModel& a, const InstrumentModel& b) {
+    using namespace ConfigKeys;
+    QStringList d;
+    compararTodo(a.Config, b.Config, PuertosClaves, d);
+    compararTodo(a.Config, b.Config, GeneralAntesDeCantidad, d);
+    compararTodo(a.Config, b.Config, GeneralEscritaTrasCantidad, d);
+    compararTodo(a.Config, b.Config, GraficoCombinadoClaves, d);
+    compararTodo(a.Config, b.Config, GraficosClaves, d);
+    if (a.Config.TableReadOnly != b.Config.TableReadOnly) d << QStringLiteral("TableReadOnly");
+    if (a.CantidadAparatos.load() != b.CantidadAparatos.load())
+        d << QStringLiteral("cantidad de aparatos");
+    for (int n = 1; n < a.CantidadAparatos.load(); ++n) {
+        const auto i = static_cast<std::size_t>(n);
+        const QString p = QStringLiteral("Instrumento%1.").arg(n);
+        QStringList e;
+        compararTodo(a.ArrayConfig[i], b.ArrayConfig[i], ArrayConfigClaves, e);
+        compararTodo(a.Avanzadas1[i], b.Avanzadas1[i], Avanzadas1Claves, e);
+        compararTodo(a.Avanzadas2[i], b.Avanzadas2[i], Avanzadas2Claves, e);
+        compararTodo(a.Gindividual[i], b.Gindividual[i], GindividualClaves, e);
+        compararTodo(a.Gcombinada[i], b.Gcombinada[i], GcombinadaClaves, e);
+        for (const QString& k : e)
+            d << p + k;
+    }
+    return d;
+}
+
+void fijarCantidad(InstrumentModel& m, int cantidad) {
+    m.CantidadAparatos = static_cast<quint8>(cantidad);
+    m.ActualizarMemoria();
+}
+
+} // namespace
+
+void TestConfigFile::initTestCase() {
+    QString why;
+    if (!useCommaDecimalLocale(&why))
+        qWarning("C library kept a point as decimal separator: %s", qPrintable(why));
+}
+
+void TestConfigFile::init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+}
+
+void TestConfigFile::escribir(const QString& path, const QByteArray& content) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+QByteArray TestConfigFile::leer(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void TestConfigFile::missingFileGivesDefaultsAndOneInstrument() {
+    InstrumentModel m;
+    m.RutaIni = ruta();
+    CargarIni(m);
+    QVERIFY(m.CargandoConfig);
+    QCOMPARE(m.CantidadAparatos.load(), 2);
+    QCOMPARE(m.ArrayConfig.size(), std::size_t(3));
+    QCOMPARE(m.ArrayConfig[1].Titulo, QStringLiteral("Instrumento1"));
+    QCOMPARE(m.ArrayConfig[1].ID, 1);
+    // The file a first start leaves behind holds every key of every table with
+    // its default, in writing order (transcribed by hand into the data file).
+    SalvarIni(m);
+    QCOMPARE(QString::fromUtf8(leer(ruta())),
+             QString::fromUtf8(leer(sourcePath("tests/core/data/movira_defaults.ini"))));
+}
+
+void TestConfigFile::roundTripKeepsEveryField() {
+    QCOMPARE(QLocale().decimalPoint(), QStringLiteral(","));
+    InstrumentModel escrito;
+    escrito.RutaIni = ruta();
+    fijarCantidad(escrito, 4);
+    cambiarConfig(escrito.Config);
+    for (int n = 1; n <= 3; ++n)
+        cambiarInstrumento(escrito, n);
+    SalvarIni(escrito);
+
+    InstrumentModel leido;
+    leido.RutaIni = ruta();
+    CargarIni(leido);
+    const QStringList d = diferencias(escrito, leido);
+    QVERIFY2(d.isEmpty(), qPrintable(d.join(QLatin1String(", "))));
+    QCOMPARE(leido.Config.Password_Ingenieria, escrito.Config.Password_Ingenieria);
+
+    // Saving what was read changes no byte.
+    const QByteArray antes = leer(ruta());
+    SalvarIni(leido);
+    QCOMPARE(leer(ruta()), antes);
+    QVERIFY(antes.contains("MaximoTemp=-0.000"));
+    QVERIFY(!antes.contains("0,"));
+}
+
+void TestConfigFile::keyWrittenVactualIsReadAsVActual() {
+    InstrumentModel m;
+    m.RutaIni = ruta();
+    fijarCantidad(m, 2);
+    m.Avanzadas1[1].VActual = 4200;
+    SalvarIni(m);
+    const QByteArray texto = leer(ruta());
+    QVERIFY(texto.contains("\nVactual=4200\n"));
+    QVERIFY(!texto.contains("\nVActual="));
+
+    escribir(ruta(), "[INSTRUMENTO1]\nVACTUAL=0x1001\n");
+    CargarIni(m);
+    QCOMPARE(m.Avanzadas1[1].VActual, 0x1001);
+}
+
+void TestConfigFile::saveTakesEnabledFlagFromPanel() {
+    InstrumentModel m;
+    m.RutaIni = ruta();
+    fijarCantidad(m, 3);
+    m.ArrayConfig[1].Habilitado = false;
+    m.Paneles[1].Habilitado = true;
+    m.ArrayConfig[2].Habilitado = true;
+    m.Paneles[2].Habilitado = false;
+    m.ArrayConfig[2].Titulo = QStringLiteral("Horno de secado");
+    SalvarIni(m);
+    InstrumentModel r;
+    r.RutaIni = ruta();
+    CargarIni(r);
+    QVERIFY(r.ArrayConfig[1].Habilitado);
+    QVERIFY(!r.ArrayConfig[2].Habilitado);
+    QCOMPARE(r.ArrayConfig[2].Titulo, QStringLiteral("Horno de secado"));
+    // Until the panels are built their state follows the file, so a save
+    // made before that writes the same flags back.
+    QVERIFY(r.Paneles[1].Habilitado);
+    QVERIFY(!r.Paneles[2].Habilitado);
+}
+
+void TestConfigFile::rewriteKeepsUnknownKeysAndStaleSections() {
+    escribir(ruta(), "; notas del técnico\n"
+                     "[Puertos]\n"
+                     "COM1=/dev/ttyUSB0\n"
+                     "Puerto=COM1\n"
+                     "[General]\n"
+                     "cantidad de aparatos=4\n"
+                     "ClaveVieja=xyz\n"
+                     "[Otra Seccion]\n"
+                     "a=1\n");
+    InstrumentModel m;
+    m.RutaIni = ruta();
+    CargarIni(m);
+    QCOMPARE(m.CantidadAparatos.load(), 4);
+    m.ArrayConfig[3].Titulo = QStringLiteral("Horno 3");
+    m.Gindividual[3].MaximoTemp = 850.5;
+    SalvarIni(m);
+
+    // Removing instrument 3 leaves its sections in the file, untouched.
+    fijarCantidad(m, 3);
+    SalvarIni(m);
+    const QByteArray texto = leer(ruta());
+    QVERIFY(texto.startsWith("; notas del técnico\n[Puertos]\nCOM1=/dev/ttyUSB0\nPuerto=COM1\n"));
+    QVERIFY(texto.contains("\nClaveVieja=xyz\n"));
+    QVERIFY(texto.contains("[Otra Seccion]\na=1\n"));
+    QVERIFY(texto.contains("[Instrumento3Grafico]"));
+    QVERIFY(texto.contains("\ncantidad de aparatos=3\n"));
+    IniFile archivo(ruta());
+    QCOMPARE(archivo.readString(QStringLiteral("Instrumento3"), QStringLiteral("Titulo"), {}),
+             QStringLiteral("Horno 3"));
+
+    // Loaded again, the stale section is ignored; a new instrument 3 starts
+    // from the defaults and the next save overwrites the old values.
+    InstrumentModel r;
+    r.RutaIni = ruta();
+    CargarIni(r);
+    QCOMPARE(r.CantidadAparatos.load(), 3);
+    fijarCantidad(r, 4);
+    granini(r, 3, QString());
+    QCOMPARE(r.ArrayConfig[3].Titulo, QStringLiteral("Instrumento3"));
+    QCOMPARE(r.Gindividual[3].MaximoTemp, 500.0);
+    SalvarIni(r);
+    IniFile despues(ruta());
+    QCOMPARE(despues.readString(QStringLiteral("Instrumento3"), QStringLiteral("Titulo"), {}),
+             QStringLiteral("Instrumento3"));
+    QCOMPARE(despues.readFloat(QStringLiteral("Instrumento3"), QStringLiteral("MaximoTemp"), 0),
+             500.0);
+}
+
+void TestConfigFile::countOfOneReadsAndWritesNoInstrument() {
+    escribir(ruta(), "[General]\ncantidad de aparatos=1\n[Instrumento1]\nTitulo=Viejo\nID=9\n");
+    InstrumentModel m;
+    m.RutaIni = ruta();
+    CargarIni(m);
+    QCOMPARE(m.CantidadAparatos.load(), 1);
+    QCOMPARE(m.ArrayConfig.size(), std::size_t(2));
+    QCOMPARE(m.ArrayConfig[1].Titulo, QStringLiteral("Instrumento1")); // not "Viejo"
+
+    m.RutaIni = ruta(QStringLiteral("nuevo.ini"));
+    SalvarIni(m);
+    const QByteArray texto = leer(m.RutaIni);
+    QVERIFY(texto.contains("cantidad de aparatos=1\n"));
+    QVERIFY(!texto.contains("[Instrumento"));
+}
+
+void TestConfigFile::countOutOfRangeIsClampedAndReported_data() {
+    QTest::addColumn<QByteArray>("valor");
+    QTest::addColumn<int>("cantidad");
+    QTest::addColumn<bool>("aviso");
+    QTest::newRow("twenty instruments") << QByteArray("21") << 21 << false;
+    QTest::newRow("too many") << QByteArray("99") << 21 << true;
+    QTest::newRow("beyond a byte") << QByteArray("258") << 21 << true;
+    QTest::newRow("zero") << QByteArray("0") << 1 << true;
+    QTest::newRow("negative") << QByteArray("-5") << 1 << true;
+    QTest::newRow("not a number") << QByteArray("muchos") << 2 << false;
+}
+
+void TestConfigFile::countOutOfRangeIsClampedAndReported() {
+    QFETCH(QByteArray, valor);
+    QFETCH(int, cantidad);
+    QFETCH(bool, aviso);
+    escribir(ruta(), "[General]\ncantidad de aparatos=" + valor + "\n");
+    InstrumentModel m;
+    m.RutaIni = ruta();
+    QStringList avisos;
+    CargarIni(m, &avisos);
+    QCOMPARE(m.CantidadAparatos.load(), cantidad);
+    QCOMPARE(m.ArrayConfig.size(), std::size_t(cantidad + 1));
+    QCOMPARE(m.ArrayConfig[std::size_t(cantidad - 1)].ID, cantidad - 1);
+    QCOMPARE(!avisos.isEmpty(), aviso);
+    if (aviso)
+        QVERIFY2(avisos.first().contains(QDir::toNativeSeparators(ruta())),
+                 qPrintable(avisos.first()));
+}
+
+void TestConfigFile::malformedValuesGiveDefaults() {
+    escribir(ruta(), "[Puertos]\nBaudRate=rápido\n"
+                     "[General]\nTiempoScan=0x10\nSincronismo=si\nPedir_Partida=0\n"
+                     "cantidad de aparatos=2\n"
+                     "[Grafico Combinado]\nespesor=300\nmaximoizq=1e3\n"
+                     "[Instrumento1]\nTipo de instrumento=-1\nBarrido=70000\nID=0x05\n"
+                     "MaximoTemp=1,5\nMinimoTemp=nan\nMaximoAl=2.5e1\nSensor=\n"
+                     "Unidad=\nCRC=no\n");
+    InstrumentModel m;
+    m.RutaIni = ruta();
+    CargarIni(m);
+    QCOMPARE(m.Config.BaudRate, 9600);
+    QCOMPARE(m.Config.TiempoScan, 16);
+    QCOMPARE(m.Config.Sincronismo, false);
+    QCOMPARE(m.Config.Pedir_Partida, false);
+    QCOMPARE(m.Config.espesor, 1);     // does not fit a byte
+    QCOMPARE(m.Config.maximoizq, 500); // not an integer
+    QCOMPARE(m.ArrayConfig[1].Tipo, TipoControlador);
+    QCOMPARE(m.ArrayConfig[1].Barrido, 60);
+    QCOMPARE(m.ArrayConfig[1].ID, 5);
+    QCOMPARE(m.Gindividual[1].MaximoTemp, 500.0);
+    QCOMPARE(m.Gindividual[1].MinimoTemp, 0.0);
+    QCOMPARE(m.Gindividual[1].MaximoAl, 25.0);
+    QCOMPARE(m.Avanzadas1[1].Sensor, 16440);
+    QCOMPARE(m.ArrayConfig[1].Unidad, QString()); // an empty text is a text
+    QCOMPARE(m.Avanzadas1[1].CRC, true);
+
+    QByteArray basura(8192, '\0');
+    for (int i = 0; i < basura.size(); ++i)
+        basura[i] = static_cast<char>((i * 37 + 11) % 256);
+    escribir(ruta(), basura);
+    InstrumentModel g;
+    g.RutaIni = ruta();
+    CargarIni(g);
+    QCOMPARE(g.CantidadAparatos.load(), 2);
+    QCOMPARE(g.Config.Puerto, QStringLiteral("COM1"));
+    QCOMPARE(g.ArrayConfig[1].Titulo, QStringLiteral("Instrumento1"));
+}
+
+void TestConfigFile::nivelIsReadOnlyWhenKept() {
+    escribir(ruta(), "[General]\nMantener_Nivel=0\nNivel=3\n");
+    InstrumentModel m;
+    m.RutaIni = ruta();
+    m.Config.Nivel = NivelAvanzado; // the level of the running session
+    CargarIni(m);
+    QCOMPARE(m.Config.Nivel, NivelAvanzado);
+    SalvarIni(m); // written even though it will not be read
+    QVERIFY(leer(ruta()).contains("\nNivel=1\n"));
+
+    escribir(ruta(), "[General]\nMantener_Nivel=1\nNivel=3\n");
+    CargarIni(m);
+    QCOMPARE(m.Config.Nivel, NivelIngenieria);
+}
+
+void TestConfigFile::passwordForms() {
+    const QString pbkdf2 = makePasswordVerifier(QStringLiteral("ingeniero"), 1000);
+    // 97-character form, computed with Python's hashlib for "Clave-ñ1".
+    const QString sha97 = QStringLiteral("00112233445566778899aabbccddeeff:ecc5ec261a8b30c6673468"
+                                         "ad066c37cc93dfc73a9fa5973b0a25898a7c40d9ee");
+    escribir(ruta(), "[General]\nPassword_Ingenieria=" + pbkdf2.toUtf8() +
+                         "\nPassword_Avanzado=" + sha97.toUtf8() + "\n");
+    InstrumentModel m;
+    m.RutaIni = ruta();
+    CargarIni(m);
+    QCOMPARE(m.Config.Password_Ingenieria, pbkdf2);
+    QCOMPARE(m.Config.Password_Avanzado, sha97);
+    QVERIFY(checkPassword(QStringLiteral("ingeniero"), m.Config.Password_Ingenieria));
+    QVERIFY(checkPassword(QStringLiteral("Clave-ñ1"), m.Config.Password_Avanzado));
+
+    // An older file held the passwords themselves.
+    escribir(ruta(), "[General]\nPassword_Ingenieria=Secreto-99\nPassword_Avanzado=ava\n");
+    CargarIni(m);
+    QCOMPARE(passwordForm(m.Config.Password_Ingenieria), PasswordForm::Pbkdf2);
+    QCOMPARE(passwordForm(m.Config.Password_Avanzado), PasswordForm::Pbkdf2);
+    QVERIFY(checkPassword(QStringLiteral("Secreto-99"), m.Config.Password_Ingenieria));
+    QVERIFY(checkPassword(QStringLiteral("ava"), m.Config.Password_Avanzado));
+    SalvarIni(m);
+    const QByteArray texto = leer(ruta());
+    QVERIFY(!texto.contains("Secreto-99"));
+    QVERIFY(!texto.contains("=ava\n"));
+    IniFile archivo(ruta());
+    QCOMPARE(
+        archivo.readString(QStringLiteral("General"), QStringLiteral("Password_Ingenieria"), {}),
+        m.Config.Password_Ingenieria);
+}
+
+void TestConfigFile::unreadableFileGivesDefaultsAndIsNotOverwritten() {
+    // A folder where the file should be cannot be read, not even by root.
+    QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("Movira.ini")));
+    InstrumentModel m;
+    m.RutaIni = ruta();
+    QStringList avisos;
+    CargarIni(m, &avisos);
+    QCOMPARE(m.CantidadAparatos.load(), 2);
+    QCOMPARE(avisos.size(), 1);
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, SalvarIni(m));
+    QVERIFY(QFileInfo(ruta()).isDir());
+}
+
+void TestConfigFile::failedSaveThrowsAndChangesNothing_data() {
+    QTest::addColumn<QString>("carpeta");
+    QTest::newRow("missing folder") << QStringLiteral("MVdatos");
+    QTest::newRow("parent is a file") << QStringLiteral("archivo");
+}
+
+void TestConfigFile::failedSaveThrowsAndChangesNothing() {
+    QFETCH(QString, carpeta);
+    escribir(ruta(QStringLiteral("archivo")), "no soy una carpeta\n");
+    InstrumentModel m;
+    m.RutaIni = dir_->filePath(carpeta + QStringLiteral("/Movira.ini"));
+    m.Config.Puerto = QStringLiteral("COM3");
+    const QByteArray antes = leer(ruta(QStringLiteral("archivo")));
+    try {
+        SalvarIni(m);
+        QFAIL("SalvarIni did not fail");
+    } catch (const std::runtime_error& e) {
+        const QString mensaje = QString::fromStdString(e.what());
+        QVERIFY2(mensaje.contains(QDir::toNativeSeparators(m.RutaIni)), qPrintable(mensaje));
+    }
+    QCOMPARE(m.Config.Puerto, QStringLiteral("COM3"));
+    QVERIFY(!QFile::exists(m.RutaIni));
+    QCOMPARE(leer(ruta(QStringLiteral("archivo"))), antes);
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("archivo")});
+}
+
+void TestConfigFile::graniniWithoutFileGivesDefaults() {
+    InstrumentModel m;
+    fijarCantidad(m, 6);
+    m.ArrayConfig[5].Titulo = QStringLiteral("Otro");
+    m.Avanzadas2[5].SP1 = 77;
+    m.Gcombinada[5].CLVM = 1;
+    granini(m, 5, QString());
+    QCOMPARE(m.ArrayConfig[5].Titulo, QStringLiteral("Instrumento5"));
+    QCOMPARE(m.ArrayConfig[5].ID, 5);
+    QCOMPARE(m.Avanzadas2[5].SP1, 4);
+    QCOMPARE(m.Gcombinada[5].CLVM, Colores::Lima);
+    // Numbers outside the arrays are refused, not written past the end.
+    granini(m, 6, QString());
+    granini(m, 0, QString());
+    QCOMPARE(rutaIniPara(QStringLiteral("/opt/movira")),
+             QStringLiteral("/opt/movira/MVdatos/Movira.ini"));
+}
+
+QTEST_GUILESS_MAIN(TestConfigFile)
+#include "test_config_file.moc"
