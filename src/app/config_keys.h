@@ -10,14 +10,14 @@
 #include <array>
 #include <variant>
 
+namespace ConfigKeys {
+
 template <typename R> struct Clave {
     const char* nombre; // as read (names match without regard to case)
     std::variant<bool R::*, qint32 R::*, quint8 R::*, quint16 R::*, double R::*, QString R::*>
         campo;
     const char* escrita = nullptr; // the writer's spelling, where it differs
 };
-
-namespace ConfigKeys {
 
 // Most keys are spelt as their field.
 #define MOVIRA_CLAVE(R, f)                                                                         \

@@ -52,6 +52,8 @@ private:
 
 namespace {
 
+using ConfigKeys::Clave;
+
 // ---- changing and comparing every field through the key tables ----
 
 template <typename T> T otroValor(T def, int i) {
