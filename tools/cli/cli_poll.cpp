@@ -1,10 +1,123 @@
-// movira-cli poll: placeholder until the poll command is built.
+// movira-cli poll: one poll of one instrument with the settings of the
+// program folder's Movira.ini, printed as one JSON object.
 
+#include "cli_link.h"
 #include "commands.h"
 
-#include <cstdio>
+#include "acquisition/poll.h"
+#include "app/config_file.h"
+#include "instruments/instrument_model.h"
 
-int runPoll(const QStringList& /*args*/) {
-    std::fprintf(stderr, "poll: not available yet\n");
-    return 2;
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+const char* const PollUsage = "movira-cli poll [--home DIR] --instrument N [--port P] [--verbose]";
+
+QJsonValue caption(const std::optional<QString>& text) {
+    return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonObject asJson(const InstrumentModel& m, const TLecturaPanel& l) {
+    return QJsonObject{
+        {QStringLiteral("ValorVM"), m.ValorVM},
+        {QStringLiteral("ValorSP"), m.ValorSP},
+        {QStringLiteral("ValorPot"), m.ValorPot},
+        {QStringLiteral("ValorAL1"), m.ValorAL1},
+        {QStringLiteral("ValorAL2"), m.ValorAL2},
+        {QStringLiteral("ValorAL3"), m.ValorAL3},
+        {QStringLiteral("ValorAL4"), m.ValorAL4},
+        {QStringLiteral("valorActual"), caption(l.valorActual)},
+        {QStringLiteral("SetPoint"), caption(l.SetPoint)},
+        {QStringLiteral("NProg"), caption(l.NProg)},
+        {QStringLiteral("NSeg"), caption(l.NSeg)},
+        {QStringLiteral("Temp"), caption(l.Temp)},
+        {QStringLiteral("StaticText1"), caption(l.StaticText1)},
+        {QStringLiteral("Label4"), caption(l.Label4)},
+        {QStringLiteral("ErroresConsulta"), int(l.ErroresConsulta)},
+        {QStringLiteral("EnFalla"), l.EnFalla},
+    };
+}
+
+// The line as the program opens it when acquisition starts.
+LinkOptions linkFromConfig(const Tconfig& c, const QString& port, const QString& home) {
+    LinkOptions o;
+    o.port = port;
+    o.home = home;
+    if (c.BaudRate == 4800)
+        o.baud = br4800;
+    else if (c.BaudRate == 19200)
+        o.baud = br19200;
+    o.dtr = c.DTR != 0 ? 1 : 0;
+    o.rts = c.RTS != 0 ? 1 : 0;
+    return o;
+}
+
+} // namespace
+
+int runPoll(const QStringList& args) {
+    QCommandLineParser p;
+    p.addOptions({
+        {QStringLiteral("home"), QStringLiteral("Program folder."), QStringLiteral("DIR")},
+        {QStringLiteral("instrument"), QStringLiteral("Instrument number."), QStringLiteral("N")},
+        {QStringLiteral("port"), QStringLiteral("COM name or device path (default: the file's)."),
+         QStringLiteral("P")},
+        {QStringLiteral("verbose"), QStringLiteral("Diagnostics of the link on stderr.")},
+    });
+    if (!p.parse(QStringList{QStringLiteral("poll")} + args))
+        return usageError(QString::fromLatin1(PollUsage), p.errorText());
+    if (!p.positionalArguments().isEmpty())
+        return usageError(
+            QString::fromLatin1(PollUsage),
+            QStringLiteral("unexpected argument '%1'").arg(p.positionalArguments().first()));
+    if (!p.isSet(QStringLiteral("instrument")))
+        return usageError(QString::fromLatin1(PollUsage),
+                          QStringLiteral("--instrument is required"));
+    QString error;
+    qint64 n = 0;
+    if (!intOption(p, QStringLiteral("instrument"), 1, MaxInstrumentos, n, &error))
+        return usageError(QString::fromLatin1(PollUsage), error);
+    if (p.isSet(QStringLiteral("verbose")))
+        QLoggingCategory::setFilterRules(QStringLiteral("movira.*.debug=true"));
+
+    const QString home =
+        p.isSet(QStringLiteral("home"))
+            ? p.value(QStringLiteral("home"))
+            : qEnvironmentVariable("MOVIRA_HOME", QCoreApplication::applicationDirPath());
+    InstrumentModel model;
+    model.RutaIni = rutaIniPara(home);
+    CargarIni(model);
+    if (n >= model.CantidadAparatos.load())
+        return usageError(QString::fromLatin1(PollUsage),
+                          QStringLiteral("instrument %1 is not configured in %2 (%3 instruments)")
+                              .arg(n)
+                              .arg(model.RutaIni)
+                              .arg(model.instrumentCount()));
+    const auto idx = static_cast<std::size_t>(n);
+    model.Paneles[idx].Direccion = model.ArrayConfig[idx].ID;
+    // A controller has no program: its panel clears these flags when it is created.
+    if (model.ArrayConfig[idx].Tipo == TipoControlador) {
+        TAvanzadas1& a = model.Avanzadas1[idx];
+        a.PCheckNProg = a.PCheckNSeg = a.PCheckTemp = false;
+    }
+
+    const QString port =
+        p.isSet(QStringLiteral("port")) ? p.value(QStringLiteral("port")) : model.Config.Puerto;
+    TMoviraComm comm;
+    comm.setRetries(0); // as the program runs its polls
+    if (!openLink(comm, linkFromConfig(model.Config, port, home), model.EstadoPuerto)) return 1;
+    model.AparatoConsultado = static_cast<quint16>(n);
+    const TLecturaPanel lectura = Consultar(model, comm);
+    model.EstadoPuerto = comm.ClosePort(model.EstadoPuerto.Handle);
+
+    const QByteArray json = QJsonDocument(asJson(model, lectura)).toJson(QJsonDocument::Compact);
+    std::printf("%s\n", json.constData());
+    return 0;
 }
