@@ -1,0 +1,78 @@
+#pragma once
+// TRecorder: stores the readings of the acquisition cycle in the open
+// database and decides when a record is due.
+//
+// - recordingSchedule(): run by the main window's one-second timer after the
+//   clock; sets the panels' Grabar flags (per instrument interval, or in
+//   synchronised steps) and GrabacionPendiente.
+// - ActualizarTabla(N): called by the poll when instrument N's record is due;
+//   appends one row to N's table and, in synchronised mode, the previous
+//   step's row to COMBINADA. Each row is committed when it is stored.
+// - DatosAfterPost(): after every instrument row; feeds the open live charts.
+//
+// Everything runs on the GUI thread. Database errors are thrown as
+// TDatabaseError and end the poll; rows already stored stay stored.
+
+#include "instruments/instrument_model.h"
+
+#include <QSqlQuery>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <optional>
+
+class TDatabase;
+
+// One stored reading as the charts receive it (date as the user sees it).
+struct TRegistro {
+    QString Fecha, Hora, VM, SP, Pot, AL1, AL2, AL3, AL4;
+};
+
+class TRecorder {
+public:
+    TRecorder(InstrumentModel& model, TDatabase& db);
+    ~TRecorder();
+    TRecorder(const TRecorder&) = delete;
+    TRecorder& operator=(const TRecorder&) = delete;
+
+    // The recording schedule, once a second.
+    void recordingSchedule();
+
+    // Stores the current readings (ValorVM .. ValorAL4) as a row of
+    // instrument N. Throws TDatabaseError.
+    void ActualizarTabla(int n);
+
+    // After-post step of the row of instrument UltimoGrabado.
+    void DatosAfterPost();
+
+    // ---- hooks set by the windows; each may be empty ----
+    // The combined chart window is open (VentanaGrafComb): append instrument N's reading.
+    std::function<void(int n, const TRegistro&)> AgregarGraficoCombinado;
+    // ChartOpen[N] and Gindividual[N].Actualizacion_Automatica: the table
+    // window's ActualizarGrafico for instrument N.
+    std::function<void(int n, const TRegistro&)> ActualizarGrafico;
+    // The combined table window is open (VentanaTablaComb) and a combined
+    // row was stored: run its query again and go to the last row.
+    std::function<void()> RefrescarTablaCombinada;
+
+    // The reading of the current poll, stamped with FechaRegistro/HoraRegistro.
+    TRegistro registroActual() const;
+
+private:
+    void insertarInstrumento(int n);
+    void insertarCombinada();
+    void vaciarUltimos(int n);
+    void olvidarSentencias();
+    QSqlQuery& sentenciaInstrumento(int n);
+    QSqlQuery& sentenciaCombinada(int cantidad);
+
+    InstrumentModel& m_model;
+    TDatabase& m_db;
+    int m_closeListener = 0;
+    // Prepared once per connection: one INSERT per instrument table, and the
+    // combined INSERT for the current number of instruments.
+    std::map<int, QSqlQuery> m_insertInstrumento;
+    std::optional<QSqlQuery> m_insertCombinada;
+    int m_combinadaCantidad = 0;
+};

@@ -1,0 +1,180 @@
+#include "app/database.h"
+
+#include <QDate>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QStringList>
+
+#include <atomic>
+
+Q_LOGGING_CATEGORY(lcDatabase, "movira.database", QtWarningMsg)
+
+namespace {
+
+QString errorText(const QSqlError& error) {
+    const QString text = error.text().trimmed();
+    return text.isEmpty() ? QStringLiteral("Error de la base de datos") : text;
+}
+
+QString newConnectionName() {
+    static std::atomic<int> counter{0};
+    return QStringLiteral("movira-db-%1").arg(++counter);
+}
+
+const QString FormatoIso = QStringLiteral("yyyy-MM-dd");
+const QString FormatoVisible = QStringLiteral("dd/MM/yyyy");
+
+} // namespace
+
+TDatabaseError::TDatabaseError(const QString& text) : std::runtime_error(text.toStdString()) {}
+
+TDatabase::TDatabase() : m_connectionName(newConnectionName()) {}
+
+TDatabase::~TDatabase() {
+    close();
+}
+
+bool TDatabase::isOpen() const {
+    return !m_path.isEmpty() && QSqlDatabase::contains(m_connectionName) &&
+           QSqlDatabase::database(m_connectionName, false).isOpen();
+}
+
+QSqlDatabase TDatabase::database() const {
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+void TDatabase::open(const QString& path) {
+    close();
+    if (path.isEmpty()) throw TDatabaseError(QStringLiteral("No se indicó ninguna base de datos"));
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile())
+        throw TDatabaseError(QStringLiteral("El archivo no existe: %1").arg(path));
+    try {
+        openChecked(info.absoluteFilePath());
+    } catch (...) {
+        QSqlDatabase::database(m_connectionName, false).close();
+        QSqlDatabase::removeDatabase(m_connectionName);
+        throw;
+    }
+    m_path = path;
+    qCDebug(lcDatabase) << "opened" << path;
+}
+
+void TDatabase::openChecked(const QString& path) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+    db.setDatabaseName(path);
+    // A file held by another program must fail at once, not after a wait.
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+    if (!db.open()) throw TDatabaseError(errorText(db.lastError()));
+    // Exclusive share mode: the first write takes the file's exclusive lock
+    // and this connection never gives it back until it closes. The locking
+    // mode comes first so that the write-ahead log keeps its index in this
+    // process's memory (no shared-memory file another program could use).
+    execPragma(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
+    // Write-ahead log with a full sync at every commit: each stored row is on
+    // disk when its INSERT returns, with one sync per row instead of the three
+    // or four of a rollback journal.
+    execPragma(QStringLiteral("PRAGMA journal_mode=WAL"));
+    execPragma(QStringLiteral("PRAGMA synchronous=FULL"));
+    // Take the lock now, so that a database already in use fails here.
+    execPragma(QStringLiteral("BEGIN EXCLUSIVE"));
+    execPragma(QStringLiteral("COMMIT"));
+    // A file that is no database fails on its first read.
+    execPragma(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+}
+
+void TDatabase::execPragma(const QString& sql) {
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    if (!query.exec(sql)) throw TDatabaseError(errorText(query.lastError()));
+}
+
+void TDatabase::close() {
+    if (!QSqlDatabase::contains(m_connectionName)) return;
+    // Copy first: a listener may remove itself.
+    const auto listeners = m_closeListeners;
+    for (const auto& [key, listener] : listeners) {
+        if (listener) listener();
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+    if (!m_path.isEmpty()) qCDebug(lcDatabase) << "closed" << m_path;
+    m_path.clear();
+}
+
+QSqlQuery TDatabase::prepare(const QString& sql) const {
+    if (!isOpen()) throw TDatabaseError(QStringLiteral("No hay cargada ninguna base de datos"));
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    if (!query.prepare(sql)) throw TDatabaseError(errorText(query.lastError()));
+    return query;
+}
+
+void TDatabase::run(QSqlQuery& query, const QVariantList& values) {
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values.at(i));
+    if (!query.exec()) {
+        const QString text = errorText(query.lastError());
+        query.finish();
+        throw TDatabaseError(text);
+    }
+}
+
+QSqlQuery TDatabase::exec(const QString& sql, const QVariantList& values) const {
+    QSqlQuery query = prepare(sql);
+    run(query, values);
+    return query;
+}
+
+void TDatabase::borrarInstrumento(int m) {
+    QSqlQuery query = exec(QStringLiteral("DELETE FROM ") + tablaInstrumento(m));
+    query.finish();
+}
+
+int TDatabase::addCloseListener(std::function<void()> listener) {
+    const int key = m_nextListener++;
+    m_closeListeners.emplace(key, std::move(listener));
+    return key;
+}
+
+void TDatabase::removeCloseListener(int key) {
+    m_closeListeners.erase(key);
+}
+
+QString TDatabase::identificador(const QString& name) {
+    QString escaped = name;
+    escaped.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
+QString TDatabase::tablaInstrumento(int n) {
+    return QStringLiteral("Instrumento%1").arg(n);
+}
+
+QStringList TDatabase::columnasCombinada(int n) {
+    QStringList columns;
+    for (const char* prefix : {"V_medido", "SP", "Pot", "AL1", "AL2", "AL3", "AL4"})
+        columns << QStringLiteral("%1(Ins%2)").arg(QLatin1String(prefix)).arg(n);
+    return columns;
+}
+
+QString TDatabase::fechaAIso(const QString& fecha) {
+    const QDate date = QDate::fromString(fecha, FormatoVisible);
+    return date.isValid() ? date.toString(FormatoIso) : fecha;
+}
+
+QString TDatabase::fechaDesdeIso(const QString& iso) {
+    const QDate date = QDate::fromString(iso, FormatoIso);
+    return date.isValid() ? date.toString(FormatoVisible) : iso;
+}
+
+QString TDatabase::fechaVisibleSql(const QString& column) {
+    const QString c = identificador(column);
+    return QStringLiteral("CASE WHEN %1 LIKE '____-__-__' THEN substr(%1, 9, 2) || '/' || "
+                          "substr(%1, 6, 2) || '/' || substr(%1, 1, 4) ELSE %1 END")
+        .arg(c);
+}

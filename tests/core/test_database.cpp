@@ -1,0 +1,271 @@
+// The database connection: exclusive open against a second connection and a
+// second process, the failures of open, bound values, the date boundary and
+// the layout of the template database the build makes.
+#include "app/database.h"
+#include "support/test_paths.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+namespace {
+
+// Child mode of this program: hold a database open until stdin closes.
+int holdDatabase(const QString& path) {
+    TDatabase db;
+    try {
+        db.open(path);
+    } catch (const TDatabaseError& e) {
+        std::printf("failed %s\n", e.what());
+        std::fflush(stdout);
+        return 2;
+    }
+    std::printf("held\n");
+    std::fflush(stdout);
+    std::string line;
+    std::getline(std::cin, line);
+    return 0;
+}
+
+QStringList columnas(TDatabase& db, const QString& table) {
+    QStringList names;
+    QSqlQuery q = db.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table));
+    while (q.next())
+        names << q.value(1).toString();
+    return names;
+}
+
+} // namespace
+
+class TestDatabase : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_path;
+
+private Q_SLOTS:
+    void init() {
+        QVERIFY(m_dir.isValid());
+        m_path = m_dir.filePath(QStringLiteral("datos.mdb"));
+        QFile::remove(m_path);
+        QVERIFY2(QFile::copy(binPath(QStringLiteral("Modelo.mod")), m_path),
+                 "the build makes Modelo.mod beside the programs");
+        QFile(m_path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    void templateHasTheLayoutTheWindowsRelyOn() {
+        TDatabase db;
+        db.open(m_path);
+        for (int n = 1; n <= 20; ++n) {
+            const QStringList cols = columnas(db, QStringLiteral("INSTRUMENTO%1").arg(n));
+            QCOMPARE(cols,
+                     QStringList({"Id", "Fecha", "Hora", "Valor_medido", "Set_point", "Potencia",
+                                  "Alarma_1", "Alarma_2", "Alarma_3", "Alarma_4", "Partida"}));
+        }
+        const QStringList comb = columnas(db, QStringLiteral("COMBINADA"));
+        QCOMPARE(comb.size(), 3 + 20 * 7);
+        QCOMPARE(comb.mid(0, 3), QStringList({"Id", "Fecha", "Hora"}));
+        QCOMPARE(comb.mid(3, 7), TDatabase::columnasCombinada(1));
+        QCOMPARE(comb.mid(3 + 19 * 7, 7), TDatabase::columnasCombinada(20));
+        QCOMPARE(comb.at(3 + 2 * 7), QStringLiteral("V_medido(Ins3)"));
+    }
+
+    void secondConnectionCannotOpenAnOpenDatabase() {
+        TDatabase first;
+        first.open(m_path);
+        TDatabase second;
+        QVERIFY_THROWS_EXCEPTION(TDatabaseError, second.open(m_path));
+        QVERIFY(!second.isOpen());
+        // The holder is not disturbed by the attempt.
+        first.exec(QStringLiteral("INSERT INTO Instrumento1 (Fecha) VALUES (?)"), {"2024-01-01"});
+        first.close();
+        second.open(m_path);
+        QCOMPARE(second.exec(QStringLiteral("SELECT count(*) FROM Instrumento1")).next(), true);
+    }
+
+    void secondProcessCannotOpenWhileHeld_data() {
+        QTest::addColumn<bool>("childHolds");
+        QTest::newRow("this program holds, the child fails") << false;
+        QTest::newRow("the child holds, this program fails") << true;
+    }
+    void secondProcessCannotOpenWhileHeld() {
+        QFETCH(bool, childHolds);
+        TDatabase here;
+        if (!childHolds) here.open(m_path);
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hold"), m_path});
+        QVERIFY(child.waitForStarted());
+        QVERIFY(child.waitForReadyRead(20000));
+        const QByteArray answer = child.readLine();
+        if (childHolds) {
+            QCOMPARE(answer, QByteArray("held\n"));
+            QElapsedTimer timer;
+            timer.start();
+            QVERIFY_THROWS_EXCEPTION(TDatabaseError, here.open(m_path));
+            QVERIFY2(timer.elapsed() < 2000, "a held database fails at once");
+            child.closeWriteChannel();
+            QVERIFY(child.waitForFinished(20000));
+            here.open(m_path); // free again once the other program ends
+            QVERIFY(here.isOpen());
+        } else {
+            QVERIFY2(answer.startsWith("failed"), answer.constData());
+            QVERIFY(child.waitForFinished(20000));
+            QCOMPARE(child.exitCode(), 2);
+        }
+    }
+
+    void openFailsWithoutCreatingAnything_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("contents"); // empty: no file
+        QTest::newRow("empty path") << QString() << QByteArray();
+        QTest::newRow("missing file") << QStringLiteral("nada.mdb") << QByteArray();
+        QTest::newRow("folder") << QStringLiteral(".") << QByteArray();
+        QTest::newRow("not a database")
+            << QStringLiteral("texto.mdb") << QByteArray("esto no es una base de datos\n");
+    }
+    void openFailsWithoutCreatingAnything() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, contents);
+        const QString path = name.isEmpty() ? QString() : m_dir.filePath(name);
+        if (!contents.isEmpty()) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(contents);
+        }
+        TDatabase db;
+        QVERIFY_THROWS_EXCEPTION(TDatabaseError, db.open(path));
+        QVERIFY(!db.isOpen());
+        QVERIFY(db.path().isEmpty());
+        if (name == QStringLiteral("nada.mdb"))
+            QVERIFY2(!QFile::exists(path), "a missing database is never created");
+        if (!contents.isEmpty()) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), contents);
+        }
+        QVERIFY_THROWS_EXCEPTION(TDatabaseError, db.exec(QStringLiteral("SELECT 1")));
+    }
+
+    void valuesAreBoundNeverSpliced() {
+        TDatabase db;
+        db.open(m_path);
+        const QString hostile = QStringLiteral("x'); DELETE FROM Instrumento1; --");
+        db.exec(QStringLiteral("INSERT INTO Instrumento1 (Fecha, Partida) VALUES (?, ?)"),
+                {QStringLiteral("2024-01-01"), hostile});
+        db.exec(QStringLiteral("INSERT INTO Instrumento1 (Fecha, Partida) VALUES (?, ?)"),
+                {QStringLiteral("2024-01-02"), hostile});
+        QSqlQuery q = db.exec(QStringLiteral("SELECT Partida FROM Instrumento1 ORDER BY Id"));
+        int rows = 0;
+        while (q.next()) {
+            QCOMPARE(q.value(0).toString(), hostile);
+            ++rows;
+        }
+        QCOMPARE(rows, 2);
+    }
+
+    void driverErrorsAreThrownWithTheirText() {
+        TDatabase db;
+        db.open(m_path);
+        try {
+            db.exec(QStringLiteral("INSERT INTO Instrumento21 (Fecha) VALUES (?)"), {"x"});
+            QFAIL("no error");
+        } catch (const TDatabaseError& e) {
+            QVERIFY2(e.text().contains(QStringLiteral("no such table")), e.what());
+        }
+    }
+
+    void borrarInstrumentoEmptiesOnlyThatTable() {
+        TDatabase db;
+        db.open(m_path);
+        for (int n : {1, 2, 2})
+            db.exec(QStringLiteral("INSERT INTO %1 (Hora) VALUES (?)")
+                        .arg(TDatabase::tablaInstrumento(n)),
+                    {"10:00:00"});
+        db.borrarInstrumento(2);
+        QSqlQuery q = db.exec(QStringLiteral(
+            "SELECT (SELECT count(*) FROM Instrumento1), (SELECT count(*) FROM Instrumento2)"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+        QCOMPARE(q.value(1).toInt(), 0);
+    }
+
+    void closeListenersRunBeforeTheConnectionCloses() {
+        TDatabase db;
+        db.open(m_path);
+        bool wasOpen = false;
+        const int key = db.addCloseListener([&] { wasOpen = db.isOpen(); });
+        db.close();
+        QVERIFY(wasOpen);
+        QVERIFY(!db.isOpen());
+        db.removeCloseListener(key);
+        db.open(m_path); // the same object opens again
+        QVERIFY(db.isOpen());
+        QCOMPARE(db.path(), m_path);
+    }
+
+    void datesCrossTheBoundary_data() {
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("plain") << "05/01/2024"
+                               << "2024-01-05";
+        QTest::newRow("year end") << "31/12/2023"
+                                  << "2023-12-31";
+        QTest::newRow("leap day") << "29/02/2024"
+                                  << "2024-02-29";
+        QTest::newRow("no such day: kept") << "31/02/2024"
+                                           << "31/02/2024";
+        QTest::newRow("not a date: kept") << "ayer"
+                                          << "ayer";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void datesCrossTheBoundary() {
+        QFETCH(QString, shown);
+        QFETCH(QString, stored);
+        QCOMPARE(TDatabase::fechaAIso(shown), stored);
+        QCOMPARE(TDatabase::fechaDesdeIso(stored), shown);
+
+        TDatabase db;
+        db.open(m_path);
+        db.exec(QStringLiteral("INSERT INTO Instrumento1 (Fecha) VALUES (?)"), {stored});
+        QSqlQuery q = db.exec(QStringLiteral("SELECT %1 FROM Instrumento1")
+                                  .arg(TDatabase::fechaVisibleSql(QStringLiteral("Fecha"))));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), shown);
+    }
+
+    void isoDatesSortChronologically() {
+        TDatabase db;
+        db.open(m_path);
+        const QStringList shown{"02/01/2024", "31/12/2023", "01/02/2023", "15/01/2024"};
+        for (const QString& d : shown)
+            db.exec(QStringLiteral("INSERT INTO Instrumento1 (Fecha, Hora) VALUES (?, ?)"),
+                    {TDatabase::fechaAIso(d), "00:00:00"});
+        QSqlQuery q =
+            db.exec(QStringLiteral("SELECT Fecha FROM Instrumento1 ORDER BY Fecha, Hora"));
+        QStringList order;
+        while (q.next())
+            order << TDatabase::fechaDesdeIso(q.value(0).toString());
+        QCOMPARE(order, QStringList({"01/02/2023", "31/12/2023", "02/01/2024", "15/01/2024"}));
+    }
+};
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--hold") {
+        QCoreApplication app(argc, argv);
+        return holdDatabase(QString::fromLocal8Bit(argv[2]));
+    }
+    QCoreApplication app(argc, argv);
+    TestDatabase test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_database.moc"
