@@ -138,6 +138,7 @@ TFormaInicio::TFormaInicio(QWidget* parent)
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(3000);
+    Timer1->setTimerType(Qt::PreciseTimer); // a coarse timer may fire 5 % early
     connect(Timer1, &QTimer::timeout, this, &TFormaInicio::Timer1Timer);
     connect(BotonOK, &QPushButton::clicked, this, &TFormaInicio::BotonOKClick);
 }
