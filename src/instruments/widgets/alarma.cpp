@@ -220,6 +220,6 @@ void TAlarma::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TAlarma::mouseDoubleClickEvent(QMouseEvent* event) {
+    event->accept();
     if (event->button() == Qt::LeftButton) emit doubleClicked();
-    QWidget::mouseDoubleClickEvent(event);
 }

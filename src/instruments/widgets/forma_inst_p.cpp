@@ -89,6 +89,54 @@ void TFormaInstP::FormCreate() {
     crearCajaEdicion();
     crearCajaPrograma();
     crearBotonera();
+    nombrarControles();
+}
+
+// Object names follow the control names, for style sheets, tests and tools.
+void TFormaInstP::nombrarControles() {
+    setObjectName(QStringLiteral("FormaInstP%1").arg(m_n));
+    const std::pair<QWidget*, const char*> nombres[] = {{GroupBox4, "GroupBox4"},
+                                                        {Unidad, "Unidad"},
+                                                        {valorActual, "valorActual"},
+                                                        {SetPoint, "SetPoint"},
+                                                        {NProg, "NProg"},
+                                                        {NSeg, "NSeg"},
+                                                        {Temp, "Temp"},
+                                                        {Prog, "Prog"},
+                                                        {seg, "seg"},
+                                                        {Label5, "Label5"},
+                                                        {ComLed, "ComLed"},
+                                                        {Alarma2, "Alarma2"},
+                                                        {Alarma3, "Alarma3"},
+                                                        {Alarma4, "Alarma4"},
+                                                        {Label8, "Label8"},
+                                                        {StaticText2, "StaticText2"},
+                                                        {Label6, "Label6"},
+                                                        {StaticText3, "StaticText3"},
+                                                        {Button_auto, "Button_auto"},
+                                                        {Button_man, "Button_man"},
+                                                        {Potencia, "Potencia"},
+                                                        {StaticText1, "StaticText1"},
+                                                        {Alarma1, "Alarma1"},
+                                                        {Label4, "Label4"},
+                                                        {GroupBox1, "GroupBox1"},
+                                                        {Edit1, "Edit1"},
+                                                        {BotonAceptar, "BotonAceptar"},
+                                                        {BotonCancelar, "BotonCancelar"},
+                                                        {GroupBox2, "GroupBox2"},
+                                                        {Edit2, "Edit2"},
+                                                        {Edit3, "Edit3"},
+                                                        {Edit4, "Edit4"},
+                                                        {BitBtn1, "BitBtn1"},
+                                                        {BitBtn2, "BitBtn2"},
+                                                        {Panel1, "Panel1"},
+                                                        {Hab, "Hab"},
+                                                        {Adquirir, "Adquirir"},
+                                                        {BotonTabla, "BotonTabla"},
+                                                        {BotonConfig, "BotonConfig"},
+                                                        {BotonReset, "BotonReset"}};
+    for (const auto& [w, nombre] : nombres)
+        w->setObjectName(QLatin1String(nombre));
 }
 
 void TFormaInstP::crearPlaca() {

@@ -134,6 +134,7 @@ private:
     void crearCajaEdicion();
     void crearCajaPrograma();
     void crearBotonera();
+    void nombrarControles();
     void aplicarColoresYNombres();
     void abrirCajaEdicion(const QString& caption, const QString& inicial);
     void escribirSetPoint();

@@ -48,9 +48,10 @@ void TDisplay::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
 }
 
+// Handled here: the double-click must not reach the title frame behind.
 void TDisplay::mouseDoubleClickEvent(QMouseEvent* event) {
+    event->accept();
     if (event->button() == Qt::LeftButton) emit doubleClicked();
-    QFrame::mouseDoubleClickEvent(event);
 }
 
 TMarco::TMarco(QWidget* parent) : QGroupBox(parent), m_titleColor(colorTituloActivo()) {}
@@ -80,9 +81,12 @@ void TMarco::paintEvent(QPaintEvent*) {
     p.drawText(caja, Qt::AlignCenter, title());
 }
 
+// Only a double-click on the frame itself counts, not one that a label or a
+// bar inside it passed on.
 void TMarco::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) emit doubleClicked();
-    QGroupBox::mouseDoubleClickEvent(event);
+    event->accept();
+    if (event->button() == Qt::LeftButton && !childAt(event->position().toPoint()))
+        emit doubleClicked();
 }
 
 QFont fuentePixeles(const QStringList& families, int pixelSize, bool bold) {

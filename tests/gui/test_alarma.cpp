@@ -1,0 +1,251 @@
+// The alarm lamp: geometry, defaults, the flashing algorithm and its colours.
+#include "instruments/widgets/alarma.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+const QColor Azul(0, 0, 255);
+const QColor Verde(0, 128, 0);
+const QColor Gris(128, 128, 128);
+const QColor Rojo(255, 0, 0);
+
+// A lamp that flashes quickly: FlashOn 40 ms, FlashOff 80 ms.
+void rapida(TAlarma& a) {
+    a.setFlashOn(40);
+    a.setFlashOff(80);
+}
+} // namespace
+
+class TestAlarma : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void valoresIniciales();
+    void geometria_data();
+    void geometria();
+    void redondeoAlPar();
+    void parpadeoAlternaColores();
+    void detenerRestauraColorGuardado();
+    void activarDosVecesNoReguardaElColor();
+    void colorFijadoDuranteParpadeoSeGuarda();
+    void coloresDeParpadeoIgualesQuedanFijos();
+    void flashOffColorSoloCambiaEseColor();
+    void dosLamparasIndependientes();
+    void pinturaDelLed();
+    void numeroSoloConEtiqueta();
+    void onChangeAlCambiarHabilitado();
+};
+
+void TestAlarma::valoresIniciales() {
+    TAlarma a;
+    QCOMPARE(a.size(), QSize(65, 65));
+    QCOMPARE(a.AlarmaType(), taLed);
+    QCOMPARE(a.Flash(), false);
+    QCOMPARE(a.FlashOn(), 500);
+    QCOMPARE(a.FlashOff(), 500);
+    QCOMPARE(a.ForeColor(), QColor(255, 255, 0));
+    QCOMPARE(a.BackColor(), QColor(Qt::white));
+    QCOMPARE(a.FlashColor(), Rojo);
+    QCOMPARE(a.FlashOffColor(), Gris);
+    QCOMPARE(a.Pen().color(), QColor(Qt::black));
+    QCOMPARE(a.Pen().width(), 1);
+    QCOMPARE(a.Pen().style(), Qt::SolidLine);
+    QCOMPARE(a.Brush().color(), QColor(Qt::white));
+    QCOMPARE(a.colorBrillo(), QColor(Qt::white));
+    QCOMPARE(a.Tag(), 0);
+}
+
+void TestAlarma::geometria_data() {
+    QTest::addColumn<int>("lado");
+    QTest::addColumn<int>("pluma");
+    QTest::addColumn<QRect>("anillo");
+    QTest::addColumn<QRect>("lampara");
+    QTest::addColumn<QPoint>("b1");
+    QTest::addColumn<QPoint>("b2");
+    QTest::addColumn<QPoint>("b3");
+    // The panel's lamps.
+    QTest::newRow("15 pen 1") << 15 << 1 << QRect(QPoint(0, 0), QPoint(14, 14))
+                              << QRect(QPoint(1, 1), QPoint(13, 13)) << QPoint(9, 4)
+                              << QPoint(10, 8) << QPoint(7, 6);
+    // A pen of width 0 draws one pixel less.
+    QTest::newRow("15 pen 0") << 15 << 0 << QRect(QPoint(0, 0), QPoint(14, 14))
+                              << QRect(QPoint(1, 1), QPoint(13, 13)) << QPoint(9, 4)
+                              << QPoint(10, 8) << QPoint(7, 6);
+    // The default size: 10 % of 64 is 6.4, 65 % is 41.6, 25 % is 16.
+    QTest::newRow("65 pen 1") << 65 << 1 << QRect(QPoint(0, 0), QPoint(64, 64))
+                              << QRect(QPoint(6, 6), QPoint(58, 58)) << QPoint(42, 16)
+                              << QPoint(45, 35) << QPoint(32, 26);
+    // A thick pen moves the box in by half its width.
+    QTest::newRow("20 pen 4") << 20 << 4 << QRect(QPoint(2, 2), QPoint(18, 18))
+                              << QRect(QPoint(4, 4), QPoint(16, 16)) << QPoint(14, 6)
+                              << QPoint(15, 12) << QPoint(11, 9);
+}
+
+void TestAlarma::geometria() {
+    QFETCH(int, lado);
+    QFETCH(int, pluma);
+    const TGeometriaLed g = geometriaLed(lado, lado, pluma);
+    QTEST(g.Anillo, "anillo");
+    QTEST(g.Lampara, "lampara");
+    QTEST(g.Brillo[0], "b1");
+    QTEST(g.Brillo[1], "b2");
+    QTEST(g.Brillo[2], "b3");
+}
+
+void TestAlarma::redondeoAlPar() {
+    QCOMPARE(porcentajeRedondeado(25, 14), 4); // 3.5
+    QCOMPARE(porcentajeRedondeado(50, 5), 2);  // 2.5
+    QCOMPARE(porcentajeRedondeado(10, 25), 2); // 2.5
+    QCOMPARE(porcentajeRedondeado(10, 35), 4); // 3.5
+    QCOMPARE(porcentajeRedondeado(10, 14), 1); // 1.4
+    QCOMPARE(porcentajeRedondeado(40, 14), 6); // 5.6
+    QCOMPARE(porcentajeRedondeado(50, -5), -2);
+}
+
+void TestAlarma::parpadeoAlternaColores() {
+    TAlarma a;
+    rapida(a);
+    a.setFlashColor(Rojo);
+    a.setFlashOffColor(Gris);
+    a.setForeColor(Azul);
+    a.setFlash(true);
+    // The lamp keeps its own colour for the first FlashOn ms.
+    QCOMPARE(a.ForeColor(), Azul);
+    QTRY_COMPARE_WITH_TIMEOUT(a.ForeColor(), Rojo, 2000);
+    QCOMPARE(a.colorBrillo(), QColor(Qt::white));
+    QTRY_COMPARE_WITH_TIMEOUT(a.ForeColor(), Gris, 2000);
+    QCOMPARE(a.colorBrillo(), Gris);
+    QTRY_COMPARE_WITH_TIMEOUT(a.ForeColor(), Rojo, 2000);
+    QCOMPARE(a.colorBrillo(), QColor(Qt::white));
+    // Flashing never touches the saved colour.
+    QCOMPARE(a.colorGuardado(), Azul);
+}
+
+void TestAlarma::detenerRestauraColorGuardado() {
+    TAlarma a;
+    rapida(a);
+    a.setForeColor(Azul);
+    a.setFlash(true);
+    QTRY_COMPARE_WITH_TIMEOUT(a.ForeColor(), Gris, 2000);
+    a.setFlash(false);
+    QCOMPARE(a.ForeColor(), Azul);
+    QCOMPARE(a.Flash(), false);
+    // The glint keeps its last colour, and no timer changes the lamp any more.
+    QCOMPARE(a.colorBrillo(), Gris);
+    QTest::qWait(300);
+    QCOMPARE(a.ForeColor(), Azul);
+}
+
+void TestAlarma::activarDosVecesNoReguardaElColor() {
+    TAlarma a;
+    rapida(a);
+    a.setForeColor(Azul);
+    a.setFlash(true);
+    QTRY_COMPARE_WITH_TIMEOUT(a.ForeColor(), Rojo, 2000);
+    a.setFlash(true); // already flashing: must not take red as the colour to return to
+    a.setFlash(false);
+    QCOMPARE(a.ForeColor(), Azul);
+}
+
+void TestAlarma::colorFijadoDuranteParpadeoSeGuarda() {
+    TAlarma a;
+    rapida(a);
+    a.setForeColor(Azul);
+    a.setFlash(true);
+    QTRY_COMPARE_WITH_TIMEOUT(a.ForeColor(), Rojo, 2000);
+    a.setForeColor(Verde);
+    QCOMPARE(a.ForeColor(), Verde); // shows until the next tick
+    QTRY_COMPARE_WITH_TIMEOUT(a.ForeColor(), Gris, 2000);
+    a.setFlash(false);
+    QCOMPARE(a.ForeColor(), Verde);
+}
+
+void TestAlarma::coloresDeParpadeoIgualesQuedanFijos() {
+    // As on the panel: both flash colours grey.
+    TAlarma a;
+    rapida(a);
+    a.setForeColor(QColor(128, 0, 0));
+    a.setFlashColor(Gris);
+    a.setFlashOffColor(Gris);
+    a.setFlash(true);
+    QTRY_COMPARE_WITH_TIMEOUT(a.ForeColor(), Gris, 2000);
+    for (int i = 0; i < 5; ++i) {
+        QTest::qWait(30);
+        QCOMPARE(a.ForeColor(), Gris);
+    }
+    a.setFlash(false);
+    QCOMPARE(a.ForeColor(), QColor(128, 0, 0));
+}
+
+void TestAlarma::flashOffColorSoloCambiaEseColor() {
+    TAlarma a;
+    a.setFlashOffColor(Verde);
+    QCOMPARE(a.FlashOffColor(), Verde);
+    QCOMPARE(a.FlashColor(), Rojo);
+    QCOMPARE(a.ForeColor(), QColor(255, 255, 0));
+    QCOMPARE(a.BackColor(), QColor(Qt::white));
+    QCOMPARE(a.colorGuardado(), QColor(255, 255, 0));
+}
+
+void TestAlarma::dosLamparasIndependientes() {
+    TAlarma a, b;
+    rapida(a);
+    rapida(b);
+    a.setForeColor(Azul);
+    b.setForeColor(Verde);
+    b.setFlashColor(QColor(255, 0, 255));
+    a.setFlash(true);
+    b.setFlash(true);
+    QTRY_COMPARE_WITH_TIMEOUT(a.ForeColor(), Rojo, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(b.ForeColor(), QColor(255, 0, 255), 2000);
+    a.setFlash(false);
+    QCOMPARE(a.ForeColor(), Azul);
+    QVERIFY(b.Flash());
+    b.setFlash(false);
+    QCOMPARE(b.ForeColor(), Verde);
+}
+
+void TestAlarma::pinturaDelLed() {
+    TAlarma a;
+    a.resize(15, 15);
+    a.setForeColor(Azul);
+    a.setBackColor(QColor(Qt::white));
+    const QImage img = a.grab().toImage();
+    // Inside the lamp, away from the glint: the lamp colour.
+    QCOMPARE(img.pixelColor(4, 9), Azul);
+    QCOMPARE(img.pixelColor(7, 11), Azul);
+    // The ring is drawn, the corners stay untouched.
+    QVERIFY(img.pixelColor(7, 0) != Azul);
+    QVERIFY(img.pixelColor(0, 0) != Azul);
+
+    a.setAlarmaType(taSound);
+    const QImage vacia = a.grab().toImage();
+    QVERIFY(vacia.pixelColor(4, 9) != Azul);
+}
+
+void TestAlarma::numeroSoloConEtiqueta() {
+    TAlarma sinNumero, conCero, conNumero;
+    conCero.setTag(0);
+    conNumero.setTag(7);
+    const QImage a = sinNumero.grab().toImage();
+    QCOMPARE(conCero.grab().toImage(), a);
+    QVERIFY(conNumero.grab().toImage() != a);
+}
+
+void TestAlarma::onChangeAlCambiarHabilitado() {
+    TAlarma a;
+    QSignalSpy cambio(&a, &TAlarma::OnChange);
+    a.grab();
+    QCOMPARE(cambio.count(), 0);
+    a.setEnabled(false);
+    a.grab();
+    QCOMPARE(cambio.count(), 1);
+    a.grab();
+    QCOMPARE(cambio.count(), 1);
+    a.setEnabled(true);
+    a.grab();
+    QCOMPARE(cambio.count(), 2);
+}
+
+QTEST_MAIN(TestAlarma)
+#include "test_alarma.moc"

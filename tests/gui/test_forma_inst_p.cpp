@@ -1,0 +1,659 @@
+// The instrument panel without a serial line: its plate, layouts, enabling,
+// the openers of its boxes, recording, the fault reset and what a poll shows.
+#include "acquisition/poll.h"
+#include "app/widgets/message_box.h"
+#include "instruments/setpoint_value.h"
+#include "instruments/widgets/alarma.h"
+#include "instruments/widgets/forma_inst_p.h"
+#include "instruments/widgets/gauge.h"
+#include "instruments/widgets/input_box.h"
+#include "instruments/widgets/panel_parts.h"
+
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QColor Plata(192, 192, 192);
+const QColor Gris(128, 128, 128);
+const QColor Granate(128, 0, 0);
+
+// Every message box shown, answered with `respuesta`.
+struct Cuadros {
+    QStringList titulos;
+    QStringList textos;
+    QList<QMessageBox::Icon> iconos;
+    QMessageBox::StandardButton respuesta = QMessageBox::Yes;
+    ScopedMessageBoxHook hook{[this](QMessageBox::Icon icon, const QString& title,
+                                     const QString& text, QMessageBox::StandardButtons) {
+        iconos << icon;
+        titulos << title;
+        textos << text;
+        return respuesta;
+    }};
+};
+
+// Every input box shown, answered with `respuesta` (empty optional: cancelled).
+struct Entradas {
+    QStringList titulos;
+    std::optional<QString> respuesta;
+    ScopedInputBoxHook hook{[this](const QString& title, const QString&, const QString&) {
+        titulos << title;
+        return respuesta;
+    }};
+};
+
+} // namespace
+
+class TestFormaInstP : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void placaInicial_data();
+    void placaInicial();
+    void displaysYLamparas();
+    void botonResetDetrasDeConfig();
+    void disposicionControlador();
+    void mostrarElementosSegunVisibilidad();
+    void deshabilitarYHabilitar();
+    void cajaUnidadYTitulo();
+    void aperturaSetPoint_data();
+    void aperturaSetPoint();
+    void aperturaPotencia();
+    void entradasInvalidasDejanLaCajaAbierta_data();
+    void entradasInvalidasDejanLaCajaAbierta();
+    void cajaProgramaValidaciones();
+    void programaConSegmentoNoEnteroLanzaErrorDeConversion();
+    void habSinGrabarNoPregunta();
+    void habConGrabarPregunta();
+    void habIgnoradoMientrasCargaConfiguracion();
+    void adquirirConPartida();
+    void adquirirPartidaCancelada();
+    void adquirirSinPedirPartida();
+    void terminarAdquisicionPregunta();
+    void resetDeFalla();
+    void lecturaDeUnPoll();
+    void lecturaDeOtroInstrumentoSeIgnora();
+    void propiedadesAplicadas();
+
+private:
+    InstrumentModel* model = nullptr;
+    TMoviraComm* comm = nullptr;
+    TFormaInstP* panel = nullptr;
+    TAvanzadas1& a1() { return model->Avanzadas1[1]; }
+    TarrayConfig& cfg() { return model->ArrayConfig[1]; }
+    TEstadoPanel& estado() { return model->Paneles[1]; }
+    bool cajaAbierta() const { return !panel->GroupBox1->isHidden(); }
+    void mostrar() {
+        panel->show();
+        QVERIFY(QTest::qWaitForWindowExposed(panel));
+    }
+};
+
+void TestFormaInstP::init() {
+    model = new InstrumentModel;
+    model->CantidadAparatos = 2;
+    model->ActualizarMemoria();
+    comm = new TMoviraComm;
+    comm->setRetries(0);
+    comm->setTimeOuts(20);
+    panel = new TFormaInstP(*model, *comm, 1);
+}
+
+void TestFormaInstP::cleanup() {
+    delete panel;
+    delete comm;
+    delete model;
+}
+
+void TestFormaInstP::placaInicial_data() {
+    QTest::addColumn<QString>("nombre");
+    QTest::addColumn<QRect>("geometria");
+    QTest::newRow("Unidad") << "Unidad" << QRect(8, 13, 23, 24);
+    QTest::newRow("valorActual") << "valorActual" << QRect(12, 33, 92, 31);
+    QTest::newRow("SetPoint") << "SetPoint" << QRect(17, 64, 87, 29);
+    QTest::newRow("NProg") << "NProg" << QRect(8, 96, 33, 25);
+    QTest::newRow("NSeg") << "NSeg" << QRect(48, 96, 33, 25);
+    QTest::newRow("Temp") << "Temp" << QRect(88, 96, 65, 25);
+    QTest::newRow("ComLed") << "ComLed" << QRect(110, 13, 15, 15);
+    QTest::newRow("Alarma2") << "Alarma2" << QRect(110, 33, 15, 15);
+    QTest::newRow("Alarma3") << "Alarma3" << QRect(110, 53, 15, 15);
+    QTest::newRow("Alarma4") << "Alarma4" << QRect(110, 73, 15, 15);
+    QTest::newRow("Button_auto") << "Button_auto" << QRect(168, 16, 17, 17);
+    QTest::newRow("Button_man") << "Button_man" << QRect(168, 32, 17, 17);
+    QTest::newRow("Potencia") << "Potencia" << QRect(10, 140, 111, 13);
+    QTest::newRow("Alarma1") << "Alarma1" << QRect(10, 155, 111, 13);
+    QTest::newRow("GroupBox1") << "GroupBox1" << QRect(9, 39, 144, 80);
+    QTest::newRow("Edit1") << "Edit1" << QRect(10, 18, 102, 21);
+    QTest::newRow("GroupBox2") << "GroupBox2" << QRect(9, 2, 168, 170);
+    QTest::newRow("Panel1") << "Panel1" << QRect(0, 176, 191, 31);
+    QTest::newRow("Hab") << "Hab" << QRect(0, 3, 25, 26);
+    QTest::newRow("Adquirir") << "Adquirir" << QRect(24, 3, 77, 26);
+    QTest::newRow("BotonTabla") << "BotonTabla" << QRect(100, 3, 30, 26);
+    QTest::newRow("BotonConfig") << "BotonConfig" << QRect(129, 3, 61, 26);
+    QTest::newRow("BotonReset") << "BotonReset" << QRect(129, 3, 61, 26);
+}
+
+void TestFormaInstP::placaInicial() {
+    QFETCH(QString, nombre);
+    QFETCH(QRect, geometria);
+    QCOMPARE(panel->size(), QSize(191, 207));
+    auto* w = panel->findChild<QWidget*>(nombre);
+    QVERIFY(w);
+    QCOMPARE(w->geometry(), geometria);
+}
+
+void TestFormaInstP::displaysYLamparas() {
+    QCOMPARE(panel->GroupBox4->title(), QStringLiteral(" Instrumento 1 "));
+    QCOMPARE(panel->Unidad->text(), QStringLiteral("ºC"));
+    QCOMPARE(panel->Unidad->font().pixelSize(), 16);
+    struct Esperado {
+        TDisplay* d;
+        const char* texto;
+        int pixeles;
+        QColor color;
+    };
+    for (const Esperado& e : {Esperado{panel->valorActual, "00.00", 27, QColor(0, 255, 0)},
+                              Esperado{panel->SetPoint, "00.00", 24, QColor(255, 0, 0)},
+                              Esperado{panel->NProg, "00", 21, QColor(255, 0, 0)},
+                              Esperado{panel->NSeg, "00", 21, QColor(0, 255, 0)},
+                              Esperado{panel->Temp, "0000", 21, QColor(0, 255, 0)}}) {
+        QCOMPARE(e.d->text(), QString::fromLatin1(e.texto));
+        QCOMPARE(e.d->font().pixelSize(), e.pixeles);
+        QVERIFY(e.d->font().bold());
+        QCOMPARE(e.d->color(), e.color);
+        QCOMPARE(e.d->frameShadow(), QFrame::Sunken);
+    }
+    QVERIFY(panel->valorActual->alignment() & Qt::AlignRight);
+    QVERIFY(panel->SetPoint->alignment() & Qt::AlignRight);
+    for (TAlarma* l : {panel->ComLed, panel->Alarma2, panel->Alarma3, panel->Alarma4}) {
+        QCOMPARE(l->AlarmaType(), taLed);
+        QCOMPARE(l->ForeColor(), Granate);
+        QCOMPARE(l->BackColor(), QColor(Qt::white));
+        QCOMPARE(l->FlashColor(), Gris);
+        QCOMPARE(l->FlashOffColor(), Gris);
+    }
+    QCOMPARE(panel->Potencia->MaxValue(), 255);
+    QCOMPARE(panel->Potencia->BackColor(), Gris);
+    QCOMPARE(panel->Potencia->ForeColor(), QColor(255, 255, 0));
+    QCOMPARE(panel->Alarma1->ForeColor(), QColor(255, 0, 0));
+    QCOMPARE(panel->StaticText1->text(), QStringLiteral("POT"));
+    QCOMPARE(panel->Label4->text(), QStringLiteral("AL1"));
+    QCOMPARE(panel->Prog->toolTip(), QStringLiteral("Indica el número de programa en ejecución"));
+    QCOMPARE(panel->seg->toolTip(),
+             QStringLiteral("Indica el número del segmento del programa en ejecución"));
+    QCOMPARE(panel->Hab->text(), QStringLiteral("Hab"));
+    QCOMPARE(panel->Adquirir->text(), QStringLiteral("Adquirir"));
+    QCOMPARE(panel->BotonConfig->text(), QStringLiteral("Config"));
+    QCOMPARE(panel->GroupBox2->title(), QStringLiteral("Parámetros de Programa"));
+    QCOMPARE(panel->BitBtn2->text(), QStringLiteral("&Cancelar"));
+    QCOMPARE(panel->Label1->text(), QStringLiteral("Programa"));
+    QCOMPARE(panel->Label2->text(), QStringLiteral("Segmento"));
+    QCOMPARE(panel->Label3->text(), QStringLiteral("Tiempo"));
+    QVERIFY(panel->GroupBox1->isHidden());
+    QVERIFY(panel->GroupBox2->isHidden());
+    QCOMPARE(panel->Tag(), 1);
+}
+
+void TestFormaInstP::botonResetDetrasDeConfig() {
+    mostrar();
+    QCOMPARE(panel->Panel1->childAt(150, 15), panel->BotonConfig);
+}
+
+void TestFormaInstP::disposicionControlador() {
+    panel->LayoutControlador();
+    for (QWidget* w : {static_cast<QWidget*>(panel->NProg), static_cast<QWidget*>(panel->NSeg),
+                       static_cast<QWidget*>(panel->Temp), static_cast<QWidget*>(panel->Prog),
+                       static_cast<QWidget*>(panel->seg), static_cast<QWidget*>(panel->Label5)})
+        QVERIFY2(w->isHidden(), qPrintable(w->objectName()));
+    // The bars move up directly under the set point.
+    QCOMPARE(panel->Potencia->y(), 64 + 46);
+    QCOMPARE(panel->Alarma1->y(), 64 + 46 + 15);
+    QCOMPARE(panel->StaticText1->y(), 64 + 46 - 2);
+    QCOMPARE(panel->Label4->y(), 64 + 46 + 15);
+    QVERIFY(!panel->valorActual->isHidden());
+    QVERIFY(!panel->SetPoint->isHidden());
+}
+
+void TestFormaInstP::mostrarElementosSegunVisibilidad() {
+    a1().PCheckSPRd = false;
+    a1().PCheckPOT = false;
+    a1().PCheckAl3 = false;
+    panel->MostrarElementos();
+    QVERIFY(panel->SetPoint->isHidden());
+    QVERIFY(panel->Potencia->isHidden());
+    QVERIFY(panel->StaticText1->isHidden());
+    QVERIFY(panel->Alarma3->isHidden());
+    QVERIFY(panel->Label6->isHidden());
+    QVERIFY(!panel->valorActual->isHidden());
+    QVERIFY(!panel->Alarma1->isHidden());
+    QVERIFY(!panel->Alarma2->isHidden());
+    QVERIFY(!panel->NProg->isHidden());
+}
+
+void TestFormaInstP::deshabilitarYHabilitar() {
+    panel->ComLed->setFlash(true);
+    panel->Alarma2->setForeColor(QColor(255, 0, 0));
+    panel->HabilitarModulo(false);
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             panel->Button_auto, panel->Button_man, panel->Unidad, panel->Label4, panel->Label6,
+             panel->Label8, panel->valorActual, panel->SetPoint, panel->NProg, panel->NSeg,
+             panel->Temp, panel->StaticText1, panel->Potencia, panel->GroupBox4, panel->BotonConfig,
+             panel->BotonTabla, panel->StaticText2, panel->StaticText3, panel->Adquirir})
+        QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
+    // The enable button and the fault reset stay usable.
+    QVERIFY(panel->Hab->isEnabled());
+    QVERIFY(panel->BotonReset->isEnabled());
+    QCOMPARE(panel->GroupBox4->titleColor(), Gris);
+    QCOMPARE(panel->Potencia->ForeColor(), Plata);
+    QCOMPARE(panel->Alarma1->ForeColor(), Plata);
+    for (TAlarma* l : {panel->ComLed, panel->Alarma2, panel->Alarma3, panel->Alarma4}) {
+        QCOMPARE(l->ForeColor(), Plata);
+        QVERIFY(!l->Flash());
+    }
+
+    a1().Potcolor = 16711680; // blue
+    a1().A1color = 65280;     // lime
+    a1().A2colorOff = 65535;  // yellow
+    a1().A3colorOff = 32768;  // green
+    a1().A4colorOff = 0;      // black
+    a1().VaColor = 255;       // red
+    a1().SPcolor = 16776960;  // aqua
+    a1().Tempcolor = 8388736; // purple
+    a1().NombrePot = QStringLiteral("Salida");
+    a1().NombreAl1 = QStringLiteral("Desvío");
+    a1().NombreAl2 = QStringLiteral("Alta");
+    a1().NombreAl3 = QStringLiteral("Baja");
+    a1().NombreAl4 = QStringLiteral("Falla");
+    a1().NombreVA = QStringLiteral("Horno");
+    a1().NombreSP = QStringLiteral("Consigna");
+    a1().NombreProg = QStringLiteral("Pr");
+    a1().NombreSeg = QStringLiteral("Sg");
+    a1().NombreTemp = QStringLiteral("T");
+    panel->HabilitarModulo(true);
+    QVERIFY(panel->valorActual->isEnabled());
+    QVERIFY(panel->Adquirir->isEnabled());
+    QCOMPARE(panel->GroupBox4->titleColor(), colorTituloActivo());
+    QCOMPARE(panel->Potencia->ForeColor(), QColor(0, 0, 255));
+    QCOMPARE(panel->Alarma1->ForeColor(), QColor(0, 255, 0));
+    QCOMPARE(panel->Alarma2->ForeColor(), QColor(255, 255, 0));
+    QCOMPARE(panel->Alarma3->ForeColor(), QColor(0, 128, 0));
+    QCOMPARE(panel->Alarma4->ForeColor(), QColor(0, 0, 0));
+    QCOMPARE(panel->ComLed->ForeColor(), Granate);
+    QCOMPARE(panel->valorActual->color(), QColor(255, 0, 0));
+    QCOMPARE(panel->SetPoint->color(), QColor(0, 255, 255));
+    QCOMPARE(panel->Temp->color(), QColor(128, 0, 128));
+    QCOMPARE(panel->StaticText1->text(), QStringLiteral("Salida"));
+    QCOMPARE(panel->Label4->text(), QStringLiteral("Desvío"));
+    QCOMPARE(panel->StaticText2->text(), QStringLiteral("Alta"));
+    QCOMPARE(panel->Label6->text(), QStringLiteral("Baja"));
+    QCOMPARE(panel->StaticText3->text(), QStringLiteral("Falla"));
+    QCOMPARE(panel->valorActual->toolTip(), QStringLiteral("Horno"));
+    QCOMPARE(panel->SetPoint->toolTip(), QStringLiteral("Consigna"));
+    QCOMPARE(panel->Prog->text(), QStringLiteral("Pr"));
+    QCOMPARE(panel->seg->text(), QStringLiteral("Sg"));
+    QCOMPARE(panel->Label5->text(), QStringLiteral("T"));
+}
+
+void TestFormaInstP::cajaUnidadYTitulo() {
+    mostrar();
+    QTest::mouseDClick(panel->Unidad, Qt::LeftButton);
+    QVERIFY(cajaAbierta());
+    QCOMPARE(panel->GroupBox1->title(), QStringLiteral(" Cambiar Unidad"));
+    QCOMPARE(panel->Edit1->text(), QStringLiteral("ºC"));
+    QCOMPARE(panel->Edit1->selectedText(), QStringLiteral("ºC"));
+    panel->Edit1->setText(QStringLiteral("bar"));
+    QTest::mouseClick(panel->BotonAceptar, Qt::LeftButton);
+    QVERIFY(!cajaAbierta());
+    QCOMPARE(panel->Unidad->text(), QStringLiteral("bar"));
+    QCOMPARE(cfg().Unidad, QStringLiteral("bar"));
+
+    // Double-clicks on the labels and bars inside the frame do not open it.
+    QTest::mouseDClick(panel->Label4, Qt::LeftButton);
+    QTest::mouseDClick(panel->Potencia, Qt::LeftButton);
+    QTest::mouseDClick(panel->Alarma2, Qt::LeftButton);
+    QVERIFY(!cajaAbierta());
+
+    panel->GroupBox4->setTitle(QStringLiteral("Horno 3"));
+    QTest::mouseDClick(panel->GroupBox4, Qt::LeftButton, {}, QPoint(160, 120));
+    QCOMPARE(panel->GroupBox1->title(), QStringLiteral(" Cambiar Titulo"));
+    QCOMPARE(panel->Edit1->text(), QStringLiteral("Horno 3"));
+    panel->Edit1->setText(QStringLiteral("Horno 4"));
+    QTest::keyClick(panel->Edit1, Qt::Key_Return);
+    QVERIFY(!cajaAbierta());
+    QCOMPARE(panel->titulo(), QStringLiteral("Horno 4"));
+    QCOMPARE(cfg().Titulo, QStringLiteral("Horno 4"));
+
+    // Cancel changes nothing; a caption no opener sets only closes the box.
+    panel->UnidadDblClick();
+    panel->Edit1->setText(QStringLiteral("K"));
+    QTest::mouseClick(panel->BotonCancelar, Qt::LeftButton);
+    QVERIFY(!cajaAbierta());
+    QCOMPARE(cfg().Unidad, QStringLiteral("bar"));
+    panel->GroupBox1->setTitle(QStringLiteral("otro"));
+    panel->GroupBox1->show();
+    panel->BotonAceptarClick();
+    QVERIFY(!cajaAbierta());
+    QCOMPARE(cfg().Unidad, QStringLiteral("bar"));
+}
+
+void TestFormaInstP::aperturaSetPoint_data() {
+    QTest::addColumn<bool>("puertoAbierto");
+    QTest::addColumn<int>("fueraRango2");
+    QTest::addColumn<QString>("programa");
+    QTest::addColumn<bool>("abre");
+    QTest::newRow("open port, no program") << true << 0 << "00" << true;
+    QTest::newRow("port closed") << false << 0 << "00" << false;
+    QTest::newRow("second input") << true << 4130 << "00" << false;
+    QTest::newRow("program running") << true << 0 << "03" << false;
+}
+
+void TestFormaInstP::aperturaSetPoint() {
+    QFETCH(bool, puertoAbierto);
+    QFETCH(int, fueraRango2);
+    QFETCH(QString, programa);
+    QFETCH(bool, abre);
+    mostrar();
+    model->EstadoPuerto.Open = puertoAbierto;
+    a1().FueraRango2 = fueraRango2;
+    panel->NProg->setText(programa);
+    panel->SetPoint->setText(QStringLiteral("123.4"));
+    QTest::mouseDClick(panel->SetPoint, Qt::LeftButton);
+    QCOMPARE(cajaAbierta(), abre);
+    if (!abre) return;
+    QCOMPARE(panel->GroupBox1->title(), QStringLiteral(" Cambiar Set Point"));
+    QCOMPARE(panel->Edit1->text(), QStringLiteral("123.4"));
+    QCOMPARE(panel->Edit1->selectedText(), QStringLiteral("123.4"));
+}
+
+void TestFormaInstP::aperturaPotencia() {
+    panel->SetPoint->setText(QStringLiteral("55.0"));
+    panel->Button_man->click();
+    QVERIFY(!cajaAbierta());
+    model->EstadoPuerto.Open = true;
+    panel->Button_man->click();
+    QVERIFY(cajaAbierta());
+    QCOMPARE(panel->GroupBox1->title(), QStringLiteral(" Ingrese Potencia %"));
+    QCOMPARE(panel->Edit1->text(), QStringLiteral("55.0"));
+}
+
+void TestFormaInstP::entradasInvalidasDejanLaCajaAbierta_data() {
+    QTest::addColumn<bool>("setPoint");
+    QTest::addColumn<QString>("texto");
+    QTest::newRow("set point letters") << true << "abc";
+    QTest::newRow("set point comma") << true << "25,5";
+    QTest::newRow("set point empty") << true << "";
+    QTest::newRow("power 101") << false << "101";
+    QTest::newRow("power -1") << false << "-1";
+    QTest::newRow("power decimal") << false << "50.5";
+    QTest::newRow("power empty") << false << "";
+}
+
+void TestFormaInstP::entradasInvalidasDejanLaCajaAbierta() {
+    QFETCH(bool, setPoint);
+    QFETCH(QString, texto);
+    Cuadros cuadros;
+    model->EstadoPuerto.Open = true;
+    panel->SetPoint->setText(QStringLiteral("10.0"));
+    if (setPoint)
+        panel->SetPointDblClick();
+    else
+        panel->Button_manClick();
+    QVERIFY(cajaAbierta());
+    panel->Edit1->setText(texto);
+    panel->BotonAceptarClick();
+    QVERIFY(cajaAbierta());
+    QCOMPARE(panel->Edit1->selectedText(), texto);
+    // Rejected before any transaction: the set point keeps its caption.
+    QCOMPARE(panel->SetPoint->text(), QStringLiteral("10.0"));
+    QVERIFY(cuadros.textos.isEmpty());
+}
+
+void TestFormaInstP::cajaProgramaValidaciones() {
+    panel->NProg->setText(QStringLiteral("04"));
+    panel->Button1Click();
+    QVERIFY(panel->GroupBox2->isHidden()); // port closed
+    model->EstadoPuerto.Open = true;
+    panel->NSeg->setText(QStringLiteral("02"));
+    panel->Temp->setText(QStringLiteral("0120"));
+    mostrar();
+    QTest::mouseDClick(panel->NSeg, Qt::LeftButton);
+    QVERIFY(!panel->GroupBox2->isHidden());
+    QCOMPARE(panel->Edit2->text(), QStringLiteral("04"));
+    QCOMPARE(panel->Edit3->text(), QStringLiteral("02"));
+    QCOMPARE(panel->Edit4->text(), QStringLiteral("0120"));
+    QCOMPARE(panel->Edit2->selectedText(), QStringLiteral("04"));
+
+    // A text that is not an integer is selected as it is typed.
+    panel->Edit3->setText(QStringLiteral("2x"));
+    QCOMPARE(panel->Edit3->selectedText(), QStringLiteral("2x"));
+    panel->Edit3->setText(QString());
+    QVERIFY(panel->Edit3->hasSelectedText() || panel->Edit3->text().isEmpty());
+
+    // Program numbers outside 0..50 send nothing and keep the box open.
+    for (const char* programa : {"51", "-1", "x"}) {
+        panel->Edit2->setText(QString::fromLatin1(programa));
+        panel->Edit3->setText(QStringLiteral("3"));
+        panel->BitBtn1->click();
+        QVERIFY(!panel->GroupBox2->isHidden());
+        QCOMPARE(panel->NProg->text(), QStringLiteral("04"));
+        QCOMPARE(panel->Edit2->selectedText(), QString::fromLatin1(programa));
+    }
+    panel->BitBtn2->click();
+    QVERIFY(panel->GroupBox2->isHidden());
+}
+
+void TestFormaInstP::programaConSegmentoNoEnteroLanzaErrorDeConversion() {
+    model->EstadoPuerto.Open = true;
+    panel->Button1Click();
+    panel->Edit2->setText(QStringLiteral("7"));
+    panel->Edit3->setText(QStringLiteral("tres"));
+    panel->Edit4->setText(QStringLiteral("45"));
+    QVERIFY_THROWS_EXCEPTION(TErrorConversion, panel->BitBtn1Click());
+    // The captions were set before the writes.
+    QCOMPARE(panel->NProg->text(), QStringLiteral("07"));
+    QCOMPARE(panel->NSeg->text(), QStringLiteral("tres"));
+    QCOMPARE(panel->Temp->text(), QStringLiteral("0045"));
+}
+
+void TestFormaInstP::habSinGrabarNoPregunta() {
+    Cuadros cuadros;
+    panel->HabilitarModulo(false);
+    panel->Hab->click();
+    QVERIFY(estado().Habilitado);
+    QVERIFY(cfg().Habilitado);
+    QVERIFY(panel->valorActual->isEnabled());
+
+    cfg().SalvarTabla = true;
+    panel->Adquirir->setText(QStringLiteral("No Adquirir"));
+    estado().Grabar = false;
+    panel->Hab->click();
+    QVERIFY(cuadros.textos.isEmpty());
+    QVERIFY(!estado().Habilitado);
+    QVERIFY(!cfg().Habilitado);
+    QVERIFY(!cfg().SalvarTabla);
+    QCOMPARE(panel->Adquirir->text(), QStringLiteral("Adquirir"));
+    QVERIFY(!panel->valorActual->isEnabled());
+}
+
+void TestFormaInstP::habConGrabarPregunta() {
+    Cuadros cuadros;
+    panel->GroupBox4->setTitle(QStringLiteral("Horno"));
+    panel->HabClick();
+    cfg().SalvarTabla = true;
+    estado().Grabar = true;
+    cuadros.respuesta = QMessageBox::No;
+    panel->HabClick();
+    QCOMPARE(cuadros.textos,
+             QStringList{QStringLiteral(
+                 "¿Está seguro de DESHABILITAR y TERMINAR la adquisición del instrumento:Horno?")});
+    QCOMPARE(cuadros.titulos.first(), QStringLiteral("ATENCION: PREGUNTA!!!"));
+    QCOMPARE(cuadros.iconos.first(), QMessageBox::Question);
+    QVERIFY(estado().Habilitado);
+    QVERIFY(cfg().SalvarTabla);
+
+    cuadros.respuesta = QMessageBox::Yes;
+    panel->HabClick();
+    QVERIFY(!estado().Habilitado);
+    QVERIFY(!cfg().SalvarTabla);
+}
+
+void TestFormaInstP::habIgnoradoMientrasCargaConfiguracion() {
+    model->CargandoConfig = true;
+    panel->HabClick();
+    QVERIFY(!estado().Habilitado);
+    QVERIFY(!cfg().Habilitado);
+}
+
+void TestFormaInstP::adquirirConPartida() {
+    Entradas entradas;
+    entradas.respuesta = QStringLiteral("L-17");
+    model->Config.Pedir_Partida = true;
+    panel->Adquirir->click();
+    QCOMPARE(entradas.titulos, QStringList{QStringLiteral("Código de la partida")});
+    QCOMPARE(estado().NombrePartida, QStringLiteral("L-17"));
+    QVERIFY(cfg().SalvarTabla);
+    QCOMPARE(panel->Adquirir->text(), QStringLiteral("No Adquirir"));
+}
+
+void TestFormaInstP::adquirirPartidaCancelada() {
+    Entradas entradas;
+    Cuadros cuadros;
+    model->Config.Pedir_Partida = true;
+    estado().NombrePartida = QStringLiteral("anterior");
+    panel->AdquirirClick();
+    QCOMPARE(cuadros.textos,
+             QStringList{QStringLiteral(
+                 "No ha ingresado nombre para la Partida. La adquisición no ha iniciado.")});
+    QVERIFY(!cfg().SalvarTabla);
+    QCOMPARE(panel->Adquirir->text(), QStringLiteral("Adquirir"));
+    QVERIFY(estado().NombrePartida.isEmpty());
+}
+
+void TestFormaInstP::adquirirSinPedirPartida() {
+    Entradas entradas;
+    model->Config.Pedir_Partida = false;
+    estado().NombrePartida = QStringLiteral("anterior");
+    panel->AdquirirClick();
+    QVERIFY(entradas.titulos.isEmpty());
+    QVERIFY(cfg().SalvarTabla);
+    QCOMPARE(estado().NombrePartida, QStringLiteral("anterior"));
+}
+
+void TestFormaInstP::terminarAdquisicionPregunta() {
+    Cuadros cuadros;
+    cfg().SalvarTabla = true;
+    panel->Adquirir->setText(QStringLiteral("No Adquirir"));
+    cuadros.respuesta = QMessageBox::No;
+    panel->AdquirirClick();
+    QCOMPARE(cuadros.textos.first(),
+             QStringLiteral("¿Esta Ud. seguro que desea terminar la adquisición de datos?"));
+    QCOMPARE(cuadros.titulos.first(), QStringLiteral("ATENCION: PREGUNTA!!!"));
+    QVERIFY(cfg().SalvarTabla);
+    QCOMPARE(panel->Adquirir->text(), QStringLiteral("No Adquirir"));
+    cuadros.respuesta = QMessageBox::Yes;
+    panel->AdquirirClick();
+    QVERIFY(!cfg().SalvarTabla);
+    QCOMPARE(panel->Adquirir->text(), QStringLiteral("Adquirir"));
+}
+
+void TestFormaInstP::resetDeFalla() {
+    mostrar();
+    TLecturaPanel l;
+    l.Instrumento = 1;
+    l.FallaEnclavada = true;
+    l.EnFalla = true;
+    estado().EnFalla = true;
+    panel->mostrarLectura(l);
+    QVERIFY(panel->ComLed->Flash());
+    QCOMPARE(panel->Panel1->childAt(150, 15), panel->BotonReset);
+
+    cfg().SalvarTabla = false;
+    QTest::mouseClick(panel->BotonReset, Qt::LeftButton);
+    QVERIFY(!panel->ComLed->Flash());
+    QCOMPARE(panel->ComLed->ForeColor(), Granate);
+    QVERIFY(!estado().EnFalla);
+    QCOMPARE(panel->Panel1->childAt(150, 15), panel->BotonConfig);
+    // Recording is switched on even though it was off; the caption stays.
+    QVERIFY(cfg().SalvarTabla);
+    QCOMPARE(panel->Adquirir->text(), QStringLiteral("Adquirir"));
+}
+
+void TestFormaInstP::lecturaDeUnPoll() {
+    TLecturaPanel l;
+    l.Instrumento = 1;
+    l.valorActual = QStringLiteral("-123.4");
+    l.SetPoint = QStringLiteral(" oF ");
+    l.NProg = QStringLiteral("07");
+    l.NSeg = QStringLiteral("12");
+    l.Temp = QStringLiteral("0045");
+    l.StaticText1 = QStringLiteral("Pot:50%");
+    l.Label4 = QStringLiteral("AL1:10%");
+    l.Potencia = TBarraLectura{500, 1000};
+    l.Alarma1 = TBarraLectura{100, 1000};
+    l.Alarma2 = 255;
+    l.Alarma3 = 128;
+    panel->Alarma4->setForeColor(QColor(1, 2, 3));
+    panel->ComLed->setForeColor(QColor(0, 0, 255));
+    panel->mostrarLectura(l);
+    QCOMPARE(panel->valorActual->text(), QStringLiteral("-123.4"));
+    QCOMPARE(panel->SetPoint->text(), QStringLiteral(" oF "));
+    QCOMPARE(panel->NProg->text(), QStringLiteral("07"));
+    QCOMPARE(panel->NSeg->text(), QStringLiteral("12"));
+    QCOMPARE(panel->Temp->text(), QStringLiteral("0045"));
+    QCOMPARE(panel->StaticText1->text(), QStringLiteral("Pot:50%"));
+    QCOMPARE(panel->Label4->text(), QStringLiteral("AL1:10%"));
+    QCOMPARE(panel->Potencia->Progress(), 500);
+    QCOMPARE(panel->Potencia->MaxValue(), 1000);
+    QCOMPARE(panel->Alarma1->Progress(), 100);
+    QCOMPARE(panel->Alarma2->ForeColor(), QColor(255, 0, 0));
+    QCOMPARE(panel->Alarma3->ForeColor(), QColor(128, 0, 0));
+    QCOMPARE(panel->Alarma4->ForeColor(), QColor(1, 2, 3)); // not read: kept
+    QCOMPARE(panel->ComLed->ForeColor(), Granate);
+    QVERIFY(!panel->ComLed->Flash());
+
+    // A later poll with failed reads keeps what the elements show.
+    TLecturaPanel vacia;
+    vacia.Instrumento = 1;
+    panel->mostrarLectura(vacia);
+    QCOMPARE(panel->valorActual->text(), QStringLiteral("-123.4"));
+    QCOMPARE(panel->Potencia->Progress(), 500);
+}
+
+void TestFormaInstP::lecturaDeOtroInstrumentoSeIgnora() {
+    TLecturaPanel l;
+    l.Instrumento = 2;
+    l.valorActual = QStringLiteral("99.9");
+    l.FallaEnclavada = true;
+    panel->mostrarLectura(l);
+    QCOMPARE(panel->valorActual->text(), QStringLiteral("00.00"));
+    QVERIFY(!panel->ComLed->Flash());
+}
+
+void TestFormaInstP::propiedadesAplicadas() {
+    panel->valorActual->setText(QStringLiteral("12.3"));
+    panel->Potencia->setProgress(200);
+    a1().PCheckVA = false;
+    a1().PCheckPOT = false;
+    a1().NombrePot = QStringLiteral("Salida");
+    cfg().ID = 17;
+    panel->HabilitarModulo(false);
+    panel->AplicarPropiedades();
+    QVERIFY(panel->valorActual->isHidden());
+    QCOMPARE(panel->valorActual->text(), QStringLiteral("00.00"));
+    QVERIFY(panel->Potencia->isHidden());
+    QCOMPARE(panel->Potencia->Progress(), 0);
+    QCOMPARE(panel->StaticText1->text(), QStringLiteral("Salida"));
+    QCOMPARE(estado().Direccion, quint8(17));
+    QVERIFY(panel->Adquirir->isEnabled());
+}
+
+QTEST_MAIN(TestFormaInstP)
+#include "test_forma_inst_p.moc"
