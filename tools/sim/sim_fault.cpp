@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr std::array<std::pair<const char*, SimFault::Mode>, 7> ModeNames{{
+constexpr std::array<std::pair<const char*, SimFault::Mode>, 8> ModeNames{{
     {"none", SimFault::Mode::None},
     {"silent", SimFault::Mode::Silent},
     {"badcrc", SimFault::Mode::BadCrc},
@@ -15,6 +15,7 @@ constexpr std::array<std::pair<const char*, SimFault::Mode>, 7> ModeNames{{
     {"badaddr", SimFault::Mode::BadAddr},
     {"exception", SimFault::Mode::Exception},
     {"short", SimFault::Mode::Short},
+    {"double", SimFault::Mode::Double},
 }};
 
 } // namespace

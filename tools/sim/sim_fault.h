@@ -12,12 +12,13 @@ struct SimFault {
         BadAddr,   // answers with another address (and a valid CRC)
         Exception, // answers with the function code's high bit set
         Short,     // answers with only the first 5 bytes
+        Double,    // answers twice in a row (as a line that echoes would)
     };
     Mode mode = Mode::None;
     int delayMs = 0; // the reply (if any) leaves this long after the request
 
     // Parses "none", "silent", "badcrc", "badfunc", "badaddr", "exception",
-    // "short", "delay=MS", or several of them joined by commas
+    // "short", "double", "delay=MS", or several of them joined by commas
     // ("short,delay=20"). False with a message on a bad text.
     static bool parse(const QString& text, SimFault& out, QString* error);
     QString modeName() const;

@@ -18,7 +18,8 @@ Registers:  --set 1:4096=-1234  pins register 4096 of address 1 to -1234; the
 Faults:     --fault 2:silent     never answers
             --fault 2:badcrc     damaged CRC      --fault 2:badfunc  other function code
             --fault 2:badaddr    other address    --fault 2:exception  high bit of function set
-            --fault 2:short      only 5 bytes     --fault 2:delay=300  reply 300 ms late
+            --fault 2:short      only 5 bytes     --fault 2:double   the reply twice
+            --fault 2:delay=300  reply 300 ms late
             modes combine with commas: --fault 2:short,delay=20
 Control:    lines on stdin, each answered by "ok" or "error: ..." on stdout:
             fault ADDR SPEC | set ADDR REG=VALUE | ping

@@ -141,6 +141,7 @@ QByteArray SimServer::replyFor(SimInstrument& inst, const QByteArray& request, Q
     }
     QByteArray bytes = protocol::toBytes(frame);
     if (fault.mode == SimFault::Mode::Short) bytes.truncate(5);
+    if (fault.mode == SimFault::Mode::Double) bytes += bytes;
     return bytes;
 }
 

@@ -7,7 +7,7 @@
 //   rx addr=1 fn=6 reg=4 value=255 signed=255 crc=ok reply=normal frame=0106... t=1.234
 //   tx addr=1 fn=6 value=255 bytes=8 frame=0106... t=1.235
 // reply= is what the simulator does with the request: normal, silent, badcrc,
-// badfunc, badaddr, exception, short (fault modes), none (no instrument at the
+// badfunc, badaddr, exception, short, double (fault modes), none (no instrument at the
 // address) or ignored (the request's CRC is wrong); delay=MS follows when the
 // reply is held back.
 
