@@ -1,0 +1,159 @@
+// Times the poll of one instrument with all fourteen reads, and the scan of
+// twenty instruments, against movira-sim on a pseudo-terminal.
+//
+//   bench_poll [--polls N] [--scans N]
+//
+// The floor of one poll is 14 x (3 ms pause + 8 ms turn-around) = 154 ms.
+
+#include "acquisition/acquisition.h"
+#include "acquisition/poll.h"
+#include "acquisition/serial_link.h"
+#include "instruments/instrument_model.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int Instrumentos = 20;
+constexpr double PisoMs = 14 * (3.0 + 8.0);
+
+struct Stats {
+    double min, median, p90, max, mean;
+};
+
+Stats stats(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    double sum = 0;
+    for (double x : v)
+        sum += x;
+    const auto at = [&](double q) { return v[std::min(v.size() - 1, std::size_t(q * v.size()))]; };
+    return {v.front(), at(0.5), at(0.9), v.back(), sum / double(v.size())};
+}
+
+void print(const char* what, const Stats& s, double floor) {
+    std::printf("%-28s min %7.1f  median %7.1f  p90 %7.1f  max %7.1f  mean %7.1f ms", what, s.min,
+                s.median, s.p90, s.max, s.mean);
+    if (floor > 0)
+        std::printf("   floor %.0f ms, median +%.1f %%", floor, (s.median / floor - 1) * 100);
+    std::printf("\n");
+}
+
+// Every value on, display 2 with its own range register: 14 reads.
+void prepararModelo(InstrumentModel& m) {
+    m.CantidadAparatos = Instrumentos + 1;
+    m.ActualizarMemoria();
+    for (int n = 1; n <= Instrumentos; ++n) {
+        m.Paneles[std::size_t(n)].Direccion = quint8(n);
+        m.Paneles[std::size_t(n)].Habilitado = true;
+        m.Avanzadas1[std::size_t(n)].FueraRango2 = 4130;
+    }
+}
+
+int argumento(const QStringList& args, const QString& name, int def) {
+    const qsizetype i = args.indexOf(name);
+    return i >= 0 && i + 1 < args.size() ? args[i + 1].toInt() : def;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int polls = argumento(app.arguments(), QStringLiteral("--polls"), 100);
+    const int scans = argumento(app.arguments(), QStringLiteral("--scans"), 5);
+
+    QStringList simArgs{QStringLiteral("--log"), QStringLiteral("/dev/null")};
+    for (int n = 1; n <= Instrumentos; ++n)
+        simArgs << QStringLiteral("--address") << QStringLiteral("%1:programmer").arg(n);
+    QProcess sim;
+    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    sim.start(QStringLiteral(MOVIRA_BIN_DIR "/movira-sim"), simArgs);
+    if (!sim.waitForStarted() || !sim.waitForReadyRead(10000)) {
+        std::fprintf(stderr, "bench_poll: movira-sim did not start\n");
+        return 1;
+    }
+    const QString device = QString::fromLocal8Bit(sim.readLine()).trimmed();
+
+    InstrumentModel m;
+    prepararModelo(m);
+    TMoviraComm comm;
+    comm.setRetries(0);
+    m.EstadoPuerto = comm.OpenPort(device);
+    if (!m.EstadoPuerto.Open) {
+        std::fprintf(stderr, "bench_poll: cannot open %s\n", qPrintable(device));
+        return 1;
+    }
+    std::printf("device %s, %d polls, %d scans of %d instruments\n", qPrintable(device), polls,
+                scans, Instrumentos);
+
+    // One transaction alone: its floor is the 8 ms turn-around.
+    std::vector<double> lecturas;
+    int fallas = 0;
+    for (int i = 0; i < polls * 2; ++i) {
+        QElapsedTimer t;
+        t.start();
+        fallas += comm.ReadFn3(m.EstadoPuerto.Handle, 1, 4096, 0, true).Ok ? 0 : 1;
+        lecturas.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    print("one read (ReadFn3)", stats(lecturas), 8.0);
+
+    // One instrument, polled back to back.
+    std::vector<double> tiempos;
+    for (int i = 0; i < polls; ++i) {
+        m.AparatoConsultado = 1;
+        QElapsedTimer t;
+        t.start();
+        const TLecturaPanel l = Consultar(m, comm);
+        tiempos.push_back(double(t.nsecsElapsed()) / 1e6);
+        fallas += l.ErroresConsulta;
+    }
+    print("poll, 14 reads", stats(tiempos), PisoMs);
+
+    // Twenty instruments in a row, as one scan.
+    std::vector<double> barridos;
+    for (int s = 0; s < scans; ++s) {
+        QElapsedTimer t;
+        t.start();
+        for (int n = 1; n <= Instrumentos; ++n) {
+            m.AparatoConsultado = quint16(n);
+            fallas += Consultar(m, comm).ErroresConsulta;
+        }
+        barridos.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    print("scan of 20, direct", stats(barridos), PisoMs * Instrumentos);
+
+    // The same through the worker, which hands every poll to this thread:
+    // the time between the starts of two scans with TiempoScan 0.
+    std::vector<double> inicios;
+    QElapsedTimer reloj;
+    reloj.start();
+    m.Config.TiempoScan = 0;
+    m.Adquiriendo = true;
+    TAdquirirThread worker(m, [&](int n) {
+        if (n == 1) inicios.push_back(double(reloj.nsecsElapsed()) / 1e6);
+        if (int(inicios.size()) > scans) {
+            m.Adquiriendo = false;
+            return;
+        }
+        fallas += Consultar(m, comm).ErroresConsulta;
+    });
+    QObject::connect(&worker, &QThread::finished, &app, &QCoreApplication::quit);
+    worker.comenzar();
+    app.exec();
+    std::vector<double> worker_scans;
+    for (std::size_t i = 1; i < inicios.size(); ++i)
+        worker_scans.push_back(inicios[i] - inicios[i - 1]);
+    print("scan of 20, worker", stats(worker_scans), PisoMs * Instrumentos);
+
+    m.EstadoPuerto = comm.ClosePort(m.EstadoPuerto.Handle);
+    sim.terminate();
+    sim.waitForFinished();
+    std::printf("failed reads: %d\n", fallas);
+    return fallas == 0 ? 0 : 1;
+}
