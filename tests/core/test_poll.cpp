@@ -1,0 +1,314 @@
+// The poll of one instrument over a real pseudo-terminal, against movira-sim:
+// the order of the reads, the texts of the readings, the captions of the
+// panel, the fault latch and the recording step.
+#include "acquisition/poll.h"
+#include "acquisition/serial_link.h"
+#include "instruments/instrument_model.h"
+#include "support/sim_process.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <stdexcept>
+
+using Sets = QStringList; // movira-sim "--set" values, "REG=VALUE" of address 1
+
+class TestPoll : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void readsInOrderWithPauses();
+    void displayTexts_data();
+    void displayTexts();
+    void programTexts();
+    void powerAndLamps();
+    void zeroFullScaleShowsZeroPercent();
+    void switchedOffValuesKeepTheirElements();
+    void faultLatch_data();
+    void faultLatch();
+    void display2WithoutDecimalsFailsEveryPoll();
+    void recordingStep();
+    void failingRecordEndsPollAfterPanelWrite();
+
+private:
+    // Starts the simulator (address 1, frozen process, the given pins) and opens the line.
+    bool startSim(const QStringList& sets, const QStringList& extra = {});
+    TLecturaPanel poll(const TConsultaHooks& hooks = {});
+
+    std::unique_ptr<SimProcess> sim;
+    std::unique_ptr<TMoviraComm> comm;
+    std::unique_ptr<InstrumentModel> m;
+    TAvanzadas1& a() { return m->Avanzadas1[1]; }
+};
+
+void TestPoll::init() {
+    sim = std::make_unique<SimProcess>();
+    comm = std::make_unique<TMoviraComm>();
+    comm->setRetries(0);
+    m = std::make_unique<InstrumentModel>();
+    m->CantidadAparatos = 2;
+    m->ActualizarMemoria();
+    m->Paneles[1].Direccion = 1;
+    m->Paneles[1].Habilitado = true;
+    m->AparatoConsultado = 1;
+}
+
+void TestPoll::cleanup() {
+    if (m->EstadoPuerto.Open) m->EstadoPuerto = comm->ClosePort(m->EstadoPuerto.Handle);
+    sim.reset();
+}
+
+bool TestPoll::startSim(const QStringList& sets, const QStringList& extra) {
+    QStringList args{QStringLiteral("--address"), QStringLiteral("1:programmer"),
+                     QStringLiteral("--frozen")};
+    for (const QString& s : sets)
+        args << QStringLiteral("--set") << QStringLiteral("1:") + s;
+    if (!sim->start(args + extra)) {
+        qWarning() << sim->error();
+        return false;
+    }
+    m->EstadoPuerto = comm->OpenPort(sim->devicePath());
+    return m->EstadoPuerto.Open;
+}
+
+TLecturaPanel TestPoll::poll(const TConsultaHooks& hooks) {
+    return Consultar(*m, *comm, hooks);
+}
+
+void TestPoll::readsInOrderWithPauses() {
+    a().FueraRango2 = 4130;
+    a().Sensor2 = 16442;
+    QVERIFY(startSim({}));
+    QElapsedTimer timer;
+    timer.start();
+    const TLecturaPanel l = poll();
+    const qint64 elapsedMs = timer.elapsed();
+    QCOMPARE(int(l.ErroresConsulta), 0);
+    const auto reqs = sim->requests();
+    QCOMPARE(reqs.size(), 14);
+    const QList<QPair<int, int>> expected{{3, 4096}, {1, 16440}, {1, 4128}, {3, 4104}, {1, 16442},
+                                          {1, 4130}, {1, 252},   {1, 268},  {3, 300},  {1, 4112},
+                                          {1, 4120}, {1, 4122},  {1, 4124}, {1, 4126}};
+    for (int i = 0; i < reqs.size(); ++i) {
+        QCOMPARE(qMakePair(reqs[i].function, reqs[i].reg), expected[i]);
+        QCOMPARE(reqs[i].address, 1);
+        QCOMPARE(reqs[i].value, 0);
+    }
+    // Every read waits 3 ms before its request and the 8 ms turn-around
+    // after it: 14 reads take at least 154 ms, and the requests of the 13
+    // gaps spread over at least 143 ms (single gaps jitter with the
+    // simulator's own scheduling).
+    QVERIFY2(elapsedMs >= 154, qPrintable(QString::number(elapsedMs)));
+    const double spread = reqs.last().time - reqs.first().time;
+    QVERIFY2(spread >= 0.143, qPrintable(QString::number(spread)));
+}
+
+void TestPoll::displayTexts_data() {
+    QTest::addColumn<Sets>("sets");
+    QTest::addColumn<int>("sensorReg");
+    QTest::addColumn<QString>("vm");
+    QTest::addColumn<QString>("sp");
+    QTest::newRow("one decimal") << Sets{"4096=-1234", "4104=250"} << 16440 << "-123.4"
+                                 << "25.0";
+    QTest::newRow("sensor type 11")
+        << Sets{"4096=-1234", "46001=11", "4104=250"} << 46001 << "-1.234"
+        << "0.250";
+    QTest::newRow("negative, one decimal") << Sets{"4096=-50"} << 16440 << "-5.0"
+                                           << "";
+    QTest::newRow("two decimals") << Sets{"4096=5", "16440=2"} << 16440 << "0.05"
+                                  << "";
+    QTest::newRow("decimals out of range") << Sets{"4096=1234", "16440=7"} << 16440 << "1234"
+                                           << "";
+    // Display 2 has no range register of its own (FueraRango2 0): it shows its number.
+    QTest::newRow("over range") << Sets{"4096=100", "4128=1", "4104=250"} << 16440 << " oF "
+                                << "25.0";
+    QTest::newRow("under range") << Sets{"4128=2"} << 16440 << " uF "
+                                 << "";
+    QTest::newRow("other range state") << Sets{"4096=100", "4128=3"} << 16440 << "10.0"
+                                       << "";
+}
+
+void TestPoll::displayTexts() {
+    QFETCH(Sets, sets);
+    QFETCH(int, sensorReg);
+    QFETCH(QString, vm);
+    QFETCH(QString, sp);
+    a().Sensor = sensorReg;
+    a().Sensor2 = sensorReg;
+    QVERIFY(startSim(sets));
+    const TLecturaPanel l = poll();
+    QCOMPARE(m->ValorVM, vm);
+    QCOMPARE(l.valorActual.value_or(QStringLiteral("(kept)")), vm);
+    if (!sp.isEmpty()) {
+        QCOMPARE(m->ValorSP, sp);
+        QCOMPARE(l.SetPoint.value_or(QStringLiteral("(kept)")), sp);
+    }
+    QCOMPARE(int(l.ErroresConsulta), 0);
+}
+
+void TestPoll::programTexts() {
+    QVERIFY(startSim({"252=7", "268=12", "300=5"}));
+    TLecturaPanel l = poll();
+    QCOMPARE(l.NProg, QStringLiteral("07"));
+    QCOMPARE(l.NSeg, QStringLiteral("12"));
+    QCOMPARE(l.Temp, QStringLiteral("0005"));
+    QVERIFY(sim->control(QStringLiteral("set 1 300=45")));
+    l = poll();
+    QCOMPARE(l.Temp, QStringLiteral("0045"));
+}
+
+void TestPoll::powerAndLamps() {
+    a().NombreAl1 = QStringLiteral("Desv");
+    a().ValumbA3 = 500;
+    a().A3colorOn = Colores::Azul;
+    QVERIFY(startSim({"4112=500", "4120=999", "4122=999", "4124=500", "4126=-3"}));
+    const TLecturaPanel l = poll();
+    QCOMPARE(l.StaticText1, QStringLiteral("Pot:50%"));
+    QCOMPARE(m->ValorPot, QStringLiteral("50"));
+    QCOMPARE(l.Potencia, (TBarraLectura{500, 1000}));
+    QCOMPARE(l.Label4, QStringLiteral("Desv:99%"));
+    QCOMPARE(m->ValorAL1, QStringLiteral("99"));
+    QCOMPARE(l.Alarma1, (TBarraLectura{999, 1000}));
+    // Lamp 2: 999 is below the threshold 1000, off, stored as 999 * 100 / 255.
+    QCOMPARE(l.Alarma2, std::optional<qint32>(Colores::Granate));
+    QCOMPARE(m->ValorAL2, QStringLiteral("391"));
+    // Lamp 3: at its threshold, on.
+    QCOMPARE(l.Alarma3, std::optional<qint32>(Colores::Azul));
+    QCOMPARE(m->ValorAL3, QStringLiteral("100"));
+    // Lamp 4: a negative value truncates toward zero.
+    QCOMPARE(l.Alarma4, std::optional<qint32>(Colores::Granate));
+    QCOMPARE(m->ValorAL4, QStringLiteral("-1"));
+    QCOMPARE(l.ComLed, Colores::Granate);
+}
+
+void TestPoll::zeroFullScaleShowsZeroPercent() {
+    a().Val100Pot = 0;
+    a().Val100A1 = 0;
+    QVERIFY(startSim({"4112=500", "4120=300"}));
+    const TLecturaPanel l = poll();
+    QCOMPARE(l.StaticText1, QStringLiteral("Pot:0%"));
+    QCOMPARE(m->ValorPot, QStringLiteral("0"));
+    QCOMPARE(l.Label4, QStringLiteral("AL1:0%"));
+    QCOMPARE(m->ValorAL1, QStringLiteral("0"));
+    QCOMPARE(l.Potencia, (TBarraLectura{0, 1}));
+    QCOMPARE(int(l.ErroresConsulta), 0);
+}
+
+void TestPoll::switchedOffValuesKeepTheirElements() {
+    TAvanzadas1& av = a();
+    av.PCheckVA = av.PCheckSPRd = av.PCheckPOT = av.PCheckAl1 = av.PCheckAl2 = av.PCheckAl3 =
+        av.PCheckAl4 = false;
+    av.PCheckNProg = av.PCheckNSeg = av.PCheckTemp = false;
+    QVERIFY(startSim({}));
+    const TLecturaPanel l = poll();
+    QCOMPARE(sim->requests().size(), 0);
+    for (const QString* v : {&m->ValorVM, &m->ValorSP, &m->ValorPot, &m->ValorAL1, &m->ValorAL2,
+                             &m->ValorAL3, &m->ValorAL4})
+        QCOMPARE(*v, QStringLiteral("N.I."));
+    QVERIFY(!l.valorActual && !l.SetPoint && !l.StaticText1 && !l.Label4);
+    QVERIFY(!l.Potencia && !l.Alarma1 && !l.Alarma2 && !l.Alarma3 && !l.Alarma4);
+    // Program displays off read as zero.
+    QCOMPARE(l.NProg, QStringLiteral("00"));
+    QCOMPARE(l.NSeg, QStringLiteral("00"));
+    QCOMPARE(l.Temp, QStringLiteral("0000"));
+    QCOMPARE(int(l.ErroresConsulta), 0);
+}
+
+void TestPoll::faultLatch_data() {
+    // Reads left on; the instrument is silent, so each counts one failure
+    // (a display group counts once for its three reads).
+    QTest::addColumn<QStringList>("on");
+    QTest::addColumn<int>("failures");
+    QTest::newRow("four reads") << QStringList{"POT", "Al1", "Al2", "Al3"} << 4;
+    QTest::newRow("five reads") << QStringList{"POT", "Al1", "Al2", "Al3", "Al4"} << 5;
+    QTest::newRow("two groups and three reads")
+        << QStringList{"VA", "SPRd", "NProg", "NSeg", "Temp"} << 5;
+    QTest::newRow("everything") << QStringList{"VA",  "SPRd", "NProg", "NSeg", "Temp",
+                                               "POT", "Al1",  "Al2",   "Al3",  "Al4"}
+                                << 10;
+}
+
+void TestPoll::faultLatch() {
+    QFETCH(QStringList, on);
+    QFETCH(int, failures);
+    TAvanzadas1& av = a();
+    const std::pair<const char*, bool*> flags[] = {
+        {"VA", &av.PCheckVA},     {"SPRd", &av.PCheckSPRd}, {"NProg", &av.PCheckNProg},
+        {"NSeg", &av.PCheckNSeg}, {"Temp", &av.PCheckTemp}, {"POT", &av.PCheckPOT},
+        {"Al1", &av.PCheckAl1},   {"Al2", &av.PCheckAl2},   {"Al3", &av.PCheckAl3},
+        {"Al4", &av.PCheckAl4}};
+    for (const auto& [name, flag] : flags)
+        *flag = on.contains(QLatin1String(name));
+    comm->setTimeOuts(30); // a silent reply fails after 30 + 8 x 3 ms
+    QVERIFY(startSim({}, {QStringLiteral("--fault"), QStringLiteral("1:silent")}));
+    m->ValorVM = QStringLiteral("previous");
+
+    const TLecturaPanel l = poll();
+    QCOMPARE(int(l.ErroresConsulta), failures);
+    QCOMPARE(int(m->ErroresConsulta), 0); // counted again from zero in the next poll
+    const bool latches = failures >= 5;
+    QCOMPARE(l.FallaEnclavada, latches);
+    QCOMPARE(l.EnFalla, latches);
+    QCOMPARE(m->Paneles[1].EnFalla, latches);
+    QVERIFY(!l.valorActual && !l.Potencia && !l.Alarma2 && !l.StaticText1);
+    QCOMPARE(m->ValorVM, on.contains("VA") ? QStringLiteral("Err") : QStringLiteral("N.I."));
+    QCOMPARE(m->ValorPot, on.contains("POT") ? QStringLiteral("Err") : QStringLiteral("N.I."));
+    if (on.contains("NProg")) QVERIFY(!l.NProg);
+
+    // A fault latched earlier is not latched again.
+    const TLecturaPanel again = poll();
+    QVERIFY(!again.FallaEnclavada);
+    QCOMPARE(again.EnFalla, latches);
+}
+
+void TestPoll::display2WithoutDecimalsFailsEveryPoll() {
+    a().PCheckVA = false;
+    a().FueraRango2 = 0;
+    QVERIFY(startSim({"4104=250"}));
+    for (int i = 0; i < 2; ++i) {
+        const TLecturaPanel l = poll();
+        QCOMPARE(m->ValorSP, QStringLiteral("Err"));
+        QVERIFY(!l.SetPoint);
+        QCOMPARE(int(l.ErroresConsulta), 1);
+    }
+}
+
+void TestPoll::recordingStep() {
+    QVERIFY(startSim({"4096=-50"}));
+    QStringList events;
+    TConsultaHooks hooks;
+    hooks.Estado = [&](const QString& t) { events << t; };
+    hooks.Mostrar = [&](const TLecturaPanel& l) { events << "panel " + *l.valorActual; };
+    hooks.ActualizarTabla = [&](int n) {
+        events << QStringLiteral("row %1 %2").arg(n).arg(m->ValorVM);
+    };
+    hooks.RefrescarTabla = [&](int n) { events << QStringLiteral("table %1").arg(n); };
+
+    // No record due: no row.
+    poll(hooks);
+    QCOMPARE(events, (QStringList{"Consultando en linea: 1", "panel -5.0"}));
+
+    events.clear();
+    m->Paneles[1].Grabar = true;
+    m->TableWindows[1].Abierta = true;
+    poll(hooks);
+    QCOMPARE(events, (QStringList{"Consultando en linea: 1", "panel -5.0", "row 1 -5.0",
+                                  "Actualizando Tabla: 1", "table 1"}));
+    QVERIFY(!m->Paneles[1].Grabar);
+}
+
+void TestPoll::failingRecordEndsPollAfterPanelWrite() {
+    QVERIFY(startSim({}));
+    bool shown = false;
+    TConsultaHooks hooks;
+    hooks.Mostrar = [&](const TLecturaPanel&) { shown = true; };
+    hooks.ActualizarTabla = [](int) { throw std::runtime_error("base bloqueada"); };
+    m->Paneles[1].Grabar = true;
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, poll(hooks));
+    QVERIFY(shown);
+    QVERIFY(m->Paneles[1].Grabar); // still due: the next poll tries again
+}
+
+QTEST_GUILESS_MAIN(TestPoll)
+#include "test_poll.moc"
