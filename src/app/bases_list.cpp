@@ -1,0 +1,73 @@
+#include "app/bases_list.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+QString rutaBasesLst(const QString& programDir) {
+    return QDir(programDir).filePath(QStringLiteral("Bases.lst"));
+}
+
+QString rutaCarpetaDatos(const QString& programDir) {
+    return QDir(programDir).filePath(NombreCarpetaDatos);
+}
+
+QString rutaModelo(const QString& programDir) {
+    const QString local = QDir(programDir).filePath(QStringLiteral("Modelo.mod"));
+    if (QFileInfo::exists(local) || !QCoreApplication::instance()) return local;
+    const QString installed =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Modelo.mod"));
+    return QFileInfo::exists(installed) ? installed : local;
+}
+
+QStringList leerBasesLst(const QString& path) {
+    QStringList items;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QString text = QString::fromUtf8(file.readAll());
+        for (QString line : text.split(QLatin1Char('\n'))) {
+            if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+            if (!line.trimmed().isEmpty()) items << line;
+        }
+    }
+    if (items.isEmpty() || items.first() != MasArchivos) items.prepend(MasArchivos);
+    return items;
+}
+
+bool escribirBasesLst(const QString& path, const QStringList& items) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    for (const QString& item : items)
+        file.write(item.toUtf8() + "\r\n");
+    return file.commit();
+}
+
+bool agregarBase(QStringList& items, const QString& ruta) {
+    const QString upper = ruta.toUpper();
+    for (const QString& item : std::as_const(items)) {
+        if (item.toUpper() == upper) return false;
+    }
+    if (!upper.contains(NombreCarpetaDatos.toUpper())) return false;
+    items << ruta;
+    return true;
+}
+
+QString nombreBaseNueva(const QString& folder, const QString& name) {
+    QString path = folder;
+    if (!path.endsWith(QLatin1Char('/')) && !path.endsWith(QDir::separator()))
+        path += QDir::separator();
+    path += name;
+    if (!path.contains(QStringLiteral(".mdb"))) path += QStringLiteral(".mdb");
+    return path;
+}
+
+ResultadoCopia copiarModelo(const QString& modelo, const QString& destino) {
+    if (!QFileInfo(modelo).isFile()) return ResultadoCopia::ModeloFalta;
+    if (QFileInfo::exists(destino) || QFileInfo(destino).isSymLink()) return ResultadoCopia::Fallo;
+    if (!QFile::copy(modelo, destino)) return ResultadoCopia::Fallo;
+    QFile copy(destino);
+    copy.setPermissions(copy.permissions() | QFile::ReadOwner | QFile::WriteOwner);
+    return ResultadoCopia::Copiada;
+}

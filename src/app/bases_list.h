@@ -1,0 +1,41 @@
+#pragma once
+// The rules behind choosing and creating a database: the recent-database
+// list "Bases.lst" in the program folder, the name of a new database and the
+// copy of the template "Modelo.mod" it starts as.
+
+#include <QString>
+#include <QStringList>
+
+// Line 1 of the list; it stands for browsing for a file.
+inline const QString MasArchivos = QStringLiteral("<Mas archivos>");
+// The data folder's name; only databases below a folder of this name (any
+// letter case) are remembered in the list.
+inline const QString NombreCarpetaDatos = QStringLiteral("MVdatos");
+
+QString rutaBasesLst(const QString& programDir);     // <program>/Bases.lst
+QString rutaCarpetaDatos(const QString& programDir); // <program>/MVdatos
+// The template: <program>/Modelo.mod when it is there, else the one installed
+// beside the executable.
+QString rutaModelo(const QString& programDir);
+
+// Reads the list. A missing or unreadable file gives "<Mas archivos>" alone;
+// line 1 is always "<Mas archivos>" and blank lines are skipped.
+QStringList leerBasesLst(const QString& path);
+// Writes the whole list, every line ended by CR LF, replacing the file.
+// Returns false when the file cannot be written.
+bool escribirBasesLst(const QString& path, const QStringList& items);
+
+// The accept step's rule: appends ruta unless an item equals it ignoring
+// letter case, and only when it contains "MVdatos" in any case. An empty path
+// never does. Returns whether it was appended.
+bool agregarBase(QStringList& items, const QString& ruta);
+
+// The path of a new database: folder + separator + name, with ".mdb" appended
+// unless the whole path already contains ".mdb" (in this letter case).
+QString nombreBaseNueva(const QString& folder, const QString& name);
+
+enum class ResultadoCopia { Copiada, ModeloFalta, Fallo };
+// Copies the template byte for byte to destino. Never replaces a file: an
+// existing destino gives Fallo and is left as it was. The copy is writable
+// by its owner even when the template is read-only.
+ResultadoCopia copiarModelo(const QString& modelo, const QString& destino);

@@ -1,0 +1,171 @@
+// The recent-database list file, the rule that decides which databases it
+// remembers, the name of a new database and the template copy.
+#include "app/bases_list.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QByteArray leer(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void escribir(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+} // namespace
+
+class TestBasesList : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+private Q_SLOTS:
+    void readingTheList_data() {
+        QTest::addColumn<QByteArray>("contents"); // "-" = no file
+        QTest::addColumn<QStringList>("items");
+        QTest::newRow("no file") << QByteArray("-") << QStringList{MasArchivos};
+        QTest::newRow("empty file") << QByteArray() << QStringList{MasArchivos};
+        QTest::newRow("CR LF lines")
+            << QByteArray("<Mas archivos>\r\n/p/MVdatos/a.mdb\r\n/p/MVdatos/b.mdb\r\n")
+            << QStringList{MasArchivos, "/p/MVdatos/a.mdb", "/p/MVdatos/b.mdb"};
+        QTest::newRow("LF lines, no last break") << QByteArray("<Mas archivos>\n/p/MVdatos/a.mdb")
+                                                 << QStringList{MasArchivos, "/p/MVdatos/a.mdb"};
+        QTest::newRow("blank lines skipped")
+            << QByteArray("<Mas archivos>\r\n\r\n/p/MVdatos/a.mdb\r\n\r\n")
+            << QStringList{MasArchivos, "/p/MVdatos/a.mdb"};
+        QTest::newRow("first line missing: put back")
+            << QByteArray("/p/MVdatos/a.mdb\r\n") << QStringList{MasArchivos, "/p/MVdatos/a.mdb"};
+        QTest::newRow("blanks inside a path kept")
+            << QByteArray("<Mas archivos>\r\n/p/MVdatos/mi base.mdb\r\n")
+            << QStringList{MasArchivos, "/p/MVdatos/mi base.mdb"};
+        QTest::newRow("non-ASCII path")
+            << QString("<Mas archivos>\r\n/p/MVdatos/año.mdb\r\n").toUtf8()
+            << QStringList{MasArchivos, QString("/p/MVdatos/año.mdb")};
+    }
+    void readingTheList() {
+        QFETCH(QByteArray, contents);
+        QFETCH(QStringList, items);
+        const QString path = m_dir.filePath(QStringLiteral("Bases.lst"));
+        QFile::remove(path);
+        if (contents != "-") escribir(path, contents);
+        QCOMPARE(leerBasesLst(path), items);
+    }
+
+    void theListIsWrittenWholeWithCrLf() {
+        const QString path = m_dir.filePath(QStringLiteral("Bases.lst"));
+        escribir(path, "old contents that must go away entirely\r\n");
+        const QStringList items{MasArchivos, "/p/MVdatos/a.mdb", "/p/MVdatos/año.mdb"};
+        QVERIFY(escribirBasesLst(path, items));
+        QCOMPARE(leer(path),
+                 QString("<Mas archivos>\r\n/p/MVdatos/a.mdb\r\n/p/MVdatos/año.mdb\r\n").toUtf8());
+        QCOMPARE(leerBasesLst(path), items);
+        QVERIFY(
+            !escribirBasesLst(m_dir.filePath(QStringLiteral("no/such/folder/Bases.lst")), items));
+    }
+
+    void whichDatabasesAreRemembered_data() {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QString>("ruta");
+        QTest::addColumn<bool>("appended");
+        const QStringList list{MasArchivos, "/planta/MVdatos/horno.mdb"};
+        QTest::newRow("new, in the data folder") << list << "/planta/MVdatos/secado.mdb" << true;
+        QTest::newRow("data folder name in any case") << list << "/otra/mvDATOS/x.mdb" << true;
+        QTest::newRow("name anywhere in the path") << list << "/MVdatosViejos/x.mdb" << true;
+        QTest::newRow("same path") << list << "/planta/MVdatos/horno.mdb" << false;
+        QTest::newRow("same path, other case") << list << "/PLANTA/mvdatos/HORNO.MDB" << false;
+        QTest::newRow("outside any data folder") << list << "/home/ana/horno.mdb" << false;
+        QTest::newRow("cancelled dialog") << list << "" << false;
+        QTest::newRow("the browse item itself") << list << "<MAS ARCHIVOS>" << false;
+    }
+    void whichDatabasesAreRemembered() {
+        QFETCH(QStringList, before);
+        QFETCH(QString, ruta);
+        QFETCH(bool, appended);
+        QStringList items = before;
+        QCOMPARE(agregarBase(items, ruta), appended);
+        QCOMPARE(items, appended ? before + QStringList{ruta} : before);
+    }
+
+    void aLongListStillFindsItsDuplicates() {
+        QStringList items{MasArchivos};
+        for (int i = 0; i < 400; ++i)
+            items << QStringLiteral("/p/MVdatos/b%1.mdb").arg(i);
+        QVERIFY(!agregarBase(items, QStringLiteral("/P/MVDATOS/B399.MDB")));
+        QCOMPARE(items.size(), 401);
+    }
+
+    void nameOfANewDatabase_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("datos") << "/x"
+                               << "datos"
+                               << "/x/datos.mdb";
+        QTest::newRow("datos.mdb") << "/x"
+                                   << "datos.mdb"
+                                   << "/x/datos.mdb";
+        QTest::newRow("datos.MDB") << "/x"
+                                   << "datos.MDB"
+                                   << "/x/datos.MDB.mdb";
+        QTest::newRow(".mdb inside the name") << "/x"
+                                              << "a.mdb.viejo"
+                                              << "/x/a.mdb.viejo";
+        QTest::newRow(".mdb in the folder") << "/x.mdb"
+                                            << "datos"
+                                            << "/x.mdb/datos";
+        QTest::newRow("root folder") << "/"
+                                     << "datos"
+                                     << "/datos.mdb";
+    }
+    void nameOfANewDatabase() {
+        QFETCH(QString, folder);
+        QFETCH(QString, name);
+        QFETCH(QString, path);
+        QCOMPARE(QDir::fromNativeSeparators(nombreBaseNueva(folder, name)), path);
+    }
+
+    void theTemplateIsCopiedByteForByteAndNothingIsReplaced() {
+        const QString modelo = m_dir.filePath(QStringLiteral("Modelo.mod"));
+        QByteArray bytes(70000, '\0');
+        for (int i = 0; i < bytes.size(); ++i)
+            bytes[i] = char(i * 7);
+        escribir(modelo, bytes);
+        QFile(modelo).setPermissions(QFile::ReadOwner); // installed read-only
+
+        const QString nueva = m_dir.filePath(QStringLiteral("nueva.mdb"));
+        QCOMPARE(copiarModelo(modelo, nueva), ResultadoCopia::Copiada);
+        QCOMPARE(leer(nueva), bytes);
+        QVERIFY(QFile(nueva).permissions() & QFile::WriteOwner);
+
+        const QString existente = m_dir.filePath(QStringLiteral("existente.mdb"));
+        escribir(existente, "recorded data");
+        QCOMPARE(copiarModelo(modelo, existente), ResultadoCopia::Fallo);
+        QCOMPARE(leer(existente), QByteArray("recorded data"));
+
+        QCOMPARE(copiarModelo(m_dir.filePath(QStringLiteral("falta.mod")),
+                              m_dir.filePath(QStringLiteral("otra.mdb"))),
+                 ResultadoCopia::ModeloFalta);
+        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("otra.mdb"))));
+        QCOMPARE(copiarModelo(modelo, m_dir.filePath(QStringLiteral("no/such/x.mdb"))),
+                 ResultadoCopia::Fallo);
+    }
+
+    void theTemplateOfTheProgramFolderComesFirst() {
+        QTemporaryDir program;
+        escribir(QDir(program.path()).filePath(QStringLiteral("Modelo.mod")), "x");
+        QCOMPARE(rutaModelo(program.path()), QDir(program.path()).filePath("Modelo.mod"));
+        QCOMPARE(rutaBasesLst(program.path()), QDir(program.path()).filePath("Bases.lst"));
+        QCOMPARE(rutaCarpetaDatos(program.path()), QDir(program.path()).filePath("MVdatos"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBasesList)
+#include "test_bases_list.moc"
