@@ -7,11 +7,12 @@
 // warnings (OpenPort) in a warning box captioned "Atención"; nobody else needs
 // to connect portWarning for that.
 
+#include "acquisition/serial_link.h"
+
 #include <QPointer>
 #include <QWidget>
 
 class QPainter;
-class TMoviraComm;
 
 class TMoviraCommLamps : public QWidget {
     Q_OBJECT
