@@ -1,0 +1,457 @@
+// The instruments window: tiling, creation of the panels from the settings,
+// adding and removing instruments (also while polls run), the type chooser and
+// the main window's add and remove commands.
+#include "acquisition/acquisition.h"
+#include "acquisition/poll.h"
+#include "app/widgets/main_form.h"
+#include "app/widgets/message_box.h"
+#include "instruments/widgets/alarma.h"
+#include "instruments/widgets/forma_elegir.h"
+#include "instruments/widgets/forma_inst_p.h"
+#include "instruments/widgets/gauge.h"
+#include "instruments/widgets/inst_form.h"
+#include "instruments/widgets/panel_parts.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+constexpr int W = TFormaInstP::Ancho;
+constexpr int H = TFormaInstP::Alto;
+
+// Answers every message box with `respuesta` and records the texts.
+struct Cuadros {
+    QStringList textos;
+    QMessageBox::StandardButton respuesta = QMessageBox::No;
+    ScopedMessageBoxHook hook{[this](QMessageBox::Icon, const QString&, const QString& text,
+                                     QMessageBox::StandardButtons) {
+        textos << text;
+        return respuesta;
+    }};
+};
+
+// A model, a serial component and an instruments window whose tiling width
+// holds exactly `porFila` panels.
+struct Ventana {
+    InstrumentModel model;
+    TMoviraComm comm;
+    std::unique_ptr<TInstForm> form;
+
+    explicit Ventana(int porFila = 3) {
+        form = std::make_unique<TInstForm>(model, comm);
+        form->resize(800, 700);
+        const int objetivo = porFila * W + 5;
+        form->resize(form->width() + objetivo - form->anchoUtil(), 700);
+    }
+    QPoint posicion(int n) const { return form->panel(n)->pos(); }
+};
+
+// Presses OK or Cancel of the type chooser as soon as it shows.
+void responderElegir(bool programador, bool aceptar) {
+    auto* intento = new QTimer;
+    intento->setInterval(10);
+    QObject::connect(intento, &QTimer::timeout, [intento, programador, aceptar] {
+        auto* d = qobject_cast<TFormaElegir*>(QApplication::activeModalWidget());
+        if (!d) return;
+        intento->stop();
+        intento->deleteLater();
+        if (programador) d->Programador->click();
+        (aceptar ? d->BitBtn1 : d->BitBtn2)->click();
+    });
+    intento->start();
+}
+
+} // namespace
+
+class TestInstForm : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void filasDePaneles();
+    void quitarPrimeroDeFilaDevuelveSuLugar();
+    void quitarTrasCerrarFilaVuelveAlFinalDeLaFilaAnterior();
+    void panelNuevoSegunTipo();
+    void numeroReusadoEmpiezaDeCero();
+    void veinteInstrumentosComoMaximo();
+    void crearDesdeConfiguracion();
+    void pedirPartidaNoReanudaGrabacion();
+    void eliminarPreguntaYBorra();
+    void errorAlBorrarSePropaga();
+    void quitarDuranteAdquisicion();
+    void elegirTipo();
+    void botonesDelMenuPrincipal();
+};
+
+void TestInstForm::filasDePaneles() {
+    Ventana v(3);
+    QCOMPARE(v.form->windowTitle(), QStringLiteral("Instrumentos"));
+    QCOMPARE(v.form->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    for (int i = 0; i < 7; ++i)
+        v.form->AparatoCreate(TipoProgramador);
+    QCOMPARE(v.model.CantidadAparatos.load(), quint8(8));
+    const QList<QPoint> esperadas = {{0, 0}, {W, 0},     {2 * W, 0}, {0, H},
+                                     {W, H}, {2 * W, H}, {0, 2 * H}};
+    for (int n = 1; n <= 7; ++n)
+        QCOMPARE(v.posicion(n), esperadas[n - 1]);
+    QCOMPARE(v.model.ProximaX, W);
+    QCOMPARE(v.model.ProximaY, 2 * H);
+    QCOMPARE(v.model.FinFila, 3 * W);
+    // No panel is ever partly under the right edge.
+    for (int n = 1; n <= 7; ++n)
+        QVERIFY(v.form->panel(n)->geometry().right() < v.form->anchoUtil());
+    // The content grows with the rows, so the window scrolls to the last one.
+    QVERIFY(v.form->widget()->minimumHeight() >= 3 * H + 12);
+}
+
+void TestInstForm::quitarPrimeroDeFilaDevuelveSuLugar() {
+    Cuadros cuadros;
+    Ventana v(3);
+    for (int i = 0; i < 4; ++i)
+        v.form->AparatoCreate(TipoControlador);
+    QCOMPARE(v.posicion(4), QPoint(0, H));
+    QCOMPARE(v.form->EliminarUltimo(), 4);
+    QVERIFY(!v.form->panel(4));
+    QCOMPARE(v.model.CantidadAparatos.load(), quint8(4));
+    v.form->AparatoCreate(TipoControlador);
+    QCOMPARE(v.posicion(4), QPoint(0, H));
+}
+
+void TestInstForm::quitarTrasCerrarFilaVuelveAlFinalDeLaFilaAnterior() {
+    Ventana v(3);
+    for (int i = 0; i < 3; ++i)
+        v.form->AparatoCreate(TipoControlador);
+    // The row closed after the third panel: the cursor waits at the next row.
+    QCOMPARE(v.model.ProximaX, 0);
+    QCOMPARE(v.model.ProximaY, H);
+    QCOMPARE(v.form->EliminarUltimo(), 3);
+    QCOMPARE(v.model.ProximaX, 2 * W);
+    QCOMPARE(v.model.ProximaY, 0);
+    v.form->AparatoCreate(TipoControlador);
+    QCOMPARE(v.posicion(3), QPoint(2 * W, 0));
+    // Removing down to none brings the cursor back to the origin.
+    for (int n = 3; n >= 1; --n)
+        QCOMPARE(v.form->EliminarUltimo(), n);
+    QCOMPARE(v.model.ProximaX, 0);
+    QCOMPARE(v.model.ProximaY, 0);
+    QCOMPARE(v.form->EliminarUltimo(), 0);
+    QCOMPARE(v.model.CantidadAparatos.load(), quint8(1));
+}
+
+void TestInstForm::panelNuevoSegunTipo() {
+    Ventana v;
+    v.form->AparatoCreate(TipoProgramador);
+    v.form->AparatoCreate(TipoControlador);
+    TFormaInstP* prog = v.form->panel(1);
+    TFormaInstP* ctrl = v.form->panel(2);
+    QVERIFY(prog && ctrl);
+    QCOMPARE(v.model.ArrayConfig[1].Tipo, quint8(TipoProgramador));
+    QCOMPARE(v.model.ArrayConfig[2].Tipo, quint8(TipoControlador));
+    QVERIFY(v.model.Avanzadas1[1].PCheckNProg && v.model.Avanzadas1[1].PCheckTemp);
+    QVERIFY(!v.model.Avanzadas1[2].PCheckNProg && !v.model.Avanzadas1[2].PCheckNSeg &&
+            !v.model.Avanzadas1[2].PCheckTemp);
+    for (QWidget* w : {static_cast<QWidget*>(prog->NProg), static_cast<QWidget*>(prog->NSeg),
+                       static_cast<QWidget*>(prog->Temp)})
+        QVERIFY(!w->isHidden());
+    QCOMPARE(prog->Potencia->y(), 140);
+    for (QWidget* w : {static_cast<QWidget*>(ctrl->NProg), static_cast<QWidget*>(ctrl->NSeg),
+                       static_cast<QWidget*>(ctrl->Temp), static_cast<QWidget*>(ctrl->Label5)})
+        QVERIFY(w->isHidden());
+    QCOMPARE(ctrl->Potencia->y(), ctrl->SetPoint->y() + 46);
+    // A new instrument starts disabled, titled after its number, addressed by it.
+    QCOMPARE(ctrl->titulo(), QStringLiteral("Instrumento2"));
+    QCOMPARE(ctrl->Unidad->text(), QStringLiteral("ºC"));
+    QCOMPARE(v.model.Paneles[2].Direccion, quint8(2));
+    QVERIFY(!v.model.Paneles[2].Habilitado);
+    QVERIFY(!v.model.ArrayConfig[2].Habilitado);
+    QVERIFY(!v.model.ArrayConfig[2].SalvarTabla);
+    QVERIFY(!ctrl->Adquirir->isEnabled());
+    QCOMPARE(ctrl->GroupBox4->titleColor(), QColor(128, 128, 128));
+    QCOMPARE(ctrl->Tag(), 2);
+    // Every array keeps one element more than the count.
+    QCOMPARE(v.model.ArrayConfig.size(), std::size_t(v.model.CantidadAparatos + 1));
+}
+
+void TestInstForm::numeroReusadoEmpiezaDeCero() {
+    Ventana v;
+    v.form->AparatoCreate(TipoControlador);
+    v.form->AparatoCreate(TipoControlador);
+    v.model.ArrayConfig[2].Titulo = QStringLiteral("Viejo");
+    v.model.ArrayConfig[2].ID = 9;
+    v.model.Avanzadas1[2].VActual = 1;
+    v.model.Paneles[2].EnFalla = true;
+    v.model.Paneles[2].NombrePartida = QStringLiteral("P1");
+    v.form->EliminarUltimo();
+    v.form->AparatoCreate(TipoProgramador);
+    QCOMPARE(v.model.ArrayConfig[2].Titulo, QStringLiteral("Instrumento2"));
+    QCOMPARE(v.model.ArrayConfig[2].ID, quint8(2));
+    QCOMPARE(v.model.Avanzadas1[2].VActual, 4096);
+    QVERIFY(!v.model.Paneles[2].EnFalla);
+    QVERIFY(v.model.Paneles[2].NombrePartida.isEmpty());
+}
+
+void TestInstForm::veinteInstrumentosComoMaximo() {
+    Ventana v(5);
+    for (int i = 0; i < 20; ++i)
+        v.form->AparatoCreate(i % 2);
+    QCOMPARE(v.model.CantidadAparatos.load(), quint8(21));
+    QVERIFY(v.form->panel(20));
+    v.form->AparatoCreate(TipoControlador);
+    QCOMPARE(v.model.CantidadAparatos.load(), quint8(21));
+    QVERIFY(!v.form->panel(21));
+    QCOMPARE(v.posicion(20), QPoint(4 * W, 3 * H));
+}
+
+void TestInstForm::crearDesdeConfiguracion() {
+    Ventana v(2);
+    v.model.CantidadAparatos = 4;
+    v.model.ActualizarMemoria();
+    v.model.CargandoConfig = true;
+    v.model.Config.Pedir_Partida = false;
+    v.model.ArrayConfig[1].Tipo = TipoControlador;
+    v.model.ArrayConfig[1].Titulo = QStringLiteral("Horno A");
+    v.model.ArrayConfig[1].Unidad = QStringLiteral("ºF");
+    v.model.ArrayConfig[1].Habilitado = true;
+    v.model.ArrayConfig[1].SalvarTabla = true;
+    v.model.ArrayConfig[1].ID = 11;
+    v.model.ArrayConfig[2].Tipo = TipoProgramador;
+    v.model.ArrayConfig[2].Habilitado = false;
+    v.model.Avanzadas1[2].PCheckAl4 = false;
+    v.model.ArrayConfig[3].Tipo = TipoControlador;
+    v.model.ContadorBarrido[1] = 33;
+    v.model.Paneles[1].Grabar = true;
+    v.form->FormCreate();
+
+    QVERIFY(!v.model.CargandoConfig);
+    TFormaInstP* p1 = v.form->panel(1);
+    TFormaInstP* p2 = v.form->panel(2);
+    QVERIFY(p1 && p2 && v.form->panel(3));
+    QCOMPARE(v.posicion(2), QPoint(W, 0));
+    QCOMPARE(v.posicion(3), QPoint(0, H));
+    QCOMPARE(p1->titulo(), QStringLiteral("Horno A"));
+    QCOMPARE(p1->Unidad->text(), QStringLiteral("ºF"));
+    QCOMPARE(p1->Adquirir->text(), QStringLiteral("No Adquirir"));
+    QVERIFY(v.model.Paneles[1].Habilitado);
+    QVERIFY(p1->valorActual->isEnabled());
+    QCOMPARE(v.model.Paneles[1].Direccion, quint8(11));
+    QVERIFY(!v.model.Paneles[1].Grabar);
+    QCOMPARE(v.model.ContadorBarrido[1], 0);
+    QVERIFY(!v.model.Avanzadas1[1].PCheckNProg);
+    QVERIFY(p1->NProg->isHidden());
+    QVERIFY(!v.model.Paneles[2].Habilitado);
+    QVERIFY(!p2->valorActual->isEnabled());
+    QVERIFY(!p2->NProg->isHidden());
+    QVERIFY(p2->Alarma4->isHidden());
+    QVERIFY(p2->StaticText3->isHidden());
+}
+
+void TestInstForm::pedirPartidaNoReanudaGrabacion() {
+    Ventana v;
+    v.model.CantidadAparatos = 2;
+    v.model.ActualizarMemoria();
+    v.model.Config.Pedir_Partida = true;
+    v.model.ArrayConfig[1].SalvarTabla = true;
+    v.form->FormCreate();
+    QVERIFY(!v.model.ArrayConfig[1].SalvarTabla);
+    QCOMPARE(v.form->panel(1)->Adquirir->text(), QStringLiteral("Adquirir"));
+}
+
+void TestInstForm::eliminarPreguntaYBorra() {
+    Cuadros cuadros;
+    Ventana v;
+    QList<int> borrados;
+    v.form->BorrarValores = [&borrados](int m) { borrados << m; };
+    v.form->AparatoCreate(TipoControlador);
+    v.form->AparatoCreate(TipoControlador);
+    QWidget tabla;
+    tabla.show();
+    v.model.TableWindows[2] = TTableWindow{&tabla, true};
+
+    cuadros.respuesta = QMessageBox::No;
+    const int m = v.form->EliminarUltimo();
+    v.form->PreguntarBorrado(m);
+    QCOMPARE(cuadros.textos,
+             QStringList{QStringLiteral("¿Desea que se borren los valores capturados del "
+                                        "instrumento?")});
+    QVERIFY(borrados.isEmpty());
+    QVERIFY(tabla.isVisible());
+
+    v.form->AparatoCreate(TipoControlador);
+    cuadros.respuesta = QMessageBox::Yes;
+    v.form->PreguntarBorrado(v.form->EliminarUltimo());
+    QCOMPARE(borrados, QList<int>{2});
+    QVERIFY(!tabla.isVisible()); // its own close handling ran
+
+    // Without a database there is nothing to delete; the answer changes nothing.
+    v.form->BorrarValores = nullptr;
+    v.form->PreguntarBorrado(v.form->EliminarUltimo());
+    QCOMPARE(v.model.CantidadAparatos.load(), quint8(1));
+}
+
+void TestInstForm::errorAlBorrarSePropaga() {
+    Cuadros cuadros;
+    cuadros.respuesta = QMessageBox::Yes;
+    Ventana v;
+    v.form->BorrarValores = [](int) { throw std::runtime_error("no such table: INSTRUMENTO1"); };
+    v.form->AparatoCreate(TipoControlador);
+    const int m = v.form->EliminarUltimo();
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, v.form->PreguntarBorrado(m));
+    QCOMPARE(v.model.CantidadAparatos.load(), quint8(1)); // already removed
+}
+
+// Polls run through the real worker while instruments come and go on the GUI
+// thread. Every poll looks its panel up at the moment of use; the sanitizer
+// would report any touch of a destroyed panel or a moved array.
+void TestInstForm::quitarDuranteAdquisicion() {
+    Cuadros cuadros;
+    Ventana v(4);
+    for (int i = 0; i < 4; ++i) {
+        v.form->AparatoCreate(TipoControlador);
+        v.form->panel(i + 1)->HabClick();
+    }
+    int polls = 0;
+    int conPanel = 0;
+    TAdquirirThread worker(v.model, [&](int n) {
+        ++polls;
+        TLecturaPanel l;
+        l.Instrumento = n;
+        l.valorActual = QString::number(polls);
+        if (TFormaInstP* p = v.form->panel(n)) {
+            ++conPanel;
+            p->mostrarLectura(l);
+        }
+    });
+    v.model.Config.TiempoScan = 0;
+    v.model.EstadoPuerto.Open = true;
+    v.model.Adquiriendo = true;
+    worker.comenzar();
+
+    int ciclos = 0;
+    QTimer cambios;
+    cambios.setInterval(2);
+    QObject::connect(&cambios, &QTimer::timeout, [&] {
+        if (ciclos++ % 2 == 0) {
+            const int m = v.form->EliminarUltimo();
+            QVERIFY(!v.form->panel(m));
+        } else {
+            v.form->AparatoCreate(TipoControlador);
+            v.form->panel(v.model.CantidadAparatos - 1)->HabClick();
+        }
+    });
+    cambios.start();
+    QTRY_VERIFY_WITH_TIMEOUT(ciclos >= 200 && polls >= 200, 20000);
+    cambios.stop();
+    v.model.Adquiriendo = false;
+    worker.terminar();
+    QCOMPARE(conPanel, polls); // the hand-over never offered a missing instrument
+    QVERIFY(v.model.CantidadAparatos >= 4);
+}
+
+void TestInstForm::elegirTipo() {
+    Ventana v;
+    {
+        TFormaElegir elegir(*v.form);
+        QCOMPARE(elegir.windowTitle(), QStringLiteral("Equipo"));
+        QVERIFY(elegir.Controlador->isChecked());
+        QVERIFY(!elegir.Programador->isChecked());
+        QCOMPARE(elegir.Programador->text(), QStringLiteral("Programmer"));
+        QCOMPARE(elegir.BitBtn1->text(), QStringLiteral("&Aceptar"));
+        QCOMPARE(elegir.BitBtn2->text(), QStringLiteral("&Cancelar"));
+        elegir.Programador->click();
+        QVERIFY(!elegir.Controlador->isChecked());
+        QVERIFY(elegir.Programador->isChecked());
+        elegir.Controlador->click();
+        QVERIFY(elegir.Controlador->isChecked());
+        QVERIFY(!elegir.Programador->isChecked());
+        elegir.Programador->click();
+        elegir.BitBtn1->click();
+        QCOMPARE(elegir.result(), int(QDialog::Accepted));
+    }
+    QCOMPARE(v.model.ArrayConfig[1].Tipo, quint8(TipoProgramador));
+    {
+        // Unchecking the one checked box leaves none: a controller.
+        TFormaElegir elegir(*v.form);
+        elegir.Controlador->click();
+        QVERIFY(!elegir.Controlador->isChecked() && !elegir.Programador->isChecked());
+        elegir.BitBtn1->click();
+    }
+    QCOMPARE(v.model.ArrayConfig[2].Tipo, quint8(TipoControlador));
+    {
+        TFormaElegir elegir(*v.form);
+        elegir.BitBtn2->click();
+        QCOMPARE(elegir.result(), int(QDialog::Rejected));
+    }
+    QCOMPARE(v.model.CantidadAparatos.load(), quint8(3));
+}
+
+void TestInstForm::botonesDelMenuPrincipal() {
+    Cuadros cuadros;
+    QTemporaryDir home;
+    QDir(home.path()).mkpath(QStringLiteral("MVdatos"));
+    StartOptions options;
+    options.programDir = home.path();
+    options.noSplash = true;
+    TMainForm f(options);
+    f.resize(1000, 700);
+    QVERIFY(f.StartUp());
+    QVERIFY(f.InstForm);
+    auto* sub = qobject_cast<QMdiSubWindow*>(f.InstForm->parentWidget());
+    QVERIFY(sub);
+    QCOMPARE(sub->windowTitle(), QStringLiteral("Instrumentos"));
+    QCOMPARE(sub->size(), QSize(960, 660));
+    QVERIFY(f.Timer1->isActive());
+    // A program folder without a configuration starts with one instrument.
+    QCOMPARE(f.model().CantidadAparatos.load(), quint8(2));
+    QVERIFY(f.InstForm->panel(1));
+    QVERIFY(f.NuevoInstrumento->isEnabled());
+    QVERIFY(f.EliminarInstrumento->isEnabled());
+    f.ToolButton7Click();
+    QVERIFY(!f.InstForm->panel(1));
+    QVERIFY(!f.EliminarInstrumento->isEnabled());
+
+    responderElegir(true, false); // cancel adds nothing
+    f.ToolButton6Click();
+    QCOMPARE(f.model().CantidadAparatos.load(), quint8(1));
+    QVERIFY(!f.EliminarInstrumento->isEnabled());
+
+    for (int i = 0; i < 20; ++i) {
+        responderElegir(i == 0, true);
+        f.ToolButton6Click();
+    }
+    QCOMPARE(f.model().CantidadAparatos.load(), quint8(21));
+    QCOMPARE(f.model().ArrayConfig[1].Tipo, quint8(TipoProgramador));
+    QVERIFY(!f.NuevoInstrumento->isEnabled());
+    QVERIFY(f.EliminarInstrumento->isEnabled());
+
+    QList<int> borrados;
+    f.BorrarValoresInstrumento = [&borrados](int m) { borrados << m; };
+    cuadros.respuesta = QMessageBox::Yes;
+    f.ToolButton7Click();
+    QCOMPARE(borrados, QList<int>{20});
+    QVERIFY(f.NuevoInstrumento->isEnabled());
+    cuadros.respuesta = QMessageBox::No;
+    for (int i = 0; i < 19; ++i)
+        f.ToolButton7Click();
+    QCOMPARE(borrados, QList<int>{20});
+    QCOMPARE(f.model().CantidadAparatos.load(), quint8(1));
+    QVERIFY(!f.EliminarInstrumento->isEnabled());
+
+    // Closing the instruments window only minimises it.
+    sub->close();
+    QVERIFY(f.InstForm);
+    QCOMPARE(f.mdiArea->subWindowList().count(), 1);
+}
+
+QTEST_MAIN(TestInstForm)
+#include "test_inst_form.moc"
