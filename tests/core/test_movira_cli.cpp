@@ -117,7 +117,6 @@ void TestMoviraCli::exitCodes_data() {
                                      << "unknown command";
     QTest::newRow("no command") << QStringList{} << 2 << ""
                                 << "usage: movira-cli";
-                                  << "poll: not available yet";
 }
 
 void TestMoviraCli::exitCodes() {
