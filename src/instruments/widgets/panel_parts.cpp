@@ -91,7 +91,12 @@ void TMarco::mouseDoubleClickEvent(QMouseEvent* event) {
 
 QFont fuentePixeles(const QStringList& families, int pixelSize, bool bold) {
     QFont f;
-    f.setFamilies(families);
+    // No family given: the plain sans serif of the panel's labels.
+    f.setFamilies(families.isEmpty()
+                      ? QStringList{QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                                    QStringLiteral("DejaVu Sans")}
+                      : families);
+    f.setStyleHint(QFont::SansSerif);
     f.setPixelSize(pixelSize);
     f.setBold(bold);
     return f;

@@ -61,7 +61,7 @@ private:
 
 // The bold monospace digit font standing in for the instrument display font.
 QFont fuenteDisplay(int pixelSize);
-// A font of the given family list, size in pixels, bold or not.
+// A font of the given family list (empty: a sans serif), size in pixels, bold or not.
 QFont fuentePixeles(const QStringList& families, int pixelSize, bool bold);
 // The system's active-caption colour, as the title of an enabled panel shows.
 QColor colorTituloActivo();

@@ -1,0 +1,98 @@
+// Renders the instruments window with one controller and one programmer, as
+// a poll leaves them, to a PNG (MOVIRA_SCREENSHOT_DIR, else the test's working
+// folder) and checks that the plates read as instrument fronts: dark displays
+// with bright digits, filled bars, lit lamps.
+#include "acquisition/poll.h"
+#include "instruments/widgets/alarma.h"
+#include "instruments/widgets/forma_inst_p.h"
+#include "instruments/widgets/gauge.h"
+#include "instruments/widgets/inst_form.h"
+#include "instruments/widgets/panel_parts.h"
+
+#include <QDir>
+#include <QTest>
+
+namespace {
+
+TLecturaPanel lectura(int n, bool programador) {
+    TLecturaPanel l;
+    l.Instrumento = n;
+    l.valorActual = programador ? QStringLiteral("1045.3") : QStringLiteral("248.7");
+    l.SetPoint = programador ? QStringLiteral("1050.0") : QStringLiteral("250.0");
+    l.NProg = programador ? QStringLiteral("07") : QStringLiteral("00");
+    l.NSeg = programador ? QStringLiteral("03") : QStringLiteral("00");
+    l.Temp = programador ? QStringLiteral("0045") : QStringLiteral("0000");
+    l.StaticText1 = programador ? QStringLiteral("Pot:72%") : QStringLiteral("Pot:38%");
+    l.Label4 = programador ? QStringLiteral("AL1:15%") : QStringLiteral("AL1:4%");
+    l.Potencia = TBarraLectura{programador ? 720 : 380, 1000};
+    l.Alarma1 = TBarraLectura{programador ? 150 : 40, 1000};
+    l.Alarma2 = programador ? Colores::Rojo : Colores::Granate;
+    l.Alarma3 = Colores::Granate;
+    l.Alarma4 = programador ? Colores::Granate : Colores::Rojo;
+    return l;
+}
+
+// Share of the pixels of a display's face that are bright (the digits).
+double brillantes(const QImage& img, const QRect& r) {
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (img.pixelColor(x, y).value() > 180) ++n;
+    return double(n) / (r.width() * r.height());
+}
+
+} // namespace
+
+class TestPanelsScreenshot : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void controladorYProgramador();
+};
+
+void TestPanelsScreenshot::controladorYProgramador() {
+    InstrumentModel model;
+    TMoviraComm comm;
+    TInstForm form(model, comm);
+    form.resize(2 * TFormaInstP::Ancho + 60, TFormaInstP::Alto + 40);
+    form.AparatoCreate(TipoControlador);
+    form.AparatoCreate(TipoProgramador);
+    model.ArrayConfig[1].Titulo = QStringLiteral("Horno 1");
+    model.ArrayConfig[2].Titulo = QStringLiteral("Rampa 2");
+    for (int n = 1; n <= 2; ++n) {
+        TFormaInstP* p = form.panel(n);
+        p->GroupBox4->setTitle(model.ArrayConfig[static_cast<std::size_t>(n)].Titulo);
+        p->HabClick();
+        p->mostrarLectura(lectura(n, n == 2));
+    }
+    model.Config.Pedir_Partida = false;
+    form.panel(2)->AdquirirClick();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    const QImage img = form.grab().toImage();
+    const QString dir = qEnvironmentVariable("MOVIRA_SCREENSHOT_DIR", QDir::currentPath());
+    const QString archivo = QDir(dir).filePath(QStringLiteral("instrumentos.png"));
+    QVERIFY(img.save(archivo));
+    qInfo("screenshot: %s", qPrintable(archivo));
+
+    for (int n = 1; n <= 2; ++n) {
+        TFormaInstP* p = form.panel(n);
+        const QPoint origen = p->mapTo(&form, QPoint(0, 0));
+        const QRect cara = p->valorActual->geometry().translated(origen).adjusted(2, 2, -2, -2);
+        // A dark face with bright digits.
+        QCOMPARE(img.pixelColor(cara.topLeft() + QPoint(1, 1)), TDisplay::fondo());
+        const double share = brillantes(img, cara);
+        QVERIFY2(share > 0.05 && share < 0.6, qPrintable(QString::number(share)));
+        // The power bar is filled in its colour up to its reading.
+        const QRect barra = p->Potencia->geometry().translated(origen);
+        QCOMPARE(img.pixelColor(barra.left() + 3, barra.center().y()), QColor(255, 255, 0));
+        QCOMPARE(img.pixelColor(barra.right() - 3, barra.center().y()), QColor(128, 128, 128));
+    }
+    // Lamp 2 of the programmer is lit red; its centre shows the lamp colour.
+    TFormaInstP* prog = form.panel(2);
+    const QPoint lampara = prog->Alarma2->mapTo(&form, QPoint(4, 9));
+    QCOMPARE(img.pixelColor(lampara), QColor(255, 0, 0));
+}
+
+QTEST_MAIN(TestPanelsScreenshot)
+#include "test_panels_screenshot.moc"
