@@ -19,7 +19,8 @@
 
 namespace {
 
-const char* const PollUsage = "movira-cli poll [--home DIR] --instrument N [--port P] [--verbose]";
+const char* const PollUsage =
+    "movira-cli poll [--home DIR] --instrument N [--port P] [--timeout MS] [--verbose]";
 
 QJsonValue caption(const std::optional<QString>& text) {
     return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
@@ -69,6 +70,8 @@ int runPoll(const QStringList& args) {
         {QStringLiteral("instrument"), QStringLiteral("Instrument number."), QStringLiteral("N")},
         {QStringLiteral("port"), QStringLiteral("COM name or device path (default: the file's)."),
          QStringLiteral("P")},
+        {QStringLiteral("timeout"), QStringLiteral("Base time-out in ms (default 500)."),
+         QStringLiteral("MS")},
         {QStringLiteral("verbose"), QStringLiteral("Diagnostics of the link on stderr.")},
     });
     if (!p.parse(QStringList{QStringLiteral("poll")} + args))
@@ -83,6 +86,10 @@ int runPoll(const QStringList& args) {
     QString error;
     qint64 n = 0;
     if (!intOption(p, QStringLiteral("instrument"), 1, MaxInstrumentos, n, &error))
+        return usageError(QString::fromLatin1(PollUsage), error);
+    qint64 timeout = 500;
+    if (p.isSet(QStringLiteral("timeout")) &&
+        !intOption(p, QStringLiteral("timeout"), 0, 60000, timeout, &error))
         return usageError(QString::fromLatin1(PollUsage), error);
     if (p.isSet(QStringLiteral("verbose")))
         QLoggingCategory::setFilterRules(QStringLiteral("movira.*.debug=true"));
@@ -111,8 +118,9 @@ int runPoll(const QStringList& args) {
     const QString port =
         p.isSet(QStringLiteral("port")) ? p.value(QStringLiteral("port")) : model.Config.Puerto;
     TMoviraComm comm;
-    comm.setRetries(0); // as the program runs its polls
-    if (!openLink(comm, linkFromConfig(model.Config, port, home), model.EstadoPuerto)) return 1;
+    LinkOptions link = linkFromConfig(model.Config, port, home);
+    link.timeoutMs = static_cast<qint32>(timeout);
+    if (!openLink(comm, link, model.EstadoPuerto)) return 1;
     model.AparatoConsultado = static_cast<quint16>(n);
     const TLecturaPanel lectura = Consultar(model, comm);
     model.EstadoPuerto = comm.ClosePort(model.EstadoPuerto.Handle);
