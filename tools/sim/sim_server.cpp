@@ -35,7 +35,7 @@ SimServer::SimServer(int masterFd, std::map<quint8, SimInstrument> instruments, 
 }
 
 QString SimServer::stamp() const {
-    return QString::number(m_clock.nsecsElapsed() / 1e9, 'f', 4);
+    return QString::number(m_clock.nsecsElapsed() / 1e9, 'f', 6);
 }
 
 void SimServer::logLine(const QString& line) {

@@ -1,0 +1,144 @@
+// Times single transactions of TMoviraComm against movira-sim on a
+// pseudo-terminal, and the parts that make them up.
+//
+//   bench_transactions [--count N] [--write]
+//
+// The floor of one transaction is the protocol's 8 ms turn-around wait; a
+// pseudo-terminal adds no wire time. Reported: wall time per transaction
+// (median, p99, max), overhead above the floor, the process's CPU time, the
+// overshoot of an 8 ms sleep on this machine, and the simulator's own
+// request-to-reply latency taken from its log.
+
+#include "acquisition/serial_link.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr double FloorMs = 8.0;
+
+struct Stats {
+    double median, p99, max, mean;
+};
+
+Stats stats(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    double sum = 0;
+    for (double x : v)
+        sum += x;
+    const auto at = [&](double q) {
+        return v[std::min(v.size() - 1, std::size_t(q * double(v.size())))];
+    };
+    return {at(0.5), at(0.99), v.back(), sum / double(v.size())};
+}
+
+void print(const char* what, const Stats& s) {
+    std::printf("%-34s median %7.3f  p99 %7.3f  max %7.3f  mean %7.3f ms\n", what, s.median, s.p99,
+                s.max, s.mean);
+}
+
+double cpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+int argument(const QStringList& args, const QString& name, int def) {
+    const qsizetype i = args.indexOf(name);
+    return i >= 0 && i + 1 < args.size() ? args[i + 1].toInt() : def;
+}
+
+// Request-to-reply time inside the simulator, from its "rx ... t=" and "tx ... t=" lines.
+std::vector<double> simLatencies(const QString& logPath) {
+    QFile f(logPath);
+    std::vector<double> out;
+    if (!f.open(QIODevice::ReadOnly)) return out;
+    double rxAt = -1;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const qsizetype t = line.lastIndexOf(" t=");
+        if (t < 0) continue;
+        const double at = line.mid(t + 3).toDouble();
+        if (line.startsWith("rx "))
+            rxAt = at;
+        else if (line.startsWith("tx ") && rxAt >= 0)
+            out.push_back((at - rxAt) * 1e3);
+    }
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const int count = argument(args, QStringLiteral("--count"), 1000);
+    const bool write = args.contains(QStringLiteral("--write"));
+
+    QTemporaryDir dir;
+    const QString logPath = dir.filePath(QStringLiteral("sim.log"));
+    QProcess sim;
+    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    sim.start(QStringLiteral(MOVIRA_BIN_DIR "/movira-sim"),
+              {QStringLiteral("--frozen"), QStringLiteral("--log"), logPath});
+    if (!sim.waitForStarted() || !sim.waitForReadyRead(10000)) {
+        std::fprintf(stderr, "movira-sim did not start\n");
+        return 1;
+    }
+    const QString device = QString::fromLocal8Bit(sim.readLine()).trimmed();
+
+    TMoviraComm comm;
+    comm.setRetries(0);
+    const TPortState port = comm.OpenPort(device);
+    if (!port.Open) {
+        std::fprintf(stderr, "cannot open %s\n", qPrintable(device));
+        return 1;
+    }
+
+    std::vector<double> wall;
+    wall.reserve(std::size_t(count));
+    int failures = 0;
+    const double cpuStart = cpuMs();
+    QElapsedTimer t;
+    for (int i = 0; i < count; ++i) {
+        t.start();
+        const TCommResult r = write ? comm.WriteFn6(port.Handle, 1, 4, quint16(i), true)
+                                    : comm.ReadFn3(port.Handle, 1, 4096, 0, true);
+        wall.push_back(double(t.nsecsElapsed()) / 1e6);
+        failures += r.Ok ? 0 : 1;
+    }
+    const double cpu = cpuMs() - cpuStart;
+    comm.ClosePort(port.Handle);
+
+    std::vector<double> sleeps;
+    for (int i = 0; i < 200; ++i) {
+        t.start();
+        std::this_thread::sleep_for(std::chrono::milliseconds(8));
+        sleeps.push_back(double(t.nsecsElapsed()) / 1e6 - FloorMs);
+    }
+
+    sim.terminate();
+    sim.waitForFinished();
+
+    const Stats s = stats(wall);
+    std::printf("%d %s transactions, %d failed\n", count, write ? "WriteFn6" : "ReadFn3", failures);
+    print("per transaction", s);
+    std::printf("%-34s median %7.3f  p99 %7.3f ms   (targets 0.5 / 2)\n",
+                "overhead above the 8 ms floor", s.median - FloorMs, s.p99 - FloorMs);
+    std::printf("%-34s %7.3f ms per transaction (%.0f ms total)\n", "CPU time of this process",
+                cpu / count, cpu);
+    print("overshoot of an 8 ms sleep", stats(sleeps));
+    const auto latencies = simLatencies(logPath);
+    if (!latencies.empty()) print("simulator, request to reply", stats(latencies));
+    return failures == 0 ? 0 : 1;
+}
