@@ -151,6 +151,25 @@ int main(int argc, char** argv) {
         worker_scans.push_back(inicios[i] - inicios[i - 1]);
     print("scan of 20, worker", stats(worker_scans), PisoMs * Instrumentos);
 
+    // The hand-over alone: scans whose polls do nothing.
+    {
+        std::vector<double> vacios;
+        int cuenta = 0;
+        m.Adquiriendo = true;
+        QElapsedTimer t;
+        TAdquirirThread vacio(m, [&](int n) {
+            if (n == 1) {
+                if (cuenta > 0) vacios.push_back(double(t.nsecsElapsed()) / 1e6 / Instrumentos);
+                t.start();
+                if (++cuenta > 200) m.Adquiriendo = false;
+            }
+        });
+        QObject::connect(&vacio, &QThread::finished, &app, &QCoreApplication::quit);
+        vacio.comenzar();
+        app.exec();
+        print("hand-over to the GUI thread", stats(vacios), 0);
+    }
+
     m.EstadoPuerto = comm.ClosePort(m.EstadoPuerto.Handle);
     sim.terminate();
     sim.waitForFinished();
