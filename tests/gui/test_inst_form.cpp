@@ -11,11 +11,13 @@
 #include "instruments/widgets/gauge.h"
 #include "instruments/widgets/inst_form.h"
 #include "instruments/widgets/panel_parts.h"
+#include "support/test_paths.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -402,6 +404,9 @@ void TestInstForm::botonesDelMenuPrincipal() {
     StartOptions options;
     options.programDir = home.path();
     options.noSplash = true;
+    // A database of its own, so that StartUp opens it without the chooser.
+    options.databasePath = home.filePath(QStringLiteral("MVdatos/prueba.mdb"));
+    QFile::copy(binPath(QStringLiteral("Modelo.mod")), options.databasePath);
     TMainForm f(options);
     f.resize(1000, 700);
     QVERIFY(f.StartUp());

@@ -6,6 +6,7 @@
 #include "app/widgets/main_form_layout.h"
 #include "app/widgets/message_box.h"
 #include "app/widgets/movira_application.h"
+#include "support/test_paths.h"
 
 #include <QAction>
 #include <QDir>
@@ -75,6 +76,9 @@ struct Fixture {
         StartOptions options;
         options.programDir = home.path();
         options.noSplash = true;
+        // A database of its own, so that StartUp opens it without the chooser.
+        options.databasePath = home.filePath(QStringLiteral("MVdatos/prueba.mdb"));
+        QFile::copy(binPath(QStringLiteral("Modelo.mod")), options.databasePath);
         window = std::make_unique<TMainForm>(options);
     }
     QString ini() const { return home.filePath(QStringLiteral("MVdatos/Movira.ini")); }
