@@ -1,5 +1,6 @@
 // movira: the main program. Reads the command line, prepares the program
 // folder, creates the main window, runs the start-up steps and the event loop.
+#include "app/close_signals.h"
 #include "app/widgets/main_form.h"
 #include "app/widgets/movira_application.h"
 
@@ -76,6 +77,9 @@ int main(int argc, char** argv) {
     TMainForm window(args.start);
     if (!window.StartUp()) return 0;
     window.show();
+    // A polite end request from the system closes the window as "Salir" does.
+    CloseSignals closeSignals;
+    QObject::connect(&closeSignals, &CloseSignals::closeRequested, &window, &QWidget::close);
     if (args.start.acquire) QTimer::singleShot(0, &window, &TMainForm::ComenzarExecute);
     if (!args.screenshot.isEmpty()) scheduleScreenshot(window, args.screenshot);
     return app.exec();

@@ -1,5 +1,6 @@
 // The main window: menus, shared actions, toolbar, status bar and clock, the
 // splash window, message 1400, the general error handler and the exit sequence.
+#include "acquisition/widgets/moviracomm_lamps.h"
 #include "app/config_file.h"
 #include "app/widgets/forma_inicio.h"
 #include "app/widgets/main_form.h"
@@ -108,6 +109,7 @@ private Q_SLOTS:
     void toolbarButtonsAndTooltips();
     void toolButton8FillsTheBar_data();
     void toolButton8FillsTheBar();
+    void toolButton8FollowsTheLampsAndButton7();
     void tiling_data();
     void tiling();
     void tileCommandsArrangeChildWindows();
@@ -278,6 +280,36 @@ void TestMainForm::toolButton8FillsTheBar() {
     QFETCH(bool, button7);
     QFETCH(int, expected);
     QCOMPARE(anchoToolButton8(bar, 131, 96, lamps, button7), expected);
+}
+
+void TestMainForm::toolButton8FollowsTheLampsAndButton7() {
+    Fixture f;
+    TMainForm& w = *f.window;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto rule = [&w](bool lamps, bool button7) {
+        return anchoToolButton8(w.Herramientas->width(), 131, w.Image1->width(), lamps, button7);
+    };
+    QVERIFY(w.ModComm1Lamps->isHidden()); // hidden except while acquiring
+    QTRY_COMPARE(w.ToolButton8->width(), rule(false, true));
+
+    // The rule caps the separator; where the bar is too short for the rule
+    // (some buttons hidden) the separator gives way rather than the window.
+    w.ModComm1.setVisible(true); // as the start of acquisition does
+    QVERIFY(!w.ModComm1Lamps->isHidden());
+    QCOMPARE(w.ToolButton8->maximumWidth(), rule(true, true));
+    QTRY_COMPARE(w.ToolButton8->width(), rule(true, true));
+    w.ToolButton7->hide(); // as the "Operador" level does
+    QCOMPARE(w.ToolButton8->maximumWidth(), rule(true, false));
+    w.ModComm1.setVisible(false);
+    w.ToolButton7->show();
+    QCOMPARE(w.ToolButton8->maximumWidth(), rule(false, true));
+    QTRY_COMPARE(w.ToolButton8->width(), rule(false, true));
+
+    w.showNormal();
+    w.resize(700, 400);
+    QTRY_COMPARE(w.Herramientas->width(), 700);
+    QTRY_COMPARE(w.ToolButton8->width(), rule(false, true));
 }
 
 void TestMainForm::tiling_data() {

@@ -2,6 +2,7 @@
 // only arrange or open windows, message 1400 and the exit sequence.
 #include "app/widgets/main_form.h"
 
+#include "acquisition/widgets/moviracomm_lamps.h"
 #include "app/config_file.h"
 #include "app/widgets/forma_inicio.h"
 #include "app/widgets/main_form_layout.h"
@@ -42,7 +43,6 @@ const QString ArchivoAyuda = QStringLiteral("QUALIX.HLP");
 constexpr int AnchoBoton = 50;
 constexpr int AltoBoton = 36;
 constexpr int AnchoToolButton4 = 131;
-constexpr int AnchoLamparas = 96;
 
 QAction* nuevaAccion(QObject* parent, const char* nombre, const QString& texto) {
     auto* a = new QAction(texto, parent);
@@ -83,6 +83,7 @@ void TMainForm::FormCreate() {
     setCentralWidget(mdiArea);
     buildActions();
     buildMenus();
+    ModComm1.setVisible(false); // its lamps show only while acquiring
     buildToolbar();
     // b.
     m_model.CantidadAparatos = 1;
@@ -106,6 +107,9 @@ void TMainForm::FormCreate() {
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
 
+    // Maximised; the normal geometry covers the screen too, for desktops
+    // without a window manager to honour the maximised state (Xvfb).
+    if (const QScreen* pantalla = screen()) setGeometry(pantalla->availableGeometry());
     setWindowState(Qt::WindowMaximized);
     startMessageServer();
 }
@@ -121,7 +125,9 @@ void TMainForm::buildActions() {
     Configurar = nuevaAccion(this, "Configurar", QStringLiteral("Configurar adquisición"));
     Configurar->setToolTip(QStringLiteral("Config"));
     Configurar->setIcon(dibujarIcono(IconoHerramienta::Configurar));
-    Configurar->setVisible(false); // the menu item; ToolButton2 has its own visibility
+    // Hidden at start. Qt also disables a hidden action, so ToolButton2 stays
+    // inactive until the access level shows the action (and the button) again.
+    Configurar->setVisible(false);
     Salir = nuevaAccion(this, "Salir", QStringLiteral("Salir"));
     TablaMultiple = nuevaAccion(this, "TablaMultiple", QStringLiteral("Tabla combinada"));
     TablaMultiple->setToolTip(QStringLiteral("Tabla combinada"));
@@ -238,18 +244,21 @@ void TMainForm::buildToolbar() {
     ToolButton4->setFixedSize(AnchoToolButton4, AltoBoton);
     layout->addWidget(ToolButton4);
 
-    // Stands in for ModComm1Lamps until the lamp control is in the tree.
-    m_lamparas = new QWidget(fila);
-    m_lamparas->setObjectName(QStringLiteral("ModComm1"));
-    m_lamparas->setFixedSize(AnchoLamparas, AltoBoton);
-    m_lamparas->hide(); // shown only while acquiring
+    // ModComm1's lamps show or hide themselves with the component's Visible.
+    ModComm1Lamps = new TMoviraCommLamps(&ModComm1, fila);
+    ModComm1Lamps->setObjectName(QStringLiteral("ModComm1"));
+    m_lamparas = ModComm1Lamps;
     layout->addWidget(m_lamparas);
 
     ToolButton8 = new QWidget(fila);
     ToolButton8->setObjectName(QStringLiteral("ToolButton8"));
     ToolButton8->setFixedHeight(AltoBoton);
+    // Its width is capped by the resize rule rather than fixed, so that the
+    // bar never holds the window wider than it is; it takes the free space
+    // before the stretch that keeps Image1 at the right end.
+    ToolButton8->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     ToolButton8->setMinimumWidth(0);
-    layout->addWidget(ToolButton8);
+    layout->addWidget(ToolButton8, 1000);
     layout->addStretch(1);
 
     Image1 = new QLabel(fila);
@@ -332,9 +341,9 @@ void TMainForm::Timer1Timer() {
 
 void TMainForm::HerramientasResize() {
     if (!Herramientas || !ToolButton8) return;
-    ToolButton8->setFixedWidth(anchoToolButton8(Herramientas->width(), ToolButton4->width(),
-                                                Image1->width(), !m_lamparas->isHidden(),
-                                                !ToolButton7->isHidden()));
+    ToolButton8->setMaximumWidth(anchoToolButton8(Herramientas->width(), ToolButton4->width(),
+                                                  Image1->width(), !m_lamparas->isHidden(),
+                                                  !ToolButton7->isHidden()));
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
