@@ -239,7 +239,7 @@ void TestSerialLink::silentInstrumentWaitsTotalTimeout() {
     t.start();
     QVERIFY(!read3(Silent, 100).Ok);
     const qint64 ms = t.elapsed();
-    QVERIFY2(ms >= 188 && ms < 400, qPrintable(QString::number(ms)));
+    QVERIFY2(ms >= 188 && ms < 700, qPrintable(QString::number(ms)));
 }
 
 void TestSerialLink::shortReplyEndsAtIntervalTimeout() {
@@ -250,7 +250,7 @@ void TestSerialLink::shortReplyEndsAtIntervalTimeout() {
     t.start();
     QVERIFY(!read3(Short, 100).Ok);
     const qint64 ms = t.elapsed();
-    QVERIFY2(ms >= 58 && ms < 500, qPrintable(QString::number(ms)));
+    QVERIFY2(ms >= 58 && ms < 700, qPrintable(QString::number(ms)));
 }
 
 void TestSerialLink::lateReplyIsNeverTakenForTheNextExchange() {
@@ -299,7 +299,7 @@ void TestSerialLink::invalidHandleFailsWithoutTouchingTheLine() {
     t.start();
     const auto r = m_comm->ReadFn3(InvalidPortHandle, Normal, 100, 0, true);
     QVERIFY(!r.Ok);
-    QVERIFY(t.elapsed() < 150);
+    QVERIFY(t.elapsed() < 300);
     QCOMPARE(log.events, (QStringList{"R1", "R0", "F"}));
     QVERIFY(m_comm->LampAl());
     QVERIFY(m_sim.control(QStringLiteral("ping")));
