@@ -1,0 +1,459 @@
+// The database chooser and the open-or-create dialog on a real program
+// folder: the recent list and its file, the radio buttons, "Limpiar lista",
+// the folder tree and the "*.mdb" list, the new-database name and copy, and
+// the answers to every question.
+#include "app/bases_list.h"
+#include "app/widgets/forma_abre_bases.h"
+#include "app/widgets/forma_eleccion_base.h"
+#include "app/widgets/message_box.h"
+#include "instruments/widgets/input_box.h"
+#include "support/test_paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileSystemModel>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QTreeView>
+#include <QtTest>
+
+namespace {
+
+struct Box {
+    QMessageBox::Icon icon;
+    QString title;
+    QString text;
+    QMessageBox::StandardButtons buttons;
+};
+
+QByteArray leer(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void escribir(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// A program folder with MVdatos, the template and a few files.
+struct Programa {
+    QTemporaryDir home;
+    QList<Box> boxes;
+    QMessageBox::StandardButton answer = QMessageBox::No;
+    ScopedMessageBoxHook hook{[this](QMessageBox::Icon icon, const QString& title,
+                                     const QString& text, QMessageBox::StandardButtons buttons) {
+        boxes.append({icon, title, text, buttons});
+        return answer;
+    }};
+
+    Programa() {
+        QDir(home.path()).mkpath(QStringLiteral("MVdatos/sub"));
+        QFile::copy(binPath(QStringLiteral("Modelo.mod")), path(QStringLiteral("Modelo.mod")));
+        escribir(datos(QStringLiteral("horno.mdb")), "recorded data");
+        escribir(datos(QStringLiteral("SECADO.MDB")), "more data");
+        escribir(datos(QStringLiteral("notas.txt")), "not a database");
+    }
+    QString path(const QString& name) const { return QDir(home.path()).filePath(name); }
+    QString datos(const QString& name = {}) const {
+        return name.isEmpty() ? path(QStringLiteral("MVdatos"))
+                              : path(QStringLiteral("MVdatos/") + name);
+    }
+    QString lista() const { return path(QStringLiteral("Bases.lst")); }
+};
+
+QStringList listed(TFormaAbreBases& d) {
+    QStringList names;
+    const QModelIndex root = d.RzFileListBox1->rootIndex();
+    for (int i = 0; i < d.modeloArchivos()->rowCount(root); ++i)
+        names << d.modeloArchivos()->fileName(d.modeloArchivos()->index(i, 0, root));
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+class TestDatabaseDialogs : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // ------------------------------------------------------------ chooser
+
+    void withoutAListOnlyTheBrowseItemShowsAndAcceptBrowsesToOpen() {
+        Programa p;
+        TFormaEleccionBase chooser(p.home.path(), QString());
+        QList<bool> asked;
+        chooser.ElegirArchivo = [&](bool nueva) {
+            asked << nueva;
+            return p.datos(QStringLiteral("horno.mdb"));
+        };
+        chooser.show();
+        QCOMPARE(chooser.windowTitle(), QStringLiteral("Elección de la base de datos"));
+        QCOMPARE(chooser.items(), QStringList{MasArchivos});
+        QCOMPARE(chooser.ListBox1->currentRow(), 0);
+        QVERIFY(chooser.RadioExistente->isChecked());
+        chooser.BotonAceptar->click();
+        QCOMPARE(chooser.result(), int(QDialog::Accepted));
+        QCOMPARE(asked, QList<bool>{false});
+        QCOMPARE(chooser.RutaBase, p.datos(QStringLiteral("horno.mdb")));
+        QCOMPARE(leer(p.lista()),
+                 ("<Mas archivos>\r\n" + p.datos(QStringLiteral("horno.mdb")) + "\r\n").toUtf8());
+    }
+
+    void theNewDatabaseChoiceLocksTheListOnTheBrowseItem() {
+        Programa p;
+        escribir(p.lista(), "<Mas archivos>\r\n/a/MVdatos/uno.mdb\r\n/a/MVdatos/dos.mdb\r\n");
+        TFormaEleccionBase chooser(p.home.path(), QString());
+        QList<bool> asked;
+        chooser.ElegirArchivo = [&](bool nueva) {
+            asked << nueva;
+            return p.datos(QStringLiteral("nueva.mdb"));
+        };
+        chooser.show();
+        chooser.ListBox1->setCurrentRow(2);
+        chooser.RadioNueva->click();
+        QCOMPARE(chooser.ListBox1->currentRow(), 0);
+        QVERIFY(!chooser.ListBox1->isEnabled());
+        chooser.RadioExistente->click();
+        QVERIFY(chooser.ListBox1->isEnabled());
+        QCOMPARE(chooser.ListBox1->currentRow(), 0); // the selection stays
+        chooser.RadioNueva->click();
+        chooser.BotonAceptar->click();
+        QCOMPARE(asked, QList<bool>{true});
+        QCOMPARE(chooser.RutaBase, p.datos(QStringLiteral("nueva.mdb")));
+        QCOMPARE(leerBasesLst(p.lista()).last(), p.datos(QStringLiteral("nueva.mdb")));
+    }
+
+    void aRecentDatabaseIsTakenAsItIs_data() {
+        QTest::addColumn<bool>("doubleClick");
+        QTest::newRow("Aceptar") << false;
+        QTest::newRow("double click") << true;
+    }
+    void aRecentDatabaseIsTakenAsItIs() {
+        QFETCH(bool, doubleClick);
+        Programa p;
+        const QByteArray file =
+            "<Mas archivos>\r\n/a/MVdatos/uno.mdb\r\n/ya/no/MVdatos/existe.mdb\r\n";
+        escribir(p.lista(), file);
+        TFormaEleccionBase chooser(p.home.path(), QStringLiteral("/antes.mdb"));
+        bool browsed = false;
+        chooser.ElegirArchivo = [&](bool) {
+            browsed = true;
+            return QString();
+        };
+        chooser.show();
+        chooser.ListBox1->setCurrentRow(2);
+        if (doubleClick) {
+            QListWidgetItem* item = chooser.ListBox1->item(2);
+            const QRect r = chooser.ListBox1->visualItemRect(item);
+            // A double click follows the press of its first click.
+            QTest::mousePress(chooser.ListBox1->viewport(), Qt::LeftButton, {}, r.center());
+            QTest::mouseDClick(chooser.ListBox1->viewport(), Qt::LeftButton, {}, r.center());
+        } else {
+            chooser.BotonAceptar->click();
+        }
+        QCOMPARE(chooser.result(), int(QDialog::Accepted));
+        QVERIFY(!browsed);
+        QCOMPARE(chooser.RutaBase, QStringLiteral("/ya/no/MVdatos/existe.mdb"));
+        QCOMPARE(leer(p.lista()), file);
+    }
+
+    void whatTheBrowsedPathDoesToTheList_data() {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<bool>("remembered");
+        QTest::newRow("new path in a data folder") << "/b/MVdatos/nueva.mdb" << true;
+        QTest::newRow("same path in other letter case") << "/A/mvdatos/UNO.MDB" << false;
+        QTest::newRow("outside any data folder") << "/home/ana/uno.mdb" << false;
+        QTest::newRow("dialog cancelled") << "" << false;
+    }
+    void whatTheBrowsedPathDoesToTheList() {
+        QFETCH(QString, chosen);
+        QFETCH(bool, remembered);
+        Programa p;
+        escribir(p.lista(), "<Mas archivos>\r\n/a/MVdatos/uno.mdb\r\n");
+        TFormaEleccionBase chooser(p.home.path(), QStringLiteral("/antes.mdb"));
+        chooser.ElegirArchivo = [&](bool) { return chosen; };
+        chooser.show();
+        chooser.BotonAceptar->click();
+        QCOMPARE(chooser.RutaBase, chosen);
+        QStringList expected{MasArchivos, "/a/MVdatos/uno.mdb"};
+        if (remembered) expected << chosen;
+        QCOMPARE(leerBasesLst(p.lista()), expected);
+        QCOMPARE(chooser.items(), expected);
+    }
+
+    void limpiarListaAsksAndWritesOnlyOnAccept() {
+        Programa p;
+        const QByteArray file = "<Mas archivos>\r\n/a/MVdatos/uno.mdb\r\n";
+        escribir(p.lista(), file);
+        {
+            TFormaEleccionBase chooser(p.home.path(), QStringLiteral("/antes.mdb"));
+            chooser.show();
+            p.answer = QMessageBox::No;
+            chooser.BotonLimpiar->click();
+            QCOMPARE(p.boxes.size(), 1);
+            QCOMPARE(p.boxes[0].icon, QMessageBox::Question);
+            QCOMPARE(p.boxes[0].title, QStringLiteral("ATENCION!!"));
+            QCOMPARE(p.boxes[0].text,
+                     QStringLiteral("¿Está seguro de limpiar la lista de últimos programas?"));
+            QCOMPARE(p.boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
+            QCOMPARE(chooser.items().size(), 2);
+            p.answer = QMessageBox::Yes;
+            chooser.BotonLimpiar->click();
+            QCOMPARE(chooser.items(), QStringList{MasArchivos});
+            QCOMPARE(chooser.ListBox1->currentRow(), 0);
+            QVERIFY(chooser.BotonLimpiar->toolTip().contains(QStringLiteral("NO BORRA LAS BASES")));
+            chooser.BotonCancelar->click();
+            QCOMPARE(chooser.result(), int(QDialog::Rejected));
+            QCOMPARE(chooser.RutaBase, QStringLiteral("/antes.mdb"));
+            QCOMPARE(leer(p.lista()), file); // cancelled: the file is as it was
+        }
+        TFormaEleccionBase chooser(p.home.path(), QString());
+        chooser.ElegirArchivo = [](bool) { return QString(); };
+        chooser.show();
+        p.answer = QMessageBox::Yes;
+        chooser.BotonLimpiar->click();
+        chooser.BotonAceptar->click();
+        QCOMPARE(leer(p.lista()), QByteArray("<Mas archivos>\r\n"));
+    }
+
+    void aListThatCannotBeWrittenIsReportedAndTheChoiceStands() {
+        Programa p;
+        QDir(p.home.path()).mkdir(QStringLiteral("Bases.lst")); // a folder in its place
+        TFormaEleccionBase chooser(p.home.path(), QString());
+        chooser.ElegirArchivo = [&](bool) { return p.datos(QStringLiteral("horno.mdb")); };
+        chooser.show();
+        chooser.BotonAceptar->click();
+        QCOMPARE(chooser.result(), int(QDialog::Accepted));
+        QCOMPARE(chooser.RutaBase, p.datos(QStringLiteral("horno.mdb")));
+        QCOMPARE(p.boxes.size(), 1);
+        QVERIFY(p.boxes[0].text.contains(QStringLiteral("Bases.lst")));
+    }
+
+    // ------------------------------------------------------------ open or create
+
+    void openModeListsTheDataFolderDatabases() {
+        Programa p;
+        TFormaAbreBases d(p.home.path());
+        d.BaseNueva = false;
+        d.show();
+        QCOMPARE(d.windowTitle(), QStringLiteral("Abrir base de daros existente"));
+        QVERIFY(d.GroupBox2->isHidden());
+        QCOMPARE(d.carpetaSeleccionada(), p.datos());
+        QCOMPARE(d.Edit1->text(), QDir::toNativeSeparators(p.datos()));
+        QVERIFY(d.Edit1->isReadOnly());
+        QTRY_COMPARE_WITH_TIMEOUT(listed(d), QStringList({"SECADO.MDB", "horno.mdb"}), 5000);
+        // A click on another folder lists that folder.
+        d.seleccionarCarpeta(p.datos(QStringLiteral("sub")));
+        QCOMPARE(d.Edit1->text(), QDir::toNativeSeparators(p.datos(QStringLiteral("sub"))));
+        QTRY_COMPARE_WITH_TIMEOUT(listed(d), QStringList(), 5000);
+    }
+
+    void openingAFileThatIsNotThereKeepsTheDialogOpen() {
+        Programa p;
+        TFormaAbreBases d(p.home.path());
+        d.show();
+        d.BotonAceptar->click(); // nothing selected
+        QVERIFY(d.isVisible());
+        QVERIFY(!d.PuedeCerrar);
+        QCOMPARE(p.boxes.size(), 1);
+        QCOMPARE(p.boxes[0].text, QStringLiteral("El archivo no existe."));
+        QCOMPARE(p.boxes[0].title, QStringLiteral("ATENCION: ERROR!!!"));
+        QCOMPARE(p.boxes[0].icon, QMessageBox::Critical);
+        QCOMPARE(p.boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
+
+        QTRY_VERIFY_WITH_TIMEOUT(d.seleccionarArchivo(QStringLiteral("horno.mdb")), 5000);
+        QFile::remove(p.datos(QStringLiteral("horno.mdb"))); // gone meanwhile
+        d.BotonAceptar->click();
+        QVERIFY(d.isVisible());
+        QCOMPARE(p.boxes.size(), 2);
+    }
+
+    void openingAnExistingDatabase_data() {
+        QTest::addColumn<bool>("doubleClickFirst");
+        QTest::newRow("click and Aceptar") << false;
+        QTest::newRow("double click, then Aceptar") << true;
+    }
+    void openingAnExistingDatabase() {
+        QFETCH(bool, doubleClickFirst);
+        Programa p;
+        TFormaAbreBases d(p.home.path());
+        d.show();
+        QTRY_VERIFY_WITH_TIMEOUT(d.seleccionarArchivo(QStringLiteral("SECADO.MDB")), 5000);
+        if (doubleClickFirst) {
+            d.RzFileListBox1DblClick();
+            QCOMPARE(d.NombreBase->text(), QStringLiteral("SECADO.MDB"));
+            QVERIFY(d.PuedeCerrar);
+            QCOMPARE(d.ArchivoElegido, p.datos(QStringLiteral("SECADO.MDB")));
+            QVERIFY2(d.isVisible(), "a double click leaves the dialog open");
+        } else {
+            d.RzFileListBox1Click();
+            QCOMPARE(d.NombreBase->text(), QStringLiteral("SECADO.MDB"));
+        }
+        d.BotonAceptar->click();
+        QVERIFY(!d.isVisible());
+        QCOMPARE(d.ArchivoElegido, p.datos(QStringLiteral("SECADO.MDB")));
+        QVERIFY(p.boxes.isEmpty());
+    }
+
+    void creatingANewDatabaseCopiesTheTemplate_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("datos") << "datos"
+                               << "datos.mdb";
+        QTest::newRow("datos.mdb") << "datos.mdb"
+                                   << "datos.mdb";
+        QTest::newRow("datos.MDB") << "datos.MDB"
+                                   << "datos.MDB.mdb";
+    }
+    void creatingANewDatabaseCopiesTheTemplate() {
+        QFETCH(QString, typed);
+        QFETCH(QString, file);
+        Programa p;
+        TFormaAbreBases d(p.home.path());
+        d.BaseNueva = true;
+        d.show();
+        QCOMPARE(d.windowTitle(), QStringLiteral("Cargar base de datos nueva"));
+        QVERIFY(d.GroupBox2->isVisible());
+        d.NombreBase->setText(typed);
+        d.BotonAceptar->click();
+        QVERIFY(!d.isVisible());
+        QCOMPARE(d.ArchivoElegido, p.datos(file));
+        QCOMPARE(leer(p.datos(file)), leer(p.path(QStringLiteral("Modelo.mod"))));
+        QVERIFY(p.boxes.isEmpty());
+    }
+
+    void anExistingNameIsNeverReplaced_data() {
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::newRow("No") << QMessageBox::No;
+        QTest::newRow("Yes") << QMessageBox::Yes;
+    }
+    void anExistingNameIsNeverReplaced() {
+        QFETCH(QMessageBox::StandardButton, answer);
+        Programa p;
+        p.answer = answer;
+        TFormaAbreBases d(p.home.path());
+        d.BaseNueva = true;
+        d.show();
+        d.NombreBase->setText(QStringLiteral("horno"));
+        d.BotonAceptar->click();
+        QVERIFY(d.isVisible());
+        QVERIFY(!d.PuedeCerrar);
+        QCOMPARE(leer(p.datos(QStringLiteral("horno.mdb"))), QByteArray("recorded data"));
+        QVERIFY(!p.boxes.isEmpty());
+        QCOMPARE(p.boxes[0].title, QStringLiteral("ATENCION!!"));
+        QCOMPARE(p.boxes[0].icon, QMessageBox::Question);
+        QCOMPARE(p.boxes[0].text,
+                 QStringLiteral("El archivo: ") +
+                     QDir::toNativeSeparators(p.datos(QStringLiteral("horno.mdb"))) +
+                     QStringLiteral(" ya existe. ¿Desea sobre escribirlo?"));
+        // Yes is told that nothing was replaced.
+        QCOMPARE(p.boxes.size(), answer == QMessageBox::Yes ? 2 : 1);
+        // Another name then creates the database.
+        d.NombreBase->setText(QStringLiteral("horno2"));
+        d.BotonAceptar->click();
+        QVERIFY(!d.isVisible());
+        QCOMPARE(d.ArchivoElegido, p.datos(QStringLiteral("horno2.mdb")));
+    }
+
+    void aMissingTemplateClosesWithoutAPath() {
+        Programa p;
+        TFormaAbreBases d(p.home.path());
+        d.RutaModelo = p.path(QStringLiteral("no-hay/Modelo.mod"));
+        d.BaseNueva = true;
+        d.show();
+        d.NombreBase->setText(QStringLiteral("datos"));
+        d.BotonAceptar->click();
+        QVERIFY(!d.isVisible());
+        QCOMPARE(d.ArchivoElegido, QString());
+        QVERIFY(!QFile::exists(p.datos(QStringLiteral("datos.mdb"))));
+        QCOMPARE(p.boxes.size(), 1);
+        QCOMPARE(
+            p.boxes[0].text,
+            QStringLiteral("No se encuentra la base modelo. No se puede crear la base nueva.-"));
+        QCOMPARE(p.boxes[0].title, QStringLiteral("ATENCION: ERROR!!!"));
+        QCOMPARE(p.boxes[0].icon, QMessageBox::Critical);
+    }
+
+    void aFailedCopyClosesWithoutAPathAndSaysSo() {
+        Programa p;
+        TFormaAbreBases d(p.home.path());
+        d.BaseNueva = true;
+        d.show();
+        d.NombreBase->setText(QStringLiteral("no/existe/datos"));
+        d.BotonAceptar->click();
+        QVERIFY(!d.isVisible());
+        QCOMPARE(d.ArchivoElegido, QString());
+        QCOMPARE(p.boxes.size(), 1);
+    }
+
+    void cancelReturnsNoPath_data() {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Cancelar") << false;
+        QTest::newRow("Escape") << true;
+    }
+    void cancelReturnsNoPath() {
+        QFETCH(bool, escape);
+        Programa p;
+        TFormaAbreBases d(p.home.path());
+        d.show();
+        QTRY_VERIFY_WITH_TIMEOUT(d.seleccionarArchivo(QStringLiteral("horno.mdb")), 5000);
+        d.RzFileListBox1DblClick(); // a path was chosen...
+        if (escape)
+            QTest::keyClick(&d, Qt::Key_Escape);
+        else
+            d.BotonCancelar->click();
+        QVERIFY(!d.isVisible());
+        QCOMPARE(d.ArchivoElegido, QString()); // ...and given up
+        QCOMPARE(d.result(), int(QDialog::Rejected));
+    }
+
+    void theNewFolderButtonCreatesOneLevel_data() {
+        QTest::addColumn<QVariant>("typed"); // invalid: the box was cancelled
+        QTest::addColumn<QString>("created");
+        QTest::addColumn<bool>("error");
+        QTest::newRow("a name") << QVariant(QStringLiteral("Horno 2")) << "Horno 2" << false;
+        QTest::newRow("cancelled") << QVariant() << "" << false;
+        QTest::newRow("blank") << QVariant(QStringLiteral("  ")) << "" << false;
+        QTest::newRow("a path is not a name") << QVariant(QStringLiteral("a/b")) << "" << true;
+        QTest::newRow("exists already") << QVariant(QStringLiteral("sub")) << "" << true;
+    }
+    void theNewFolderButtonCreatesOneLevel() {
+        QFETCH(QVariant, typed);
+        QFETCH(QString, created);
+        QFETCH(bool, error);
+        Programa p;
+        QStringList prompts;
+        ScopedInputBoxHook input([&](const QString& title, const QString& prompt, const QString&) {
+            prompts << title << prompt;
+            return typed.isValid() ? std::optional<QString>(typed.toString()) : std::nullopt;
+        });
+        TFormaAbreBases d(p.home.path());
+        d.show();
+        QCOMPARE(d.BotonCarpetaNueva->toolTip(), QStringLiteral("Crea un carpeta nueva"));
+        const QStringList before = QDir(p.datos()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        d.BotonCarpetaNueva->click();
+        QCOMPARE(prompts, QStringList({"Crear carpeta", "Con nombre:"}));
+        QStringList after = before;
+        if (!created.isEmpty()) {
+            after << created;
+            QCOMPARE(d.Edit1->toolTip(), QDir::toNativeSeparators(p.datos(created)));
+        }
+        after.sort();
+        QStringList now = QDir(p.datos()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        now.sort();
+        QCOMPARE(now, after);
+        QCOMPARE(p.boxes.size(), error ? 1 : 0);
+        QVERIFY(!QDir(p.datos(QStringLiteral("a"))).exists());
+    }
+};
+
+QTEST_MAIN(TestDatabaseDialogs)
+#include "test_database_dialogs.moc"

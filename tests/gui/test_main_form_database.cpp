@@ -1,0 +1,348 @@
+// The main window's database: the start-up open (with --database, through the
+// chooser, and the failure path when another program holds the file),
+// "Cargar base" with its nine steps, and recording from movira-sim into a real
+// database while acquiring.
+#include "acquisition/recorder.h"
+#include "app/database.h"
+#include "app/widgets/forma_eleccion_base.h"
+#include "app/widgets/main_form.h"
+#include "app/widgets/message_box.h"
+#include "instruments/widgets/inst_form.h"
+#include "support/sim_process.h"
+#include "support/test_paths.h"
+
+#include <QAction>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <iostream>
+#include <memory>
+#include <string>
+
+namespace {
+
+struct Box {
+    QMessageBox::Icon icon;
+    QString title;
+    QString text;
+};
+
+const QString NoHayInicio = QStringLiteral("Não há carregada nenhuma base de  dados");
+const QString NoHayCarga = QStringLiteral("No hay cargada niguna base de datos");
+
+// Chooser answers for the window under test.
+struct ScopedEleccion {
+    explicit ScopedEleccion(EleccionBaseHook hook) { setEleccionBaseHook(std::move(hook)); }
+    ~ScopedEleccion() { setEleccionBaseHook({}); }
+};
+
+// A program folder with databases made from the template, and a window on it.
+struct Fixture {
+    QTemporaryDir home;
+    std::unique_ptr<TMainForm> window;
+    QList<Box> boxes;
+    ScopedMessageBoxHook hook{[this](QMessageBox::Icon icon, const QString& title,
+                                     const QString& text, QMessageBox::StandardButtons) {
+        boxes.append({icon, title, text});
+        return QMessageBox::Yes;
+    }};
+
+    Fixture() { QDir(home.path()).mkpath(QStringLiteral("MVdatos")); }
+
+    QString base(const QString& name) {
+        const QString path = home.filePath(QStringLiteral("MVdatos/") + name);
+        if (!QFile::exists(path)) QFile::copy(binPath(QStringLiteral("Modelo.mod")), path);
+        QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        return path;
+    }
+    void writeIni(const QByteArray& text) {
+        QFile ini(home.filePath(QStringLiteral("MVdatos/Movira.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write(text);
+    }
+    TMainForm& make(const QString& databasePath = {}) {
+        StartOptions options;
+        options.programDir = home.path();
+        options.databasePath = databasePath;
+        options.noSplash = true;
+        window = std::make_unique<TMainForm>(options);
+        return *window;
+    }
+    InstrumentModel& m() { return window->model(); }
+};
+
+int count(TDatabase& db, const QString& table) {
+    QSqlQuery q = db.exec(QStringLiteral("SELECT count(*) FROM ") + table);
+    return q.next() ? q.value(0).toInt() : -1;
+}
+
+// Child mode of this program: hold a database until stdin closes.
+int holdDatabase(const QString& path) {
+    TDatabase db;
+    try {
+        db.open(path);
+    } catch (const TDatabaseError&) {
+        return 2;
+    }
+    std::cout << "held" << std::endl;
+    std::string line;
+    std::getline(std::cin, line);
+    return 0;
+}
+
+} // namespace
+
+class TestMainFormDatabase : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void theCommandLineDatabaseOpensWithoutTheChooser() {
+        Fixture f;
+        bool asked = false;
+        ScopedEleccion eleccion([&](QString&) { return asked = true; });
+        const QString path = f.base(QStringLiteral("planta.mdb"));
+        QVERIFY(f.make(path).StartUp());
+        QVERIFY(!asked);
+        QVERIFY(f.window->ADOConnection1->isOpen());
+        QCOMPARE(f.m().RutaBase, path);
+        QCOMPARE(f.window->statusText(1), path);
+        QVERIFY(f.boxes.isEmpty());
+        // Exclusive: nobody else gets in while the program runs.
+        TDatabase other;
+        QVERIFY_THROWS_EXCEPTION(TDatabaseError, other.open(path));
+    }
+
+    void theChooserDecidesWithoutACommandLineDatabase() {
+        Fixture f;
+        const QString path = f.base(QStringLiteral("elegida.mdb"));
+        ScopedEleccion eleccion([&](QString& ruta) {
+            ruta = path;
+            return true;
+        });
+        QVERIFY(f.make().StartUp());
+        QCOMPARE(f.window->ADOConnection1->path(), path);
+        QCOMPARE(f.window->statusText(1), path);
+    }
+
+    void aCancelledChoiceEndsTheProgramSilently_data() {
+        QTest::addColumn<bool>("accepted"); // false: "&Cancelar"; true: the file dialog cancelled
+        QTest::newRow("chooser cancelled") << false;
+        QTest::newRow("file dialog cancelled: empty path") << true;
+    }
+    void aCancelledChoiceEndsTheProgramSilently() {
+        QFETCH(bool, accepted);
+        Fixture f;
+        ScopedEleccion eleccion([&](QString& ruta) {
+            ruta.clear();
+            return accepted;
+        });
+        QVERIFY(!f.make().StartUp());
+        QVERIFY(f.boxes.isEmpty());
+        QVERIFY(!f.window->ADOConnection1 || !f.window->ADOConnection1->isOpen());
+    }
+
+    void aDatabaseHeldByAnotherProgramEndsTheStart_data() {
+        QTest::addColumn<bool>("otherProcess");
+        QTest::newRow("another connection") << false;
+        QTest::newRow("another process") << true;
+    }
+    void aDatabaseHeldByAnotherProgramEndsTheStart() {
+        QFETCH(bool, otherProcess);
+        Fixture f;
+        const QString path = f.base(QStringLiteral("ocupada.mdb"));
+        TDatabase holder;
+        QProcess child;
+        if (otherProcess) {
+            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hold"), path});
+            QVERIFY(child.waitForReadyRead(20000));
+            QCOMPARE(child.readLine(), QByteArray("held\n"));
+        } else {
+            holder.open(path);
+        }
+        QVERIFY(!f.make(path).StartUp());
+        QCOMPARE(f.boxes.size(), 1);
+        QCOMPARE(f.boxes[0].icon, QMessageBox::NoIcon);
+        QCOMPARE(f.boxes[0].text, QStringLiteral("Não se pôde abrir a base de  dados: ") + path +
+                                      QStringLiteral(". Possivelmente já está em  uso por  outra "
+                                                     "aplicação"));
+        QCOMPARE(f.m().RutaBase, NoHayInicio);
+        QCOMPARE(f.window->statusText(1), NoHayInicio);
+        if (otherProcess) {
+            child.closeWriteChannel();
+            QVERIFY(child.waitForFinished(20000));
+        }
+    }
+
+    void cargarBaseSwitchesToTheChosenDatabase() {
+        Fixture f;
+        const QString a = f.base(QStringLiteral("a.mdb"));
+        const QString b = f.base(QStringLiteral("b.mdb"));
+        QVERIFY(f.make(a).StartUp());
+        const QPointer<TInstForm> before = f.window->InstForm;
+        QString offered;
+        ScopedEleccion eleccion([&](QString& ruta) {
+            offered = ruta;
+            ruta = b;
+            return true;
+        });
+        f.window->CargarBase->trigger();
+        QCOMPARE(offered, a); // the chooser starts from the database in use
+        QCOMPARE(f.window->ADOConnection1->path(), b);
+        QCOMPARE(f.m().RutaBase, b);
+        QCOMPARE(f.window->statusText(1), b);
+        QVERIFY(f.boxes.isEmpty());
+        // The configuration was saved before the switch and the panels rebuilt.
+        QVERIFY(QFile::exists(f.home.filePath(QStringLiteral("MVdatos/Movira.ini"))));
+        QVERIFY(before.isNull());
+        QVERIFY(f.window->InstForm);
+        // The old database is free again.
+        TDatabase other;
+        other.open(a);
+    }
+
+    void cargarBaseWithAHeldDatabaseGoesOnWithout() {
+        Fixture f;
+        const QString a = f.base(QStringLiteral("a.mdb"));
+        const QString held = f.base(QStringLiteral("ocupada.mdb"));
+        TDatabase holder;
+        holder.open(held);
+        QVERIFY(f.make(a).StartUp());
+        ScopedEleccion eleccion([&](QString& ruta) {
+            ruta = held;
+            return true;
+        });
+        f.window->CargarBaseExecute();
+        QCOMPARE(f.boxes.size(), 1);
+        QCOMPARE(f.boxes[0].text, QStringLiteral("No se pudo abrir la base de datos: ") + held +
+                                      QStringLiteral(". Posiblemente ya está en uso por otra "
+                                                     "aplicacion"));
+        QCOMPARE(f.m().RutaBase, NoHayCarga);
+        QCOMPARE(f.window->statusText(1), NoHayCarga);
+        QVERIFY(!f.window->ADOConnection1->isOpen());
+        QVERIFY(f.window->InstForm);
+        // A record now reports the missing database; nothing crashes.
+        f.m().Paneles[1].Grabar = true;
+        QVERIFY_THROWS_EXCEPTION(TDatabaseError, f.window->Datos->ActualizarTabla(1));
+        // Choosing a free database again brings recording back.
+        holder.close();
+        f.window->CargarBaseExecute();
+        QCOMPARE(f.window->ADOConnection1->path(), held);
+        f.window->Datos->ActualizarTabla(1);
+        QCOMPARE(count(*f.window->ADOConnection1, QStringLiteral("Instrumento1")), 1);
+    }
+
+    void cargarBaseCancelledEndsTheProgram() {
+        Fixture f;
+        const QString a = f.base(QStringLiteral("a.mdb"));
+        QVERIFY(f.make(a).StartUp());
+        ScopedEleccion eleccion([&](QString&) { return false; });
+        QEventLoop loop;
+        QTimer::singleShot(0, f.window.get(), [&] { f.window->CargarBaseExecute(); });
+        QTimer::singleShot(10000, &loop, [&] { loop.exit(99); });
+        QCOMPARE(loop.exec(), 0); // the application was told to end
+        QCOMPARE(f.m().RutaBase, a);
+    }
+
+    void theClockRunsTheRecordingSchedule() {
+        Fixture f;
+        f.writeIni("[General]\ncantidad de aparatos=3\nPedir_Partida=0\n"
+                   "[Instrumento1]\nSalvarTabla=1\n[Instrumento2]\nSalvarTabla=0\n");
+        QVERIFY(f.make(f.base(QStringLiteral("a.mdb"))).StartUp());
+        f.m().Paneles[1].Grabar = false;
+        f.m().Paneles[2].Grabar = true;
+        f.window->Timer1Timer();
+        // Stopped: Grabar follows each instrument's recording flag.
+        QVERIFY(f.m().Paneles[1].Grabar);
+        QVERIFY(!f.m().Paneles[2].Grabar);
+    }
+
+    // Two controllers and a programmer on movira-sim, synchronised steps of
+    // one second: the tables fill with the values the simulator serves.
+    void acquiringRecordsWhatTheInstrumentsServe() {
+        Fixture f;
+        SimProcess sim;
+        QVERIFY2(sim.start({"--frozen",   "--address",    "1",          "--address",    "2",
+                            "--address",  "3:programmer", "--set",      "1:4096=-1234", "--set",
+                            "1:16440=1",  "--set",        "2:4096=250", "--set",        "2:16440=0",
+                            "--set",      "3:4096=777",   "--set",      "3:16440=2",    "--set",
+                            "1:4104=500", "--set",        "1:4112=500"}),
+                 qPrintable(sim.error()));
+        QByteArray ini = "[Puertos]\nPuerto=" + sim.devicePath().toUtf8() +
+                         "\n[General]\nTiempoScan=1\ncantidad de aparatos=4\nSincronismo=1\n"
+                         "TiempoSinc=1\nPedir_Partida=0\n";
+        for (int n = 1; n <= 3; ++n)
+            ini += QStringLiteral("[Instrumento%1]\nHabilitado=1\nID=%1\nSalvarTabla=1\n"
+                                  "Barrido=1\nTipo de instrumento=%2\n")
+                       .arg(n)
+                       .arg(n == 3 ? 1 : 0)
+                       .toUtf8();
+        f.writeIni(ini);
+        const QString a = f.base(QStringLiteral("a.mdb"));
+        QVERIFY(f.make(a).StartUp());
+        f.window->ComenzarExecute();
+        QVERIFY(f.m().Adquiriendo);
+        TDatabase& db = *f.window->ADOConnection1;
+        QTRY_VERIFY_WITH_TIMEOUT(count(db, QStringLiteral("Combinada")) >= 2 &&
+                                     count(db, QStringLiteral("Instrumento3")) >= 3,
+                                 20000);
+
+        // Switching the database stops acquisition; the rows stay in the old one.
+        const QString b = f.base(QStringLiteral("b.mdb"));
+        ScopedEleccion eleccion([&](QString& ruta) {
+            ruta = b;
+            return true;
+        });
+        f.window->CargarBaseExecute();
+        QVERIFY(!f.m().Adquiriendo);
+        QCOMPARE(count(db, QStringLiteral("Instrumento1")), 0); // b is empty
+
+        db.open(a); // the window's connection, now on a for reading back
+        const QString expected[] = {{}, "-123.4", "250", "7.77"};
+        int rows[4] = {};
+        for (int n = 1; n <= 3; ++n) {
+            QSqlQuery q = db.exec(
+                QStringLiteral("SELECT Fecha, Hora, Valor_medido, Partida FROM Instrumento%1 "
+                               "ORDER BY Id")
+                    .arg(n));
+            QString last;
+            while (q.next()) {
+                ++rows[n];
+                QVERIFY(QDate::fromString(q.value(0).toString(), Qt::ISODate).isValid());
+                const QString stamp = q.value(0).toString() + q.value(1).toString();
+                QVERIFY(stamp >= last); // in time order
+                last = stamp;
+                QCOMPARE(q.value(2).toString(), expected[n]);
+                QVERIFY(q.value(3).isNull());
+            }
+            QVERIFY(rows[n] >= 3);
+        }
+        QSqlQuery s = db.exec(QStringLiteral("SELECT Set_point, Potencia FROM Instrumento1"));
+        QVERIFY(s.next());
+        QCOMPARE(s.value(0).toString(), QStringLiteral("50.0"));
+        QCOMPARE(s.value(1).toString(), QStringLiteral("50"));
+        // Every combined row is one of the steps: its stamp is an instrument row's.
+        QSqlQuery c = db.exec(QStringLiteral(
+            "SELECT count(*) FROM Combinada c WHERE EXISTS (SELECT 1 FROM Instrumento3 i WHERE "
+            "i.Fecha = c.Fecha AND i.Hora = c.Hora AND i.Valor_medido = c.\"V_medido(Ins3)\")"));
+        QVERIFY(c.next());
+        QCOMPARE(c.value(0).toInt(), count(db, QStringLiteral("Combinada")));
+        db.close();
+    }
+};
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--hold") {
+        QCoreApplication app(argc, argv);
+        return holdDatabase(QString::fromLocal8Bit(argv[2]));
+    }
+    QApplication app(argc, argv);
+    TestMainFormDatabase test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_main_form_database.moc"
