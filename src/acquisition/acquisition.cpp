@@ -75,6 +75,8 @@ void TAdquirirThread::pausar() {
 
 // GUI thread: stamps, checks and runs the poll of instrument n.
 void TAdquirirThread::entregar(int n) {
+    // A scan time changed while running applies from the next pause on.
+    m_pasosPausa = pasosDePausa(m_model.Config.TiempoScan);
     if (m_fin || !m_model.Adquiriendo) return;
     const auto idx = static_cast<std::size_t>(n);
     if (n >= m_model.CantidadAparatos.load() || idx >= m_model.Paneles.size()) return;

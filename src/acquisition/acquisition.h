@@ -5,7 +5,8 @@
 //
 // The worker reads nothing but single-word atomics: the model's
 // CantidadAparatos, Adquiriendo and GrabacionPendiente, its own copy of
-// TiempoScan and its end flag. Whether instrument N exists, is enabled and is
+// TiempoScan (refreshed on the GUI thread at every hand-over) and its end
+// flag. Whether instrument N exists, is enabled and is
 // not faulted is checked on the GUI thread inside the hand-over, so a poll can
 // never reach a removed instrument or an array being resized.
 

@@ -20,6 +20,7 @@ private Q_SLOTS:
     void stopDuringScanPollsNoFurtherAndRestartPollsAgain();
     void endCutsPauseShort();
     void duePauseEndsEarly();
+    void scanTimeChangeAppliesFromNextPause();
     void errorOfPollGoesToHandlerAndWorkerGoesOn();
     void removedInstrumentIsNotPolled();
     void closedPortStartsNothing();
@@ -134,6 +135,18 @@ void TestAcquisitionWorker::duePauseEndsEarly() {
     m->GrabacionPendiente = true; // a record fell due
     QTRY_VERIFY_WITH_TIMEOUT(polled.size() == 6, 2000);
     QVERIFY(!m->GrabacionPendiente); // cleared after the pause
+    worker.terminar();
+}
+
+void TestAcquisitionWorker::scanTimeChangeAppliesFromNextPause() {
+    TAdquirirThread worker(*m, [&](int n) {
+        polled.push_back(n);
+        if (polled.size() == 4) m->Config.TiempoScan = 60; // changed in the second scan
+    });
+    worker.comenzar();
+    QTRY_VERIFY_WITH_TIMEOUT(polled.size() >= 6, 5000);
+    QTest::qWait(300);
+    QCOMPARE(polled.size(), std::size_t(6)); // the second scan ends, then the long pause
     worker.terminar();
 }
 
