@@ -99,6 +99,8 @@ void TMainForm::FormCreate() {
     // g.
     m_model.RutaIni = rutaIniPara(m_options.programDir);
     CargarIni(m_model);
+    // COM names map to devices through the "Puertos" section of this folder's file.
+    ModComm1.setPortMap(m_options.programDir);
     // h. the general error handler is MoviraApplication::notify, in place for
     //    as long as the application object lives.
 
