@@ -415,6 +415,9 @@ void TestInstForm::botonesDelMenuPrincipal() {
     QVERIFY(sub);
     QCOMPARE(sub->windowTitle(), QStringLiteral("Instrumentos"));
     QCOMPARE(sub->size(), QSize(960, 660));
+    // The panels were tiled for that size: four to a row, less the frame and a scroll bar.
+    QVERIFY2(f.InstForm->anchoUtil() > 900 && f.InstForm->anchoUtil() < 960,
+             qPrintable(QString::number(f.InstForm->anchoUtil())));
     QVERIFY(f.Timer1->isActive());
     // A program folder without a configuration starts with one instrument.
     QCOMPARE(f.model().CantidadAparatos.load(), quint8(2));
