@@ -1,20 +1,36 @@
 #!/bin/sh
-# Installs what is missing, builds Movira (Release) and runs it on a fresh
-# program folder. With no display it runs under Xvfb, leaves a screenshot,
-# closes the program the polite way (so the exit save runs) and says where the
-# screenshot and the configuration file are.
+# Installs what is missing, builds Movira (Release) and runs the main job:
+# movira-sim serves two controllers (addresses 1, 2) and a programmer (3) on a
+# pseudo-terminal; a fresh program folder maps COM1 to it, enables the three
+# instruments with recording on, and holds a database made from the template;
+# movira opens that database and starts acquiring by itself.
+#
+# With no display it runs under Xvfb for DEMO_WAIT seconds, takes a
+# screenshot, closes the program the polite way (answering its exit question,
+# so acquisition stops and the configuration is saved), then prints how many
+# rows each table received, checks them against what the simulator served,
+# and says where the screenshot is.
 #
 # Environment: BUILD_DIR (default build), DEMO_DIR (default out/demo),
-# DEMO_WAIT seconds before the screenshot (default 4).
+# DEMO_WAIT seconds of acquisition (default 60), DEMO_BARRIDO seconds between
+# records of an instrument (default 5), DEMO_SYNC=1 for synchronised steps of
+# DEMO_BARRIDO seconds (fills the combined table too).
 set -eu
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 BUILD_DIR=${BUILD_DIR:-build}
 DEMO_DIR=${DEMO_DIR:-$ROOT/out/demo}
-DEMO_WAIT=${DEMO_WAIT:-4}
+DEMO_WAIT=${DEMO_WAIT:-60}
+DEMO_BARRIDO=${DEMO_BARRIDO:-5}
+DEMO_SYNC=${DEMO_SYNC:-0}
 PROGRAM_HOME=$DEMO_DIR/home
+DATABASE=$PROGRAM_HOME/MVdatos/demo.mdb
+SERIAL_LINK=$DEMO_DIR/ttyMOVIRA
+SIM_LOG=$DEMO_DIR/sim.log
 SCREENSHOT=$DEMO_DIR/movira.png
+INSTRUMENTS=3
 MOVIRA_PID=""
+SIM_PID=""
 
 say() { printf 'demo: %s\n' "$*"; }
 
@@ -25,17 +41,67 @@ install_deps() {
 build() {
     cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMOVIRA_SANITIZE=OFF \
         -DMOVIRA_TESTS=OFF >/dev/null
-    cmake --build "$BUILD_DIR" --target movira
+    cmake --build "$BUILD_DIR" --target movira movira-sim modelo
 }
 
-# A program folder as a first start finds it: empty.
+# ---------------------------------------------------------------- the instruments
+
+start_simulator() {
+    rm -f "$SERIAL_LINK" "$SIM_LOG"
+    "$BUILD_DIR/bin/movira-sim" --address 1 --address 2 --address 3:programmer \
+        --link "$SERIAL_LINK" --log "$SIM_LOG" >/dev/null &
+    SIM_PID=$!
+    i=0
+    while [ ! -e "$SERIAL_LINK" ]; do
+        i=$((i + 1))
+        [ "$i" -lt 100 ] || { say "movira-sim did not start"; return 1; }
+        sleep 0.1
+    done
+    say "movira-sim serves addresses 1, 2 (controllers) and 3 (programmer) on $SERIAL_LINK"
+}
+
+stop_simulator() {
+    [ -n "$SIM_PID" ] || return 0
+    kill -TERM "$SIM_PID" 2>/dev/null || true
+    wait "$SIM_PID" 2>/dev/null || true
+    SIM_PID=""
+}
+
+# ---------------------------------------------------------------- the program folder
+
+# MVdatos/Movira.ini: COM1 is the simulator's line; three instruments enabled
+# and recording from the start (no batch name asked).
+write_configuration() {
+    sync_flag=0
+    [ "$DEMO_SYNC" = 1 ] && sync_flag=1
+    {
+        printf '[Puertos]\nPuerto=COM1\nCOM1=%s\nBaudRate=9600\n' "$SERIAL_LINK"
+        printf '[General]\nTiempoScan=1\ncantidad de aparatos=%d\n' $((INSTRUMENTS + 1))
+        printf 'Sincronismo=%d\nTiempoSinc=%d\nPedir_Partida=0\n' "$sync_flag" "$DEMO_BARRIDO"
+        for n in 1 2 3; do
+            tipo=0
+            [ "$n" = 3 ] && tipo=1
+            printf '[Instrumento%d]\nTipo de instrumento=%d\nHabilitado=1\nID=%d\n' \
+                "$n" "$tipo" "$n"
+            printf 'SalvarTabla=1\nBarrido=%d\n' "$DEMO_BARRIDO"
+        done
+    } >"$PROGRAM_HOME/MVdatos/Movira.ini"
+}
+
+# A fresh folder with its configuration and a database copied from the template.
 fresh_program_folder() {
     rm -rf "$PROGRAM_HOME"
-    mkdir -p "$PROGRAM_HOME"
+    mkdir -p "$PROGRAM_HOME/MVdatos"
+    write_configuration
+    cp "$BUILD_DIR/bin/Modelo.mod" "$DATABASE"
+    chmod u+w "$DATABASE"
 }
 
+# ---------------------------------------------------------------- the program
+
 start_movira() {
-    "$BUILD_DIR/bin/movira" --home "$PROGRAM_HOME" --no-splash "$@" &
+    "$BUILD_DIR/bin/movira" --home "$PROGRAM_HOME" --database "$DATABASE" --acquire \
+        --no-splash &
     MOVIRA_PID=$!
 }
 
@@ -44,10 +110,18 @@ wait_for_main_window() {
     timeout 30 xdotool search --sync --onlyvisible --name "instrumentos MOVIRA" >/dev/null
 }
 
+# While acquiring, closing asks "Desea salir y terminar la adquisición?": Yes.
+answer_exit_question() {
+    question=$(timeout 10 xdotool search --sync --onlyvisible --name "ATENCION: PREGUNTA" \
+        2>/dev/null | head -n 1) || return 0
+    xdotool windowfocus --sync "$question" key Return
+}
+
 # SIGTERM closes the main window through its exit sequence (configuration saved).
 stop_movira() {
     [ -n "$MOVIRA_PID" ] || return 0
     kill -TERM "$MOVIRA_PID" 2>/dev/null || true
+    answer_exit_question
     wait "$MOVIRA_PID" || say "movira ended with status $?"
     MOVIRA_PID=""
 }
@@ -56,27 +130,38 @@ take_screenshot() {
     import -window root "$SCREENSHOT"
 }
 
+# ---------------------------------------------------------------- the results
+
 report() {
-    ini=$PROGRAM_HOME/MVdatos/Movira.ini
+    say "rows received:"
+    for table in INSTRUMENTO1 INSTRUMENTO2 INSTRUMENTO3 COMBINADA; do
+        printf '  %-13s %s\n' "$table" "$(sqlite3 "$DATABASE" "SELECT count(*) FROM $table")"
+    done
+    say "first and last rows of INSTRUMENTO1 (Fecha, Hora, Valor_medido, Set_point, Potencia):"
+    sqlite3 -separator '  ' "$DATABASE" \
+        "SELECT Fecha, Hora, Valor_medido, Set_point, Potencia FROM Instrumento1
+         WHERE Id IN (SELECT min(Id) FROM Instrumento1 UNION SELECT max(Id) FROM Instrumento1)" |
+        sed 's/^/  /'
+    say "checking the tables against the simulator's log ($SIM_LOG):"
+    status=0
+    python3 scripts/demo_check.py "$DATABASE" "$SIM_LOG" "$INSTRUMENTS" >"$DEMO_DIR/check.txt" ||
+        status=1
+    sed 's/^/  /' "$DEMO_DIR/check.txt"
     if [ -f "$SCREENSHOT" ]; then say "screenshot: $SCREENSHOT"; fi
-    if [ -f "$ini" ]; then
-        say "configuration written on exit: $ini"
-    else
-        say "no configuration was written ($ini missing)"
-        return 1
-    fi
+    say "database: $DATABASE (open it with: sqlite3 $DATABASE)"
+    return "$status"
 }
 
-# The unattended run: start, look, close, report. Runs with a display (Xvfb).
+# The unattended run: start, acquire, look, close. Runs with a display (Xvfb).
 run_unattended() {
     trap stop_movira EXIT
     start_movira
     wait_for_main_window
-    sleep "$DEMO_WAIT" # the clock ticks and the window settles
+    say "acquiring for $DEMO_WAIT s"
+    sleep "$DEMO_WAIT"
     take_screenshot
     stop_movira
     trap - EXIT
-    report
 }
 
 main() {
@@ -86,16 +171,21 @@ main() {
     fi
     install_deps
     build
+    mkdir -p "$DEMO_DIR"
+    trap stop_simulator EXIT
+    start_simulator
     fresh_program_folder
     if [ -n "${DISPLAY:-}" ]; then
         say "running on $DISPLAY; close the window to end"
-        "$BUILD_DIR/bin/movira" --home "$PROGRAM_HOME" --no-splash
-        report
+        "$BUILD_DIR/bin/movira" --home "$PROGRAM_HOME" --database "$DATABASE" --acquire
     else
         say "no display: running under Xvfb"
         BUILD_DIR=$BUILD_DIR DEMO_DIR=$DEMO_DIR DEMO_WAIT=$DEMO_WAIT \
             xvfb-run -a -s "-screen 0 1280x1024x24" "$0" --inside-xvfb
     fi
+    stop_simulator
+    trap - EXIT
+    report
 }
 
 main "$@"
