@@ -1,0 +1,130 @@
+// Time to store one recorded row, with its commit, through the recorder into
+// an instrument table that already holds 0, 100 000 and 1 000 000 rows.
+//   bench_recorder [ROWS_PER_SIZE] [FOLDER]
+// FOLDER is where the database files go (default: a temporary folder); put it
+// on the disk the program records to, since the commit's sync dominates.
+#include "acquisition/recorder.h"
+#include "app/database.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTime>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <numeric>
+#include <vector>
+
+namespace {
+
+// Fills instrument 1's table with rows one second apart, oldest first, in one transaction.
+void llenar(TDatabase& db, int rows) {
+    if (rows == 0) return;
+    db.exec(QStringLiteral("BEGIN"));
+    db.exec(QStringLiteral(
+                "WITH RECURSIVE c(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM c WHERE x + 1 < ?) "
+                "INSERT INTO Instrumento1 (Fecha, Hora, Valor_medido, Set_point, Potencia, "
+                "Alarma_1, Alarma_2, Alarma_3, Alarma_4) "
+                "SELECT date('2020-01-01', '+' || (x / 86400) || ' days'), time(x % 86400, "
+                "'unixepoch'), printf('%.1f', 20 + (x % 5000) / 10.0), '250.0', '50', '10', "
+                "'100', '0', '0' FROM c"),
+            {rows});
+    db.exec(QStringLiteral("COMMIT"));
+}
+
+struct Resultado {
+    double mediana, p90, media;
+};
+
+Resultado resumir(std::vector<double> ms) {
+    std::sort(ms.begin(), ms.end());
+    return {ms[ms.size() / 2], ms[ms.size() * 9 / 10],
+            std::accumulate(ms.begin(), ms.end(), 0.0) / double(ms.size())};
+}
+
+// One database file with instrument 1's table filled to a size, and its recorder.
+struct Banco {
+    QString path;
+    TDatabase db;
+    InstrumentModel model;
+    std::unique_ptr<TRecorder> recorder;
+    std::vector<double> ms;
+
+    Banco(const QString& folder, int size) {
+        path = folder + QStringLiteral("/bench_%1.mdb").arg(size);
+        QFile::remove(path);
+        if (!QFile::copy(QStringLiteral(MOVIRA_BIN_DIR "/Modelo.mod"), path)) {
+            std::fprintf(stderr, "cannot copy Modelo.mod from %s\n", MOVIRA_BIN_DIR);
+            std::exit(1);
+        }
+        QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        db.open(path);
+        llenar(db, size);
+        model.CantidadAparatos = 2;
+        model.ActualizarMemoria();
+        model.Config.Sincronismo = false;
+        model.Paneles[1].NombrePartida = QStringLiteral("Lote 1");
+        recorder = std::make_unique<TRecorder>(model, db);
+    }
+    ~Banco() {
+        recorder.reset();
+        db.close();
+        QFile::remove(path);
+    }
+
+    // Stores one row as the poll does and times it, commit included.
+    void grabar(int i) {
+        model.FechaActual = QStringLiteral("01/06/2030");
+        model.HoraActual = QTime(0, 0).addSecs(i).toString(FormatoHora);
+        model.ValorVM = QString::number(100.0 + i * 0.1, 'f', 1);
+        model.ValorSP = QStringLiteral("250.0");
+        model.ValorPot = QStringLiteral("50");
+        model.ValorAL1 = QStringLiteral("10");
+        model.ValorAL2 = QStringLiteral("100");
+        model.ValorAL3 = QStringLiteral("0");
+        model.ValorAL4 = QStringLiteral("0");
+        QElapsedTimer timer;
+        timer.start();
+        recorder->ActualizarTabla(1);
+        ms.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int muestras = argc > 1 ? std::max(10, atoi(argv[1])) : 2000;
+    QTemporaryDir temporary;
+    const QString folder =
+        argc > 2 ? QDir(QString::fromLocal8Bit(argv[2])).absolutePath() : temporary.path();
+    std::printf("rows stored per size: %d, folder: %s\n", muestras, qPrintable(folder));
+    std::printf("%12s %12s %12s %12s %10s\n", "table rows", "median ms", "p90 ms", "mean ms",
+                "vs empty");
+    try {
+        const int sizes[] = {0, 100000, 1000000};
+        std::vector<std::unique_ptr<Banco>> bancos;
+        for (int size : sizes)
+            bancos.push_back(std::make_unique<Banco>(folder, size));
+        // The sizes take turns row by row, so a slow spell of the disk
+        // falls on all of them alike.
+        for (int i = 0; i < muestras; ++i) {
+            for (auto& banco : bancos)
+                banco->grabar(i);
+        }
+        const double vacia = resumir(bancos[0]->ms).mediana;
+        for (std::size_t k = 0; k < bancos.size(); ++k) {
+            const Resultado r = resumir(bancos[k]->ms);
+            std::printf("%12d %12.3f %12.3f %12.3f %9.2fx\n", sizes[k], r.mediana, r.p90, r.media,
+                        r.mediana / vacia);
+        }
+    } catch (const TDatabaseError& e) {
+        std::fprintf(stderr, "database error: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
