@@ -115,6 +115,14 @@ private Q_SLOTS:
         // Exclusive: nobody else gets in while the program runs.
         TDatabase other;
         QVERIFY_THROWS_EXCEPTION(TDatabaseError, other.open(path));
+        // Removing an instrument can delete its rows in this database.
+        TDatabase& db = *f.window->ADOConnection1;
+        db.exec(QStringLiteral("INSERT INTO Instrumento2 (Hora) VALUES ('10:00:00')"));
+        db.exec(QStringLiteral("INSERT INTO Instrumento1 (Hora) VALUES ('10:00:00')"));
+        QVERIFY(f.window->BorrarValoresInstrumento);
+        f.window->BorrarValoresInstrumento(2);
+        QCOMPARE(count(db, QStringLiteral("Instrumento2")), 0);
+        QCOMPARE(count(db, QStringLiteral("Instrumento1")), 1);
     }
 
     void theChooserDecidesWithoutACommandLineDatabase() {
@@ -224,6 +232,7 @@ private Q_SLOTS:
         QCOMPARE(f.m().RutaBase, NoHayCarga);
         QCOMPARE(f.window->statusText(1), NoHayCarga);
         QVERIFY(!f.window->ADOConnection1->isOpen());
+        QVERIFY(!f.window->BorrarValoresInstrumento);
         QVERIFY(f.window->InstForm);
         // A record now reports the missing database; nothing crashes.
         f.m().Paneles[1].Grabar = true;

@@ -21,15 +21,18 @@ void prepararConexion(TMainForm& f) {
     if (!f.Datos) f.Datos = std::make_unique<TRecorder>(f.model(), *f.ADOConnection1);
 }
 
-// Opens model.RutaBase; false (and the driver's reason in the log) when it fails.
+// Opens model.RutaBase; false (and the driver's reason in the log) when it
+// fails. Deleting an instrument's rows is offered only with a database open.
 bool abrirRutaBase(TMainForm& f) {
     try {
         f.ADOConnection1->open(f.model().RutaBase);
-        return true;
     } catch (const TDatabaseError& e) {
         qCInfo(lcMainDatabase) << "cannot open" << f.model().RutaBase << e.what();
+        f.BorrarValoresInstrumento = {};
         return false;
     }
+    f.BorrarValoresInstrumento = [&f](int m) { f.ADOConnection1->borrarInstrumento(m); };
+    return true;
 }
 
 } // namespace
