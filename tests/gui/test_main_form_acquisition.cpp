@@ -69,7 +69,6 @@ struct Fixture {
         options.noSplash = true;
         window = std::make_unique<TMainForm>(options);
         window->ModComm1.setTimeOuts(40); // a silent read fails in 40 + 8 x 4 ms
-        window->ModComm1.setRetries(0);   // the program's stored setting: one attempt
         window->show();
         return window->StartUp();
     }

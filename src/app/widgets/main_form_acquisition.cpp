@@ -84,6 +84,9 @@ void TMainForm::ComenzarExecute() {
     Terminar->setEnabled(true);
     m_model.Adquiriendo = true;
 
+    // The program's stored setting for ModComm1: one attempt per transaction,
+    // so a silent instrument costs one time-out per read, not six.
+    ModComm1.setRetries(0);
     switch (m_model.Config.BaudRate) {
     case 4800:
         ModComm1.setBaud(br4800);
