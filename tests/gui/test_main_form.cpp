@@ -72,8 +72,13 @@ struct Fixture {
     QTemporaryDir home;
     std::unique_ptr<TMainForm> window;
 
-    Fixture() {
+    // iniText: a configuration file the window finds at its creation.
+    explicit Fixture(const QByteArray& iniText = {}) {
         QDir(home.path()).mkpath(QStringLiteral("MVdatos"));
+        if (!iniText.isEmpty()) {
+            QFile file(ini());
+            if (file.open(QIODevice::WriteOnly)) file.write(iniText);
+        }
         StartOptions options;
         options.programDir = home.path();
         options.noSplash = true;
@@ -103,6 +108,7 @@ private Q_SLOTS:
     void statusPanelsFollowTheScreen();
     void clockText();
     void startUpStartsTheClock();
+    void twentyInstrumentsDisableTheAddButtonFromTheStart();
     void menusHoldTheItemsInOrder();
     void windowListEndsTheVentanasMenu();
     void menuAndToolbarShareOneAction();
@@ -171,6 +177,18 @@ void TestMainForm::startUpStartsTheClock() {
     QVERIFY(f.window->statusText(2).startsWith(QStringLiteral("Día:")));
     f.window->setStatusText(2, QString());
     QTRY_VERIFY_WITH_TIMEOUT(f.window->statusText(2).contains(QStringLiteral("    Hora:")), 3000);
+}
+
+void TestMainForm::twentyInstrumentsDisableTheAddButtonFromTheStart() {
+    Fixture f("[General]\ncantidad de aparatos=21\n");
+    QCOMPARE(f.window->model().instrumentCount(), 20);
+    QVERIFY(f.window->StartUp());
+    QVERIFY(!f.window->NuevoInstrumento->isEnabled());
+    QVERIFY(!f.window->ToolButton6->isEnabled());
+
+    Fixture nineteen("[General]\ncantidad de aparatos=20\n");
+    QVERIFY(nineteen.window->StartUp());
+    QVERIFY(nineteen.window->ToolButton6->isEnabled());
 }
 
 void TestMainForm::menusHoldTheItemsInOrder() {
