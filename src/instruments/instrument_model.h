@@ -147,9 +147,9 @@ struct Tavanzadas2 {
             AB1NAME = QStringLiteral("AB1"), AB2NAME = QStringLiteral("AB2"),
             ABA1NAME = QStringLiteral("ABA1"), ABA2NAME = QStringLiteral("ABA2"),
             ST1NAME = QStringLiteral("ST1"), ST2NAME = QStringLiteral("ST2");
-    bool SSP1 = true, SSP2 = true, SAL1 = true, SAL2 = true, SRS1 = true, SRS2 = true,
-         SIN1 = false, SIN2 = false, SDR1 = false, SDR2 = false, SAB1 = true, SAB2 = true,
-         SABA1 = true, SABA2 = true;
+    bool SSP1 = true, SSP2 = true, SAL1 = true, SAL2 = true, SRS1 = true, SRS2 = true, SIN1 = false,
+         SIN2 = false, SDR1 = false, SDR2 = false, SAB1 = true, SAB2 = true, SABA1 = true,
+         SABA2 = true;
     bool CheckSP1 = true, CheckSP2 = true, CheckAL1b = true, CheckAL2b = true, CheckRS1 = true,
          CheckRS2 = true, CheckIN1 = true, CheckIN2 = true, CheckDR1 = true, CheckDR2 = true,
          CheckAB1 = true, CheckAB2 = true, CheckABA1 = true, CheckABA2 = true, CheckST1 = true,
@@ -164,8 +164,7 @@ struct TGindividual {
     qint32 ColorAl2 = Colores::Amarillo;
     qint32 ColorAl3 = Colores::Negro;
     qint32 ColorAl4 = Colores::Azul;
-    bool ValorM = true, SetP = true, Pot = true, Al11 = true, Al22 = true, Al33 = true,
-         Al44 = true;
+    bool ValorM = true, SetP = true, Pot = true, Al11 = true, Al22 = true, Al33 = true, Al44 = true;
     quint8 NivelAl1 = 10, NivelAl2 = 12, NivelAl3 = 14, NivelAl4 = 16, NivelAlCom = 18;
     double MaximoAl = 100.0;
     double MinimoAl = 0.0;
@@ -183,9 +182,8 @@ struct TGcombinada {
          Alarma2T = false, Alarma3T = false, Alarma4T = false;
     bool ValorMedidoG = true, SetPointG = false, PotenciaG = false, Alarma1G = false,
          Alarma2G = false, Alarma3G = false, Alarma4G = false;
-    qint32 CLVM = Colores::Lima, CLSP = Colores::Rojo, CLPOT = Colores::Azul,
-           CLAL1 = Colores::Aqua, CLAL2 = Colores::Fucsia, CLAL3 = Colores::Verde,
-           CLAL4 = Colores::Purpura;
+    qint32 CLVM = Colores::Lima, CLSP = Colores::Rojo, CLPOT = Colores::Azul, CLAL1 = Colores::Aqua,
+           CLAL2 = Colores::Fucsia, CLAL3 = Colores::Verde, CLAL4 = Colores::Purpura;
     bool Ejeizq = true;
 };
 
@@ -236,8 +234,7 @@ public:
     std::vector<Tavanzadas2> Avanzadas2;
     std::vector<TTableWindow> TableWindows;
     std::vector<bool> ChartOpen;
-    std::vector<QString> UltimoVM, UltimoSP, UltimoPot, UltimoAL1, UltimoAL2, UltimoAL3,
-        UltimoAL4;
+    std::vector<QString> UltimoVM, UltimoSP, UltimoPot, UltimoAL1, UltimoAL2, UltimoAL3, UltimoAL4;
 
     // ---- acquisition state ----
     std::atomic<bool> Adquiriendo{false};
@@ -250,9 +247,9 @@ public:
 
     // Readings of the current poll, as they are stored.
     QString ValorVM, ValorSP, ValorPot, ValorAL1, ValorAL2, ValorAL3, ValorAL4;
-    QString FechaActual, HoraActual;       // date (dd/MM/yyyy) and time of the current poll
-    QString FechaRegistro, HoraRegistro;   // stamp of the row being stored
-    QString FechaAnterior, HoraAnterior;   // stamp of the previous synchronised step
+    QString FechaActual, HoraActual;     // date (dd/MM/yyyy) and time of the current poll
+    QString FechaRegistro, HoraRegistro; // stamp of the row being stored
+    QString FechaAnterior, HoraAnterior; // stamp of the previous synchronised step
 
     qint32 ContadorSinc = 0;
     bool InicioRonda = true;
