@@ -16,14 +16,30 @@ qint64 msLeft(const QElapsedTimer& since, qint64 limitMs) {
     return leftNs <= 0 ? 0 : (leftNs + 999999) / 1000000;
 }
 
+// A device that went away (adapter pulled, pseudo-terminal closed) never comes
+// back on this handle: close it so that later exchanges fail at once instead of
+// spinning on a dead descriptor. Queued output is dropped in any case, so a
+// failed write is never retried behind the caller's back.
+void dropAfterFailure(QSerialPort& port) {
+    const bool gone = port.error() == QSerialPort::ResourceError;
+    if (port.isOpen()) port.clear(QSerialPort::Output);
+    if (gone) {
+        qCDebug(lcSerial) << "device gone, closing:" << port.errorString();
+        port.close();
+    }
+    port.clearError();
+}
+
 // Waits for new bytes; false on time-out or a port error (the error is cleared
 // after a time-out, since the port works on).
 bool waitForBytes(QSerialPort& port, qint64 ms) {
     if (port.waitForReadyRead(static_cast<int>(ms))) return true;
     if (port.error() == QSerialPort::TimeoutError)
         port.clearError();
-    else if (port.error() != QSerialPort::NoError)
+    else if (port.error() != QSerialPort::NoError) {
         qCDebug(lcSerial) << "read error:" << port.errorString();
+        if (port.error() == QSerialPort::ResourceError) dropAfterFailure(port);
+    }
     return false;
 }
 
@@ -54,7 +70,7 @@ bool writeAll(QSerialPort& port, const QByteArray& bytes, const Timeouts& t) {
     since.start();
     if (port.write(bytes) != bytes.size()) {
         qCDebug(lcSerial) << "write refused:" << port.errorString();
-        port.clearError();
+        dropAfterFailure(port);
         return false;
     }
     const qint64 limit = t.writeTotalMs(static_cast<int>(bytes.size()));
@@ -62,7 +78,7 @@ bool writeAll(QSerialPort& port, const QByteArray& bytes, const Timeouts& t) {
         const qint64 left = msLeft(since, limit);
         if (left == 0 || !port.waitForBytesWritten(static_cast<int>(left))) {
             qCDebug(lcSerial) << "write time-out:" << port.errorString();
-            port.clearError();
+            dropAfterFailure(port);
             return false;
         }
     }

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSerialPort>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -81,6 +82,7 @@ private Q_SLOTS:
     void secondOpenOfSameDeviceWarns();
     void comNameIsMappedThroughIni();
     void settersAnnounceOnlyChanges();
+    void deviceThatGoesAwayFailsAtOnce();
 
 private:
     TCommResult read3(quint8 address, quint16 reg, bool checkCrc = true) {
@@ -364,6 +366,32 @@ void TestSerialLink::settersAnnounceOnlyChanges() {
     comm.setRetries(0);
     QCOMPARE(changes.size(), 3);
     QCOMPARE(comm.Baud(), br19200);
+}
+
+void TestSerialLink::deviceThatGoesAwayFailsAtOnce() {
+    // An adapter pulled while acquiring: the exchanges fail, and once the
+    // port has noticed, they fail at once instead of spinning on a dead device.
+    SimProcess sim;
+    QVERIFY2(sim.start({QStringLiteral("--address"), QStringLiteral("1")}),
+             qPrintable(sim.error()));
+    TMoviraComm comm;
+    comm.setRetries(0);
+    comm.setTimeOuts(100);
+    TPortState port = comm.OpenPort(sim.devicePath());
+    QVERIFY(port.Open);
+    QVERIFY(comm.ReadFn3(port.Handle, 1, 4096, 0, true).Ok);
+    sim.stop();
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(!comm.ReadFn3(port.Handle, 1, 4096, 0, true).Ok);
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < 20; ++i)
+        QVERIFY(!comm.ReadFn3(port.Handle, 1, 4096, 0, true).Ok);
+    QVERIFY2(t.elapsed() < 20 * 60, qPrintable(QString::number(t.elapsed())));
+    QVERIFY(!port.Handle->isOpen());
+    QVERIFY(port.Handle->bytesToWrite() == 0);
+    port = comm.ClosePort(port.Handle);
+    QVERIFY(!port.Open);
 }
 
 QTEST_GUILESS_MAIN(TestSerialLink)

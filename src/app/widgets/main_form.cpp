@@ -84,6 +84,7 @@ void TMainForm::FormCreate() {
     buildActions();
     buildMenus();
     ModComm1.setVisible(false); // its lamps show only while acquiring
+    ModComm1.setRetries(0);     // the program's stored setting: one attempt per exchange
     buildToolbar();
     // b.
     m_model.CantidadAparatos = 1;
