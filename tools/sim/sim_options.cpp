@@ -34,12 +34,12 @@ Log:        one line per request received and one per reply sent (to stderr,
 }
 
 // "A" or "A:controller" or "A:programmer".
-void addInstrument(SimOptions& o, const QString& spec) {
-    const QStringList parts = spec.split(QLatin1Char(':'));
+void addInstrument(SimOptions& o, const QString& text) {
+    const QStringList parts = text.split(QLatin1Char(':'));
     bool ok = false;
     const uint address = parts[0].toUInt(&ok);
     if (!ok || address < 1 || address > 255 || parts.size() > 2)
-        fail(QStringLiteral("bad address '%1'").arg(spec));
+        fail(QStringLiteral("bad address '%1'").arg(text));
     auto kind = SimInstrument::Kind::Controller;
     const QString type = parts.value(1, QStringLiteral("controller")).toLower();
     if (type == QLatin1String("programmer"))
@@ -51,10 +51,10 @@ void addInstrument(SimOptions& o, const QString& spec) {
 }
 
 // "ADDR:REST" as the control command "verb ADDR REST".
-QString asCommand(const QString& verb, const QString& spec) {
-    const qsizetype colon = spec.indexOf(QLatin1Char(':'));
-    if (colon <= 0) fail(QStringLiteral("expected ADDR:..., got '%1'").arg(spec));
-    return QStringLiteral("%1 %2 %3").arg(verb, spec.left(colon), spec.mid(colon + 1));
+QString asCommand(const QString& verb, const QString& text) {
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    if (colon <= 0) fail(QStringLiteral("expected ADDR:..., got '%1'").arg(text));
+    return QStringLiteral("%1 %2 %3").arg(verb, text.left(colon), text.mid(colon + 1));
 }
 
 } // namespace
