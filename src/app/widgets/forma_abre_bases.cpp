@@ -20,12 +20,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-namespace {
-
-const QString TituloAtencion = QStringLiteral("ATENCION!!");
-const QString TituloError = QStringLiteral("ATENCION: ERROR!!!");
-
-} // namespace
+namespace {} // namespace
 
 TFormaAbreBases::TFormaAbreBases(const QString& programDir, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),

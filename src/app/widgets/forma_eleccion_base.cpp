@@ -17,8 +17,6 @@
 
 namespace {
 
-const QString TituloAtencion = QStringLiteral("ATENCION!!");
-
 EleccionBaseHook& hook() {
     static EleccionBaseHook h;
     return h;

@@ -37,8 +37,6 @@
 
 namespace {
 
-const QString TituloPregunta = QStringLiteral("ATENCION: PREGUNTA!!!");
-const QString TituloError = QStringLiteral("ATENCION: ERROR!!!");
 const QString ArchivoAyuda = QStringLiteral("QUALIX.HLP");
 constexpr int AnchoBoton = 50;
 constexpr int AltoBoton = 36;

@@ -19,7 +19,6 @@
 
 namespace {
 
-const QString TituloPregunta = QStringLiteral("ATENCION: PREGUNTA!!!");
 constexpr int EsperaAlTerminarMs = 500;
 
 // TerminarExecute waits with the event loop running; a start requested

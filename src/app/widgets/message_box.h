@@ -10,6 +10,11 @@
 
 class QWidget;
 
+// The usual titles of the program's boxes.
+inline const QString TituloAtencion = QStringLiteral("ATENCION!!");
+inline const QString TituloPregunta = QStringLiteral("ATENCION: PREGUNTA!!!");
+inline const QString TituloError = QStringLiteral("ATENCION: ERROR!!!");
+
 // Answers a box in place of showing it; returns the button "pressed".
 using MessageBoxHook = std::function<QMessageBox::StandardButton(
     QMessageBox::Icon icon, const QString& title, const QString& text,

@@ -21,7 +21,6 @@ Q_LOGGING_CATEGORY(lcPanel, "movira.instruments.panel", QtWarningMsg)
 
 namespace {
 
-const QString TituloPregunta = QStringLiteral("ATENCION: PREGUNTA!!!");
 const QString CajaSetPoint = QStringLiteral(" Cambiar Set Point");
 const QString CajaUnidad = QStringLiteral(" Cambiar Unidad");
 const QString CajaTitulo = QStringLiteral(" Cambiar Titulo");

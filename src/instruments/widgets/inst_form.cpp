@@ -159,7 +159,7 @@ int TInstForm::EliminarUltimo() {
 }
 
 void TInstForm::PreguntarBorrado(int m) {
-    if (mostrarMensaje(this, QMessageBox::Question, QStringLiteral("ATENCION: PREGUNTA!!!"),
+    if (mostrarMensaje(this, QMessageBox::Question, TituloPregunta,
                        QStringLiteral("¿Desea que se borren los valores capturados del "
                                       "instrumento?"),
                        QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
