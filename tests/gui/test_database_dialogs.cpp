@@ -7,6 +7,7 @@
 #include "app/widgets/forma_eleccion_base.h"
 #include "app/widgets/message_box.h"
 #include "instruments/widgets/input_box.h"
+#include "support/test_files.h"
 #include "support/test_paths.h"
 
 #include <QDir>
@@ -31,17 +32,6 @@ struct Box {
     QString text;
     QMessageBox::StandardButtons buttons;
 };
-
-QByteArray leer(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void escribir(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 // A program folder with MVdatos, the template and a few files.
 struct Programa {
