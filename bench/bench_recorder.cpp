@@ -4,7 +4,7 @@
 // FOLDER is where the database files go (default: a temporary folder); put it
 // on the disk the program records to, since the commit's sync dominates.
 #include "acquisition/recorder.h"
-#include "app/database.h"
+#include "storage/database.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "acquisition/recorder.h"
 
-#include "app/database.h"
+#include "storage/database.h"
 
 #include <QLoggingCategory>
 #include <QStringList>

@@ -6,7 +6,7 @@
 // Instruments are numbered 1..20; element 0 of every per-instrument array is
 // never used and loops run from 1 to CantidadAparatos - 1.
 
-#include "acquisition/serial_link.h"
+#include "instruments/link_types.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,6 +1,6 @@
 // The recent-database list file, the rule that decides which databases it
 // remembers, the name of a new database and the template copy.
-#include "app/bases_list.h"
+#include "storage/bases_list.h"
 #include "support/test_files.h"
 
 #include <QDir>

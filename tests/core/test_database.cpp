@@ -1,7 +1,7 @@
 // The database connection: exclusive open against a second connection and a
 // second process, the failures of open, bound values, the date boundary and
 // the layout of the template database the build makes.
-#include "app/database.h"
+#include "storage/database.h"
 #include "support/test_paths.h"
 
 #include <QCoreApplication>

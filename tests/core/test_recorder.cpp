@@ -2,7 +2,7 @@
 // schedule driven second by second as the main window's timer drives it, the
 // polls played as the acquisition cycle plays them, and the rows read back.
 #include "acquisition/recorder.h"
-#include "app/database.h"
+#include "storage/database.h"
 #include "support/test_paths.h"
 
 #include <QFile>

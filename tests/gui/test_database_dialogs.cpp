@@ -2,10 +2,10 @@
 // folder: the recent list and its file, the radio buttons, "Limpiar lista",
 // the folder tree and the "*.mdb" list, the new-database name and copy, and
 // the answers to every question.
-#include "app/bases_list.h"
+#include "storage/bases_list.h"
 #include "app/widgets/forma_abre_bases.h"
 #include "app/widgets/forma_eleccion_base.h"
-#include "app/widgets/message_box.h"
+#include "gui/message_box.h"
 #include "instruments/widgets/input_box.h"
 #include "support/test_files.h"
 #include "support/test_paths.h"

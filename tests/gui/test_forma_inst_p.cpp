@@ -1,7 +1,7 @@
 // The instrument panel without a serial line: its plate, layouts, enabling,
 // the openers of its boxes, recording, the fault reset and what a poll shows.
 #include "acquisition/poll.h"
-#include "app/widgets/message_box.h"
+#include "gui/message_box.h"
 #include "instruments/setpoint_value.h"
 #include "instruments/widgets/alarma.h"
 #include "instruments/widgets/forma_inst_p.h"

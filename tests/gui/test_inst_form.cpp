@@ -4,7 +4,7 @@
 #include "acquisition/acquisition.h"
 #include "acquisition/poll.h"
 #include "app/widgets/main_form.h"
-#include "app/widgets/message_box.h"
+#include "gui/message_box.h"
 #include "instruments/widgets/alarma.h"
 #include "instruments/widgets/forma_elegir.h"
 #include "instruments/widgets/forma_inst_p.h"

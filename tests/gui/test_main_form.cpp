@@ -5,7 +5,7 @@
 #include "app/widgets/forma_inicio.h"
 #include "app/widgets/main_form.h"
 #include "app/widgets/main_form_layout.h"
-#include "app/widgets/message_box.h"
+#include "gui/message_box.h"
 #include "app/widgets/movira_application.h"
 #include "support/test_paths.h"
 

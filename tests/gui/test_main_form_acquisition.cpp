@@ -4,7 +4,7 @@
 // that cannot open leaves everything stopped.
 #include "acquisition/serial_link.h"
 #include "app/widgets/main_form.h"
-#include "app/widgets/message_box.h"
+#include "gui/message_box.h"
 #include "app/widgets/movira_application.h"
 #include "instruments/widgets/alarma.h"
 #include "instruments/widgets/forma_inst_p.h"

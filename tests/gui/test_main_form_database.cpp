@@ -3,10 +3,10 @@
 // "Cargar base" with its nine steps, and recording from movira-sim into a real
 // database while acquiring.
 #include "acquisition/recorder.h"
-#include "app/database.h"
+#include "storage/database.h"
 #include "app/widgets/forma_eleccion_base.h"
 #include "app/widgets/main_form.h"
-#include "app/widgets/message_box.h"
+#include "gui/message_box.h"
 #include "instruments/widgets/inst_form.h"
 #include "support/sim_process.h"
 #include "support/test_paths.h"

@@ -4,7 +4,7 @@
 
 #include "acquisition/serial_link.h"
 #include "acquisition/widgets/moviracomm_lamps.h"
-#include "app/widgets/message_box.h"
+#include "gui/message_box.h"
 #include "support/sim_process.h"
 
 #include <QImage>

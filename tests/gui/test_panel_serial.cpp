@@ -1,6 +1,6 @@
 // What the panel writes reaches an instrument: movira-sim on a pseudo-terminal,
 // checked in its request log.
-#include "app/widgets/message_box.h"
+#include "gui/message_box.h"
 #include "instruments/widgets/forma_inst_p.h"
 #include "instruments/widgets/panel_parts.h"
 #include "support/sim_process.h"

@@ -1,7 +1,7 @@
 #include "acquisition/widgets/moviracomm_lamps.h"
 
 #include "acquisition/serial_link.h"
-#include "app/widgets/message_box.h"
+#include "gui/message_box.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
 #include "app/widgets/forma_abre_bases.h"
 
-#include "app/bases_list.h"
-#include "app/widgets/message_box.h"
+#include "storage/bases_list.h"
+#include "gui/message_box.h"
 #include "instruments/widgets/input_box.h"
 
 #include <QCloseEvent>

@@ -1,8 +1,8 @@
 #include "app/widgets/forma_eleccion_base.h"
 
-#include "app/bases_list.h"
+#include "storage/bases_list.h"
 #include "app/widgets/forma_abre_bases.h"
-#include "app/widgets/message_box.h"
+#include "gui/message_box.h"
 
 #include <QDir>
 #include <QGridLayout>

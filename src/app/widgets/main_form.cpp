@@ -7,7 +7,7 @@
 #include "app/widgets/forma_inicio.h"
 #include "app/widgets/main_form_layout.h"
 #include "app/widgets/main_form_parts.h"
-#include "app/widgets/message_box.h"
+#include "gui/message_box.h"
 #include "app/widgets/movira_application.h"
 #include "app/widgets/toolbar_icons.h"
 

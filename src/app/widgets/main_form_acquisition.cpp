@@ -5,7 +5,7 @@
 #include "acquisition/acquisition.h"
 #include "acquisition/poll.h"
 #include "acquisition/recorder.h"
-#include "app/widgets/message_box.h"
+#include "gui/message_box.h"
 #include "app/widgets/movira_application.h"
 #include "instruments/widgets/forma_inst_p.h"
 #include "instruments/widgets/inst_form.h"

@@ -4,7 +4,7 @@
 
 #include "acquisition/recorder.h"
 #include "app/config_file.h"
-#include "app/database.h"
+#include "storage/database.h"
 #include "app/widgets/forma_eleccion_base.h"
 #include "app/widgets/movira_application.h"
 

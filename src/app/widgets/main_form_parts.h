@@ -3,4 +3,4 @@
 // where the main window is destroyed.
 #include "acquisition/acquisition.h"
 #include "acquisition/recorder.h"
-#include "app/database.h"
+#include "storage/database.h"

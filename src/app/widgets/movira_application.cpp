@@ -1,6 +1,6 @@
 #include "app/widgets/movira_application.h"
 
-#include "app/widgets/message_box.h"
+#include "gui/message_box.h"
 
 #include <QLocale>
 

@@ -3,7 +3,7 @@
 #include "instruments/widgets/forma_inst_p.h"
 
 #include "acquisition/decimales.h"
-#include "app/widgets/message_box.h"
+#include "gui/message_box.h"
 #include "instruments/setpoint_value.h"
 #include "instruments/widgets/alarma.h"
 #include "instruments/widgets/input_box.h"

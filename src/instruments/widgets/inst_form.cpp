@@ -1,7 +1,7 @@
 #include "instruments/widgets/inst_form.h"
 
 #include "app/config_file.h"
-#include "app/widgets/message_box.h"
+#include "gui/message_box.h"
 #include "instruments/widgets/forma_inst_p.h"
 #include "instruments/widgets/panel_parts.h"
 

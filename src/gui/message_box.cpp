@@ -1,4 +1,4 @@
-#include "app/widgets/message_box.h"
+#include "gui/message_box.h"
 
 namespace {
 MessageBoxHook& hook() {

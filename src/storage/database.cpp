@@ -1,4 +1,4 @@
-#include "app/database.h"
+#include "storage/database.h"
 
 #include <QDate>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "app/bases_list.h"
+#include "storage/bases_list.h"
 
 #include <QCoreApplication>
 #include <QDir>

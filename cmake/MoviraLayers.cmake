@@ -1,0 +1,63 @@
+# Areas as layered library targets.
+#
+# Each area is a static library of the .cpp/.h files of the folders it names
+# (relative to src/). Its headers are reachable only through a forwarding
+# folder of its own in the build tree (build/layers/<target>/<folder>/<file>.h
+# holding one #include of the real file), which is a PUBLIC include directory
+# of that target alone. So an area sees the headers of the areas it links and
+# nothing else: an include that runs back up, from a lower area into a higher
+# one, fails to build with "No such file or directory".
+#
+# Sources keep writing includes as "area/file.h" from src/.
+
+set(MOVIRA_SRC_DIR ${PROJECT_SOURCE_DIR}/src)
+set(MOVIRA_LAYER_DIR ${CMAKE_BINARY_DIR}/layers)
+
+# movira_warnings(<target>): the project's warning flags on one target, for
+# the compiler that builds it; -Werror with MOVIRA_WERROR.
+function(movira_warnings target)
+    target_compile_options(${target} PRIVATE
+        $<$<CXX_COMPILER_ID:GNU,Clang,AppleClang>:-Wall -Wextra>
+        $<$<AND:$<CXX_COMPILER_ID:GNU,Clang,AppleClang>,$<BOOL:${MOVIRA_WERROR}>>:-Werror>
+        $<$<CXX_COMPILER_ID:MSVC>:/W4>
+        $<$<AND:$<CXX_COMPILER_ID:MSVC>,$<BOOL:${MOVIRA_WERROR}>>:/WX>)
+endfunction()
+
+# Writes the forwarding headers of <target> for <headers>, and removes those
+# left from headers that are gone.
+function(movira_forward_headers target headers)
+    set(root ${MOVIRA_LAYER_DIR}/${target})
+    set(wanted)
+    foreach(header IN LISTS headers)
+        file(RELATIVE_PATH rel ${MOVIRA_SRC_DIR} ${header})
+        # file(CONFIGURE) rewrites only a changed file, so nothing rebuilds
+        # needlessly at each configure.
+        file(CONFIGURE OUTPUT ${root}/${rel} CONTENT "#include \"${header}\"\n" @ONLY)
+        list(APPEND wanted ${root}/${rel})
+    endforeach()
+    file(GLOB_RECURSE present ${root}/*.h)
+    foreach(old IN LISTS present)
+        if(NOT old IN_LIST wanted)
+            file(REMOVE ${old})
+        endif()
+    endforeach()
+endfunction()
+
+# movira_layer(<target> FOLDERS <folder>... [USES <target or Qt lib>...])
+function(movira_layer target)
+    cmake_parse_arguments(ARG "" "" "FOLDERS;USES" ${ARGN})
+    set(sources)
+    set(headers)
+    foreach(folder IN LISTS ARG_FOLDERS)
+        file(GLOB cpp CONFIGURE_DEPENDS ${MOVIRA_SRC_DIR}/${folder}/*.cpp)
+        file(GLOB h CONFIGURE_DEPENDS ${MOVIRA_SRC_DIR}/${folder}/*.h)
+        file(GLOB qrc CONFIGURE_DEPENDS ${MOVIRA_SRC_DIR}/${folder}/*.qrc)
+        list(APPEND sources ${cpp} ${h} ${qrc})
+        list(APPEND headers ${h})
+    endforeach()
+    movira_forward_headers(${target} "${headers}")
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC ${MOVIRA_LAYER_DIR}/${target})
+    target_link_libraries(${target} PUBLIC ${ARG_USES})
+    movira_warnings(${target})
+endfunction()
