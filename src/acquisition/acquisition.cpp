@@ -3,10 +3,9 @@
 #include "instruments/instrument_model.h"
 
 #include <QCoreApplication>
-#include <QDate>
+#include <QDateTime>
 #include <QLoggingCategory>
 #include <QMetaObject>
-#include <QTime>
 
 #include <algorithm>
 
@@ -82,8 +81,11 @@ void TAdquirirThread::entregar(int n) {
     if (n >= m_model.CantidadAparatos.load() || idx >= m_model.Paneles.size()) return;
     const TEstadoPanel& panel = m_model.Paneles[idx];
     if (!panel.Habilitado || panel.EnFalla) return;
-    m_model.FechaActual = QDate::currentDate().toString(FormatoFechaCorta);
-    m_model.HoraActual = QTime::currentTime().toString(FormatoHora);
+    // One clock read for both, so that a poll at midnight is not stamped with
+    // the old day and the new day's first second.
+    const QDateTime ahora = QDateTime::currentDateTime();
+    m_model.FechaActual = ahora.date().toString(FormatoFechaCorta);
+    m_model.HoraActual = ahora.time().toString(FormatoHora);
     m_model.AparatoConsultado = static_cast<quint16>(n);
     try {
         if (m_consultar) m_consultar(n);

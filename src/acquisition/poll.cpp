@@ -219,16 +219,20 @@ TLecturaPanel Consultar(InstrumentModel& model, TMoviraComm& comm, const TConsul
     qCDebug(lcPoll) << "poll" << n << "errors" << lectura.ErroresConsulta << model.ValorVM
                     << model.ValorSP << model.ValorPot;
     if (hooks.Mostrar) hooks.Mostrar(lectura);
-
-    if (instrumentoValido(model, n) && model.Paneles[idx].Grabar) {
-        if (hooks.ActualizarTabla) hooks.ActualizarTabla(n);
-        if (hooks.Estado) hooks.Estado(QStringLiteral("Actualizando Tabla: %1").arg(n));
-        if (instrumentoValido(model, n)) {
-            model.Paneles[idx].Grabar = false;
-            if (model.TableWindows[idx].Abierta && hooks.RefrescarTabla) hooks.RefrescarTabla(n);
-        }
-    }
+    recordIfDue(model, n, hooks);
     return lectura;
+}
+
+void recordIfDue(InstrumentModel& model, int n, const TConsultaHooks& hooks) {
+    const auto idx = static_cast<std::size_t>(n);
+    if (!instrumentoValido(model, n) || !model.Paneles[idx].Grabar) return;
+    if (hooks.ActualizarTabla) hooks.ActualizarTabla(n);
+    if (hooks.Estado) hooks.Estado(QStringLiteral("Actualizando Tabla: %1").arg(n));
+    // A hook may have removed the instrument meanwhile.
+    if (instrumentoValido(model, n)) {
+        model.Paneles[idx].Grabar = false;
+        if (model.TableWindows[idx].Abierta && hooks.RefrescarTabla) hooks.RefrescarTabla(n);
+    }
 }
 
 // ---- formatting ----

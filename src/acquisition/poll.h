@@ -63,6 +63,11 @@ constexpr quint8 ErroresParaFalla = 5;
 TLecturaPanel Consultar(InstrumentModel& model, TMoviraComm& comm,
                         const TConsultaHooks& hooks = {});
 
+// The record step of a poll: when instrument N's record is due (Grabar),
+// stores the readings through hooks.ActualizarTabla, then clears Grabar and
+// re-reads its open table window. Consultar runs it after the panel write.
+void recordIfDue(InstrumentModel& model, int n, const TConsultaHooks& hooks);
+
 // ---- formatting of the readings, shared with the panel and the tools ----
 
 // valor / Divisor in fixed point with Decimales decimals, "." as the decimal

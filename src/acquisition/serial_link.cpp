@@ -219,3 +219,16 @@ TCommResult TMoviraComm::Transact(TPortHandle h, quint8 address, quint16 reg, qu
     raise(OnFallaComm);
     return TCommResult{false, 0};
 }
+
+std::optional<TBaud> baudFor(qint32 bitsPerSecond) {
+    switch (bitsPerSecond) {
+    case 4800:
+        return br4800;
+    case 9600:
+        return br9600;
+    case 19200:
+        return br19200;
+    default:
+        return std::nullopt;
+    }
+}

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <set>
 
 class TMoviraComm : public QObject {
@@ -99,3 +100,7 @@ private:
     bool m_tx = false, m_rx = false, m_al = false;
     int m_retryCount = 0;
 };
+
+// The line speed for a configured rate in bit/s: 4800, 9600 and 19200 are the
+// speeds the instruments run; any other rate has none (the line keeps its speed).
+std::optional<TBaud> baudFor(qint32 bitsPerSecond);

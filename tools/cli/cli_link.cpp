@@ -52,11 +52,12 @@ bool readLinkOptions(const QCommandLineParser& p, LinkOptions& o, QString* error
     qint64 v = 0;
     if (p.isSet(QStringLiteral("baud"))) {
         if (!intOption(p, QStringLiteral("baud"), 0, 1000000, v, error)) return false;
-        if (v != 4800 && v != 9600 && v != 19200) {
+        const auto baud = baudFor(static_cast<qint32>(v));
+        if (!baud) {
             *error = QStringLiteral("--baud must be 4800, 9600 or 19200");
             return false;
         }
-        o.baud = v == 4800 ? br4800 : v == 9600 ? br9600 : br19200;
+        o.baud = *baud;
     }
     if (p.isSet(QStringLiteral("timeout"))) {
         if (!intOption(p, QStringLiteral("timeout"), 0, 60000, v, error)) return false;

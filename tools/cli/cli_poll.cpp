@@ -4,9 +4,13 @@
 #include "cli_link.h"
 #include "commands.h"
 
+#include "acquisition/acquisition_session.h"
 #include "acquisition/poll.h"
+#include "acquisition/port_names.h"
+#include "acquisition/serial_link.h"
 #include "app/config_file.h"
 #include "instruments/instrument_model.h"
+#include "instruments/instrument_setup.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -45,20 +49,6 @@ QJsonObject asJson(const InstrumentModel& m, const TLecturaPanel& l) {
         {QStringLiteral("ErroresConsulta"), int(l.ErroresConsulta)},
         {QStringLiteral("EnFalla"), l.EnFalla},
     };
-}
-
-// The line as the program opens it when acquisition starts.
-LinkOptions linkFromConfig(const Tconfig& c, const QString& port, const QString& home) {
-    LinkOptions o;
-    o.port = port;
-    o.home = home;
-    if (c.BaudRate == 4800)
-        o.baud = br4800;
-    else if (c.BaudRate == 19200)
-        o.baud = br19200;
-    o.dtr = c.DTR != 0 ? 1 : 0;
-    o.rts = c.RTS != 0 ? 1 : 0;
-    return o;
 }
 
 } // namespace
@@ -107,23 +97,25 @@ int runPoll(const QStringList& args) {
                               .arg(n)
                               .arg(model.RutaIni)
                               .arg(model.instrumentCount()));
-    const auto idx = static_cast<std::size_t>(n);
-    model.Paneles[idx].Direccion = model.ArrayConfig[idx].ID;
-    // A controller has no program: its panel clears these flags when it is created.
-    if (model.ArrayConfig[idx].Tipo == TipoControlador) {
-        TAvanzadas1& a = model.Avanzadas1[idx];
-        a.PCheckNProg = a.PCheckNSeg = a.PCheckTemp = false;
-    }
+    prepareInstrument(model, static_cast<int>(n));
 
     const QString port =
         p.isSet(QStringLiteral("port")) ? p.value(QStringLiteral("port")) : model.Config.Puerto;
     TMoviraComm comm;
-    LinkOptions link = linkFromConfig(model.Config, port, home);
-    link.timeoutMs = static_cast<qint32>(timeout);
-    if (!openLink(comm, link, model.EstadoPuerto)) return 1;
-    model.AparatoConsultado = static_cast<quint16>(n);
-    const TLecturaPanel lectura = Consultar(model, comm);
-    model.EstadoPuerto = comm.ClosePort(model.EstadoPuerto.Handle);
+    comm.setPortMap(home);
+    comm.setTimeOuts(static_cast<qint32>(timeout));
+    // The line opens, and the poll runs, exactly as in a run of the program.
+    AcquisitionSession session(model, comm);
+    QString warning;
+    QObject::connect(&comm, &TMoviraComm::portWarning,
+                     [&warning](const QString& text) { warning = text; });
+    if (!session.openLine(port)) {
+        printError(QStringLiteral("%1 (%2: %3)").arg(warning, port, portDevicePath(port, home)));
+        session.closeLine();
+        return 1;
+    }
+    const TLecturaPanel lectura = session.poll(static_cast<int>(n));
+    session.closeLine();
 
     const QByteArray json = QJsonDocument(asJson(model, lectura)).toJson(QJsonDocument::Compact);
     std::printf("%s\n", json.constData());

@@ -7,9 +7,9 @@
 #include "app/widgets/forma_inicio.h"
 #include "app/widgets/main_form_layout.h"
 #include "app/widgets/main_form_parts.h"
-#include "gui/message_box.h"
 #include "app/widgets/movira_application.h"
 #include "app/widgets/toolbar_icons.h"
+#include "gui/message_box.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -57,10 +57,10 @@ TMainForm::TMainForm(const StartOptions& options, QWidget* parent)
 
 TMainForm::~TMainForm() {
     Timer1->stop();
-    // The worker hands polls to this window: it ends first. Then the windows,
-    // which may still reach the model, the database and ModComm1 while they
-    // close, go before those members are destroyed.
-    HiloAdquisicion.reset();
+    // The session's worker hands polls to this window: it ends first. Then the
+    // windows, which may still reach the model, the database and ModComm1
+    // while they close, go before those members are destroyed.
+    m_session.reset();
     QList<QPointer<QWidget>> hijos;
     for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         hijos.append(w);
@@ -74,7 +74,7 @@ TMainForm::~TMainForm() {
 
 void TMainForm::FormCreate() {
     setObjectName(QStringLiteral("MainForm"));
-    // a. caption, menus and toolbar with their tooltips
+    // Caption, menus and toolbar with their tooltips.
     setWindowTitle(QStringLiteral("Sistema de adquisición de datos para instrumentos MOVIRA"));
     mdiArea = new QMdiArea(this);
     mdiArea->setObjectName(QStringLiteral("mdiArea"));
@@ -84,24 +84,31 @@ void TMainForm::FormCreate() {
     ModComm1.setVisible(false); // its lamps show only while acquiring
     ModComm1.setRetries(0);     // the program's stored setting: one attempt per exchange
     buildToolbar();
-    // b.
+    // No instruments until the configuration is read.
     m_model.CantidadAparatos = 1;
-    // c. number format of the whole run (the application object sets it too;
-    //    repeating it here keeps a window created on its own consistent)
+    // The number format of the whole run (the application object sets it too;
+    // repeating it here keeps a window created on its own consistent).
     MoviraApplication::fijarFormatoNumerico();
-    // d.
     buildStatusBar();
-    // e.
+    // The synchronised steps start afresh.
     m_model.InicioRonda = true;
     m_model.ContadorSinc = 0;
-    // f. the acquisition worker belongs to main_form_acquisition.cpp.
-    // g.
+    // The connection, the recorder and the session (with its worker) live for
+    // the whole run, a database open or not.
+    ADOConnection1 = std::make_unique<TDatabase>();
+    Datos = std::make_unique<TRecorder>(m_model, *ADOConnection1);
+    m_session = std::make_unique<AcquisitionSession>(m_model, ModComm1);
+    m_session->setRecorder(Datos.get());
+    m_context = std::make_unique<AppContext>(
+        AppContext{m_model, ModComm1, *m_session, *ADOConnection1, *Datos});
+    connectSession();
+    // The configuration file of the program folder.
     m_model.RutaIni = rutaIniPara(m_options.programDir);
     CargarIni(m_model);
     // COM names map to devices through the "Puertos" section of this folder's file.
     ModComm1.setPortMap(m_options.programDir);
-    // h. the general error handler is MoviraApplication::notify, in place for
-    //    as long as the application object lives.
+    // The general error handler is MoviraApplication::notify, in place for as
+    // long as the application object lives.
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -311,22 +318,21 @@ QString TMainForm::statusText(int panel) const {
 // ---------------------------------------------------------------- start-up
 
 bool TMainForm::StartUp() {
-    // 3. the splash window (the other long-lived dialogs come with their windows)
+    // The splash window (the other long-lived dialogs come with their windows).
     if (!FormaInicio) FormaInicio = new TFormaInicio(this);
-    // 4.
     if (!m_options.noSplash) {
         FormaInicio->Timer1->start();
         FormaInicio->exec();
     }
-    // 5 to 7.
+    // Choose and open the database, or end.
     if (!openDatabaseAtStartUp()) return false;
-    // 8. no room for another instrument
+    // No room for another instrument.
     if (m_model.CantidadAparatos == MaxInstrumentos + 1) NuevoInstrumento->setEnabled(false);
-    // 9. the instruments window builds the panels and starts the clock
+    // The instruments window builds the panels and starts the clock.
     createInstForm();
     if (!Timer1->isActive()) Timer1->start();
-    // 10. the access level is applied by the access-level dialog's code.
-    // 11. the help file is ArchivoAyuda in the program folder (AyudaExecute).
+    // The access level is applied by the access-level dialog's code; the help
+    // file is ArchivoAyuda in the program folder (AyudaExecute).
     Timer1Timer(); // the clock shows at once rather than after a second
     return true;
 }
@@ -335,7 +341,7 @@ bool TMainForm::StartUp() {
 
 void TMainForm::Timer1Timer() {
     setStatusText(2, textoReloj(QDateTime::currentDateTime()));
-    recordingSchedule();
+    m_session->tick(); // the recording schedule, after the clock
 }
 
 // ---------------------------------------------------------------- toolbar
@@ -479,8 +485,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         }
         TerminarExecute();
         // TerminarExecute closes the port; this only catches a port it left open.
-        if (m_model.EstadoPuerto.Handle != InvalidPortHandle)
-            m_model.EstadoPuerto = ModComm1.ClosePort(m_model.EstadoPuerto.Handle);
+        if (m_model.EstadoPuerto.Handle != InvalidPortHandle) m_session->closeLine();
     }
     try {
         SalvarIni(m_model);

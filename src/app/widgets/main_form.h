@@ -1,14 +1,15 @@
 #pragma once
 // TMainForm: the multiple-document main window. It owns the serial-link
-// component, the database connection, the recorder, the one-second timer, the
-// status bar and the instrument model.
+// component, the database connection, the recorder, the acquisition session,
+// the one-second timer, the status bar and the instrument model.
 //
 // Handlers are grouped by area in separate files:
 //   main_form.cpp              creation, menus, toolbar, status bar, clock, exit
-//   main_form_acquisition.cpp  ComenzarExecute, TerminarExecute, the poll hand-over
-//   main_form_database.cpp     opening the database, CargarBaseExecute, recording schedule
+//   main_form_acquisition.cpp  ComenzarExecute, TerminarExecute, the session's signals
+//   main_form_database.cpp     opening the database, CargarBaseExecute
 //   main_form_instruments.cpp  ToolButton6Click, ToolButton7Click
 
+#include "acquisition/app_context.h"
 #include "acquisition/serial_link.h"
 #include "instruments/instrument_model.h"
 
@@ -30,7 +31,7 @@ class QMenu;
 class TMoviraCommLamps;
 class TFormaInicio;
 class TInstForm;
-class TAdquirirThread;
+class AcquisitionSession;
 class TDatabase;
 class TRecorder;
 
@@ -53,6 +54,9 @@ public:
     bool StartUp();
 
     InstrumentModel& model() { return m_model; }
+    // What the windows this one opens may reach.
+    const AppContext& context() const { return *m_context; }
+    AcquisitionSession& session() { return *m_session; }
     const StartOptions& options() const { return m_options; }
     QString programDir() const { return m_options.programDir; }
 
@@ -94,7 +98,6 @@ public:
     QTimer* Timer1 = nullptr;
     TInstForm* InstForm = nullptr;
     TFormaInicio* FormaInicio = nullptr; // splash, created by StartUp (or "Acerca de...")
-    std::unique_ptr<TAdquirirThread> HiloAdquisicion;
     std::unique_ptr<TDatabase> ADOConnection1;
     std::unique_ptr<TRecorder> Datos;
     // Deletes the recorded rows of instrument N ("Delete * FROM INSTRUMENTO" + N); set by
@@ -136,13 +139,15 @@ private:
     void actualizarListaVentanas();
     // main_form_database.cpp: start-up steps 5 to 7; false when the program must end.
     bool openDatabaseAtStartUp();
-    // main_form_database.cpp: the recording schedule, run by Timer1Timer after the clock.
-    void recordingSchedule();
+    // main_form_acquisition.cpp: the window's part of the session's signals.
+    void connectSession();
     // main_form_instruments.cpp: creates the instruments window and its panels.
     void createInstForm();
 
     StartOptions m_options;
     InstrumentModel m_model;
+    std::unique_ptr<AcquisitionSession> m_session;
+    std::unique_ptr<AppContext> m_context;
     QLabel* m_statusPanels[3] = {nullptr, nullptr, nullptr};
     QLocalServer* m_messageServer = nullptr;
     QMenu* m_menuVentanas = nullptr;

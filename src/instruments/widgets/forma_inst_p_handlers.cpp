@@ -2,7 +2,7 @@
 // writes, the program box, enabling, recording and the fault reset.
 #include "instruments/widgets/forma_inst_p.h"
 
-#include "acquisition/decimales.h"
+#include "acquisition/instrument_commands.h"
 #include "gui/message_box.h"
 #include "instruments/setpoint_value.h"
 #include "instruments/widgets/alarma.h"
@@ -15,7 +15,6 @@
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QPushButton>
-#include <QThread>
 
 Q_LOGGING_CATEGORY(lcPanel, "movira.instruments.panel", QtWarningMsg)
 
@@ -26,16 +25,7 @@ const QString CajaUnidad = QStringLiteral(" Cambiar Unidad");
 const QString CajaTitulo = QStringLiteral(" Cambiar Titulo");
 const QString CajaPotencia = QStringLiteral(" Ingrese Potencia %");
 
-// Registers of the output mode and the manual power.
-constexpr quint16 RegistroModo = 228;
-constexpr quint16 RegistroPotenciaManual = 236;
-constexpr quint16 ModoManual = 2;
-constexpr quint16 ModoAutomatico = 0;
 constexpr int MaximoPrograma = 50;
-
-quint16 registro(qint32 r) {
-    return static_cast<quint16>(r & 0xFFFF);
-}
 
 bool preguntar(QWidget* parent, const QString& texto) {
     return mostrarMensaje(parent, QMessageBox::Question, TituloPregunta, texto,
@@ -121,29 +111,22 @@ void TFormaInstP::escribirSetPoint() {
         return;
     }
     SetPoint->setText(texto);
-    const TAvanzadas1& a = avanzadas1();
-    const TPortHandle h = m_model.EstadoPuerto.Handle;
-    const quint8 direccion = estado().Direccion;
-    const TCommResult sensor = m_comm.ReadFn1(h, direccion, registro(a.Sensor), 0, a.CRC);
-    if (!sensor.Ok) {
+    switch (writeSetPoint(m_model, m_comm, m_n, *numero)) {
+    case SetPointResult::ReadFailed:
         avisar(this, QStringLiteral("Error al leer"));
         GroupBox1->hide();
         return;
-    }
-    const TDecimales d = decimales(sensor.Value, a.Sensor);
-    const auto valor = escalarNumero(*numero, d.Divisor);
-    // A value the 16-bit register cannot hold would reach the instrument
-    // wrapped around; refuse it and let the operator correct it.
-    if (!valor || !cabeEnRegistro(*valor)) {
+    case SetPointResult::OutOfRange:
+        // Refused rather than sent wrapped around; the operator corrects it.
         avisar(this,
                QStringLiteral("El valor %1 está fuera del rango del instrumento.").arg(texto));
         seleccionar(Edit1);
         return;
+    case SetPointResult::Written:
+        qCDebug(lcPanel) << "set point" << m_n << texto;
+        GroupBox1->hide();
+        return;
     }
-    qCDebug(lcPanel) << "set point" << m_n << texto << "->" << *valor;
-    m_comm.WriteFn6(h, direccion, registro(m_model.Avanzadas2[static_cast<std::size_t>(m_n)].SP1),
-                    palabraRegistro(*valor), a.CRC);
-    GroupBox1->hide();
 }
 
 void TFormaInstP::escribirPotencia() {
@@ -152,19 +135,12 @@ void TFormaInstP::escribirPotencia() {
         seleccionar(Edit1);
         return;
     }
-    const TPortHandle h = m_model.EstadoPuerto.Handle;
-    const quint8 direccion = estado().Direccion;
-    const bool crc = avanzadas1().CRC;
-    m_comm.WriteFn5(h, direccion, RegistroModo, ModoManual, crc);
-    QThread::msleep(3);
-    m_comm.WriteFn5(h, direccion, RegistroPotenciaManual, static_cast<quint16>(*porcentaje * 10),
-                    crc);
+    writeManualPower(m_model, m_comm, m_n, *porcentaje);
     GroupBox1->hide();
 }
 
 void TFormaInstP::Button_autoClick() {
-    m_comm.WriteFn5(m_model.EstadoPuerto.Handle, estado().Direccion, RegistroModo, ModoAutomatico,
-                    avanzadas1().CRC);
+    writeAutomaticPower(m_model, m_comm, m_n);
 }
 
 // ---- program box ----
@@ -198,12 +174,7 @@ void TFormaInstP::BitBtn1Click() {
     NSeg->setText(dosCaracteres(Edit3->text()));
     Temp->setText(Edit4->text().rightJustified(4, QLatin1Char('0')));
 
-    const TAvanzadas1& a = avanzadas1();
-    const TPortHandle h = m_model.EstadoPuerto.Handle;
-    const quint8 direccion = estado().Direccion;
-    m_comm.WriteFn5(h, direccion, registro(a.NProg), palabraDeTexto(NProg->text()), a.CRC);
-    m_comm.WriteFn5(h, direccion, registro(a.NSeg), palabraDeTexto(NSeg->text()), a.CRC);
-    m_comm.WriteFn6(h, direccion, registro(a.Temp), palabraDeTexto(Temp->text()), a.CRC);
+    writeProgram(m_model, m_comm, m_n, NProg->text(), NSeg->text(), Temp->text());
     GroupBox2->hide();
 }
 

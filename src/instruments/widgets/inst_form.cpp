@@ -2,6 +2,7 @@
 
 #include "app/config_file.h"
 #include "gui/message_box.h"
+#include "instruments/instrument_setup.h"
 #include "instruments/widgets/forma_inst_p.h"
 #include "instruments/widgets/panel_parts.h"
 
@@ -47,12 +48,11 @@ void TInstForm::HabilitarModulo(int n, bool enable) {
     if (TFormaInstP* p = panel(n)) p->HabilitarModulo(enable);
 }
 
-// Creates the panel of instrument n at the tiling cursor. A new panel starts
-// with a fresh run-time state, as a newly created panel object would.
+// Creates the panel of instrument n at the tiling cursor; its run-time state
+// is prepared beforehand (instruments/instrument_setup.h).
 TFormaInstP* TInstForm::crearPanel(int n) {
     const auto i = static_cast<std::size_t>(n);
     if (m_paneles.size() <= i) m_paneles.resize(i + 1);
-    m_model.Paneles[i] = TEstadoPanel{};
     auto* p = new TFormaInstP(m_model, m_comm, n, m_contenido);
     p->move(m_model.ProximaX, m_model.ProximaY);
     p->show();
@@ -82,26 +82,16 @@ void TInstForm::FormCreate() {
     const int cantidad = m_model.CantidadAparatos.load();
     for (int n = 1; n < cantidad; ++n) {
         const auto i = static_cast<std::size_t>(n);
-        m_model.ContadorBarrido[i] = 0;
+        prepareInstrument(m_model, n);
         TFormaInstP* p = crearPanel(n);
-        TarrayConfig& c = m_model.ArrayConfig[i];
-        TEstadoPanel& e = m_model.Paneles[i];
+        const TarrayConfig& c = m_model.ArrayConfig[i];
         p->GroupBox4->setTitle(c.Titulo);
         p->Unidad->setText(c.Unidad);
-        e.Habilitado = c.Habilitado;
-        // With the batch prompt on, recording never resumes by itself.
-        if (m_model.Config.Pedir_Partida) c.SalvarTabla = false;
         if (c.SalvarTabla) p->Adquirir->setText(QStringLiteral("No Adquirir"));
         p->MostrarElementos();
-        p->HabilitarModulo(e.Habilitado);
-        e.Direccion = c.ID;
-        e.Grabar = false;
+        p->HabilitarModulo(m_model.Paneles[i].Habilitado);
         m_model.ProximaX += p->width();
-        if (c.Tipo == TipoControlador) {
-            TAvanzadas1& a = m_model.Avanzadas1[i];
-            a.PCheckNProg = a.PCheckNSeg = a.PCheckTemp = false;
-            p->LayoutControlador();
-        }
+        if (c.Tipo == TipoControlador) p->LayoutControlador();
         cerrarFilaSiLlena();
     }
     m_model.CargandoConfig = false;
@@ -111,24 +101,16 @@ void TInstForm::FormCreate() {
 void TInstForm::AparatoCreate(int tipo) {
     const int m = m_model.CantidadAparatos.load();
     if (m > MaxInstrumentos) return;
-    const auto i = static_cast<std::size_t>(m);
     m_model.ActualizarMemoria();
     granini(m_model, m, QString());
-    m_model.ArrayConfig[i].Tipo = static_cast<quint8>(tipo);
-    m_model.ContadorBarrido[i] = 0;
+    prepareNewInstrument(m_model, m, tipo);
     verticalScrollBar()->setValue(0);
     TFormaInstP* p = crearPanel(m);
     p->GroupBox4->setTitle(QStringLiteral("Instrumento%1").arg(m));
     p->Unidad->setText(QStringLiteral("ºC"));
     p->HabilitarModulo(false);
-    TEstadoPanel& e = m_model.Paneles[i];
-    e.Direccion = static_cast<quint8>(m);
-    e.Grabar = false;
     m_model.ProximaX += p->width();
-    TAvanzadas1& a = m_model.Avanzadas1[i];
-    const bool programador = tipo != TipoControlador;
-    a.PCheckNProg = a.PCheckNSeg = a.PCheckTemp = programador;
-    if (!programador) p->LayoutControlador();
+    if (tipo == TipoControlador) p->LayoutControlador();
     cerrarFilaSiLlena();
     m_model.CantidadAparatos.store(static_cast<quint8>(m + 1));
     // Keep every array one element longer than the count, as everywhere else.

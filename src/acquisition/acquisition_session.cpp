@@ -1,0 +1,167 @@
+#include "acquisition/acquisition_session.h"
+
+#include "acquisition/acquisition.h"
+#include "acquisition/recorder.h"
+#include "acquisition/serial_link.h"
+
+#include <QEventLoop>
+#include <QLoggingCategory>
+#include <QMetaObject>
+#include <QTimer>
+
+#include <exception>
+
+Q_LOGGING_CATEGORY(lcSession, "movira.acquisition.session", QtInfoMsg)
+
+namespace {
+
+constexpr int StopWaitMs = 500;
+constexpr int ClockIntervalMs = 1000;
+
+// Waits ms milliseconds: timers, painting and the worker's hand-overs go on,
+// user input waits until the end.
+void waitWithoutInput(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+QString errorText(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return QStringLiteral("Error desconocido");
+}
+
+QString portFailureText(const QString& port) {
+    return QStringLiteral("No se pudo abrir el puerto de comunicaciones: ") + port +
+           QStringLiteral(". ") +
+           QStringLiteral("Verifique que el puerto sea el correcto, o que no "
+                          "este siendo usado por otro programa");
+}
+
+} // namespace
+
+AcquisitionSession::AcquisitionSession(InstrumentModel& model, TMoviraComm& link, QObject* parent)
+    : QObject(parent), m_model(model), m_link(link) {
+    HiloAdquisicion = std::make_unique<TAdquirirThread>(m_model, [this](int n) { poll(n); });
+    // The worker does not wait for whoever shows the error.
+    HiloAdquisicion->setManejoError(
+        [this](std::exception_ptr error) { Q_EMIT pollFailed(errorText(error)); });
+}
+
+AcquisitionSession::~AcquisitionSession() {
+    HiloAdquisicion->terminar();
+    if (m_model.EstadoPuerto.Handle != InvalidPortHandle) closeLine();
+}
+
+bool AcquisitionSession::running() const {
+    return m_model.Adquiriendo.load();
+}
+
+bool AcquisitionSession::start() {
+    if (m_model.Adquiriendo || m_stopping) return false;
+    m_model.Adquiriendo = true;
+    const QString port = m_model.Config.Puerto;
+    if (!openLine()) {
+        qCWarning(lcSession) << "cannot open the port" << port;
+        Q_EMIT portOpenFailed(portFailureText(port));
+        return false;
+    }
+    prepareRun();
+    Q_EMIT statusText(QStringLiteral("Sistema en linea"));
+    m_link.setVisible(true); // the lamps show while a run is on
+    Q_EMIT started();
+    HiloAdquisicion->comenzar();
+    qCDebug(lcSession) << "run started on" << port;
+    return true;
+}
+
+void AcquisitionSession::stop() {
+    if (!m_model.Adquiriendo || m_stopping) return;
+    m_stopping = true;
+    m_model.Adquiriendo = false;
+    // The worker is told to end before the wait, so that no poll starts
+    // during it and the port is closed only after the worker has ended.
+    HiloAdquisicion->solicitarFin();
+    waitWithoutInput(StopWaitMs);
+    Q_EMIT statusText(QStringLiteral("Sistema fuera de linea"));
+    HiloAdquisicion->terminar();
+    m_link.setVisible(false);
+    Q_EMIT stopped();
+    closeLine();
+    m_stopping = false;
+    qCDebug(lcSession) << "run stopped";
+}
+
+bool AcquisitionSession::openLine(const QString& port) {
+    // The program's stored setting for the link: one attempt per exchange, so
+    // a silent instrument costs one time-out per read, not six.
+    m_link.setRetries(0);
+    if (const auto baud = baudFor(m_model.Config.BaudRate)) m_link.setBaud(*baud);
+    m_model.EstadoPuerto = m_link.OpenPort(port.isEmpty() ? m_model.Config.Puerto : port);
+    if (!m_model.EstadoPuerto.Open) return false;
+    TMoviraComm::setModemLines(m_model.EstadoPuerto.Handle, m_model.Config.DTR != 0,
+                               m_model.Config.RTS != 0);
+    return true;
+}
+
+void AcquisitionSession::closeLine() {
+    m_model.EstadoPuerto = m_link.ClosePort(m_model.EstadoPuerto.Handle);
+}
+
+void AcquisitionSession::prepareRun() {
+    m_model.ContadorSinc = 0;
+    const int count = std::min<int>(m_model.CantidadAparatos.load(),
+                                    static_cast<int>(m_model.ContadorBarrido.size()));
+    for (int n = 1; n < count; ++n)
+        m_model.ContadorBarrido[static_cast<std::size_t>(n)] += 1;
+    m_model.InicioRonda = true;
+    m_model.PrimeraRonda = true;
+}
+
+TConsultaHooks AcquisitionSession::hooks() {
+    TConsultaHooks h;
+    h.Estado = [this](const QString& text) { Q_EMIT statusText(text); };
+    h.Mostrar = [this](const TLecturaPanel& lectura) { Q_EMIT reading(lectura); };
+    h.ActualizarTabla = [this](int n) {
+        if (m_recorder) m_recorder->ActualizarTabla(n);
+    };
+    h.RefrescarTabla = [this](int n) { refreshTableWindow(n); };
+    return h;
+}
+
+TLecturaPanel AcquisitionSession::poll(int n) {
+    m_model.AparatoConsultado = static_cast<quint16>(n);
+    return Consultar(m_model, m_link, hooks());
+}
+
+void AcquisitionSession::recordIfDue(int n) {
+    ::recordIfDue(m_model, n, hooks());
+}
+
+// The table window's query is read again and moved to its last row.
+void AcquisitionSession::refreshTableWindow(int n) {
+    if (QObject* form = m_model.TableWindows[static_cast<std::size_t>(n)].Form.data())
+        QMetaObject::invokeMethod(form, "RefrescarTabla", Qt::DirectConnection);
+}
+
+void AcquisitionSession::tick() {
+    if (m_recorder) m_recorder->recordingSchedule();
+}
+
+void AcquisitionSession::startClock() {
+    if (!m_clock) {
+        m_clock = new QTimer(this);
+        m_clock->setInterval(ClockIntervalMs);
+        connect(m_clock, &QTimer::timeout, this, &AcquisitionSession::tick);
+    }
+    m_clock->start();
+}
+
+void AcquisitionSession::stopClock() {
+    if (m_clock) m_clock->stop();
+}

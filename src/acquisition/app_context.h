@@ -1,0 +1,19 @@
+#pragma once
+// What a window of the program may reach: the model, the serial link, the
+// acquisition session, the database and the recorder. Windows are handed this
+// instead of the main window, so that they depend on the core and not on each
+// other. Every member outlives the windows.
+
+class AcquisitionSession;
+class InstrumentModel;
+class TDatabase;
+class TMoviraComm;
+class TRecorder;
+
+struct AppContext {
+    InstrumentModel& model;
+    TMoviraComm& link;
+    AcquisitionSession& session;
+    TDatabase& database;
+    TRecorder& recorder;
+};
