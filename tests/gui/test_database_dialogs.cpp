@@ -2,11 +2,11 @@
 // folder: the recent list and its file, the radio buttons, "Limpiar lista",
 // the folder tree and the "*.mdb" list, the new-database name and copy, and
 // the answers to every question.
-#include "storage/bases_list.h"
 #include "app/widgets/forma_abre_bases.h"
 #include "app/widgets/forma_eleccion_base.h"
-#include "gui/message_box.h"
 #include "instruments/widgets/input_box.h"
+#include "storage/bases_list.h"
+#include "support/gui/message_box_recorder.h"
 #include "support/test_files.h"
 #include "support/test_paths.h"
 
@@ -26,23 +26,10 @@
 
 namespace {
 
-struct Box {
-    QMessageBox::Icon icon;
-    QString title;
-    QString text;
-    QMessageBox::StandardButtons buttons;
-};
-
 // A program folder with MVdatos, the template and a few files.
 struct Programa {
     QTemporaryDir home;
-    QList<Box> boxes;
-    QMessageBox::StandardButton answer = QMessageBox::No;
-    ScopedMessageBoxHook hook{[this](QMessageBox::Icon icon, const QString& title,
-                                     const QString& text, QMessageBox::StandardButtons buttons) {
-        boxes.append({icon, title, text, buttons});
-        return answer;
-    }};
+    MessageBoxRecorder boxes{QMessageBox::No};
 
     Programa() {
         QDir(home.path()).mkpath(QStringLiteral("MVdatos/sub"));
@@ -186,7 +173,7 @@ private Q_SLOTS:
         {
             TFormaEleccionBase chooser(p.home.path(), QStringLiteral("/antes.mdb"));
             chooser.show();
-            p.answer = QMessageBox::No;
+            p.boxes.setAnswer(QMessageBox::No);
             chooser.BotonLimpiar->click();
             QCOMPARE(p.boxes.size(), 1);
             QCOMPARE(p.boxes[0].icon, QMessageBox::Question);
@@ -195,7 +182,7 @@ private Q_SLOTS:
                      QStringLiteral("¿Está seguro de limpiar la lista de últimos programas?"));
             QCOMPARE(p.boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
             QCOMPARE(chooser.items().size(), 2);
-            p.answer = QMessageBox::Yes;
+            p.boxes.setAnswer(QMessageBox::Yes);
             chooser.BotonLimpiar->click();
             QCOMPARE(chooser.items(), QStringList{MasArchivos});
             QCOMPARE(chooser.ListBox1->currentRow(), 0);
@@ -208,7 +195,7 @@ private Q_SLOTS:
         TFormaEleccionBase chooser(p.home.path(), QString());
         chooser.ElegirArchivo = [](bool) { return QString(); };
         chooser.show();
-        p.answer = QMessageBox::Yes;
+        p.boxes.setAnswer(QMessageBox::Yes);
         chooser.BotonLimpiar->click();
         chooser.BotonAceptar->click();
         QCOMPARE(leer(p.lista()), QByteArray("<Mas archivos>\r\n"));
@@ -328,7 +315,7 @@ private Q_SLOTS:
     void anExistingNameIsNeverReplaced() {
         QFETCH(QMessageBox::StandardButton, answer);
         Programa p;
-        p.answer = answer;
+        p.boxes.setAnswer(answer);
         TFormaAbreBases d(p.home.path());
         d.BaseNueva = true;
         d.show();

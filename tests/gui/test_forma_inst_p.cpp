@@ -1,13 +1,13 @@
 // The instrument panel without a serial line: its plate, layouts, enabling,
 // the openers of its boxes, recording, the fault reset and what a poll shows.
 #include "acquisition/poll.h"
-#include "gui/message_box.h"
 #include "instruments/setpoint_value.h"
 #include "instruments/widgets/alarma.h"
 #include "instruments/widgets/forma_inst_p.h"
 #include "instruments/widgets/gauge.h"
 #include "instruments/widgets/input_box.h"
 #include "instruments/widgets/panel_parts.h"
+#include "support/gui/message_box_recorder.h"
 
 #include <QFrame>
 #include <QGroupBox>
@@ -23,21 +23,6 @@ namespace {
 const QColor Plata(192, 192, 192);
 const QColor Gris(128, 128, 128);
 const QColor Granate(128, 0, 0);
-
-// Every message box shown, answered with `respuesta`.
-struct Cuadros {
-    QStringList titulos;
-    QStringList textos;
-    QList<QMessageBox::Icon> iconos;
-    QMessageBox::StandardButton respuesta = QMessageBox::Yes;
-    ScopedMessageBoxHook hook{[this](QMessageBox::Icon icon, const QString& title,
-                                     const QString& text, QMessageBox::StandardButtons) {
-        iconos << icon;
-        titulos << title;
-        textos << text;
-        return respuesta;
-    }};
-};
 
 // Every input box shown, answered with `respuesta` (empty optional: cancelled).
 struct Entradas {
@@ -399,7 +384,7 @@ void TestFormaInstP::entradasInvalidasDejanLaCajaAbierta_data() {
 void TestFormaInstP::entradasInvalidasDejanLaCajaAbierta() {
     QFETCH(bool, setPoint);
     QFETCH(QString, texto);
-    Cuadros cuadros;
+    MessageBoxRecorder cuadros(QMessageBox::Yes);
     model->EstadoPuerto.Open = true;
     panel->SetPoint->setText(QStringLiteral("10.0"));
     if (setPoint)
@@ -413,7 +398,7 @@ void TestFormaInstP::entradasInvalidasDejanLaCajaAbierta() {
     QCOMPARE(panel->Edit1->selectedText(), texto);
     // Rejected before any transaction: the set point keeps its caption.
     QCOMPARE(panel->SetPoint->text(), QStringLiteral("10.0"));
-    QVERIFY(cuadros.textos.isEmpty());
+    QVERIFY(cuadros.texts().isEmpty());
 }
 
 void TestFormaInstP::cajaProgramaValidaciones() {
@@ -464,7 +449,7 @@ void TestFormaInstP::programaConSegmentoNoEnteroLanzaErrorDeConversion() {
 }
 
 void TestFormaInstP::habSinGrabarNoPregunta() {
-    Cuadros cuadros;
+    MessageBoxRecorder cuadros(QMessageBox::Yes);
     panel->HabilitarModulo(false);
     panel->Hab->click();
     QVERIFY(estado().Habilitado);
@@ -475,7 +460,7 @@ void TestFormaInstP::habSinGrabarNoPregunta() {
     panel->Adquirir->setText(QStringLiteral("No Adquirir"));
     estado().Grabar = false;
     panel->Hab->click();
-    QVERIFY(cuadros.textos.isEmpty());
+    QVERIFY(cuadros.texts().isEmpty());
     QVERIFY(!estado().Habilitado);
     QVERIFY(!cfg().Habilitado);
     QVERIFY(!cfg().SalvarTabla);
@@ -484,22 +469,22 @@ void TestFormaInstP::habSinGrabarNoPregunta() {
 }
 
 void TestFormaInstP::habConGrabarPregunta() {
-    Cuadros cuadros;
+    MessageBoxRecorder cuadros(QMessageBox::Yes);
     panel->GroupBox4->setTitle(QStringLiteral("Horno"));
     panel->HabClick();
     cfg().SalvarTabla = true;
     estado().Grabar = true;
-    cuadros.respuesta = QMessageBox::No;
+    cuadros.setAnswer(QMessageBox::No);
     panel->HabClick();
-    QCOMPARE(cuadros.textos,
+    QCOMPARE(cuadros.texts(),
              QStringList{QStringLiteral(
                  "¿Está seguro de DESHABILITAR y TERMINAR la adquisición del instrumento:Horno?")});
-    QCOMPARE(cuadros.titulos.first(), QStringLiteral("ATENCION: PREGUNTA!!!"));
-    QCOMPARE(cuadros.iconos.first(), QMessageBox::Question);
+    QCOMPARE(cuadros[0].title, QStringLiteral("ATENCION: PREGUNTA!!!"));
+    QCOMPARE(cuadros[0].icon, QMessageBox::Question);
     QVERIFY(estado().Habilitado);
     QVERIFY(cfg().SalvarTabla);
 
-    cuadros.respuesta = QMessageBox::Yes;
+    cuadros.setAnswer(QMessageBox::Yes);
     panel->HabClick();
     QVERIFY(!estado().Habilitado);
     QVERIFY(!cfg().SalvarTabla);
@@ -525,11 +510,11 @@ void TestFormaInstP::adquirirConPartida() {
 
 void TestFormaInstP::adquirirPartidaCancelada() {
     Entradas entradas;
-    Cuadros cuadros;
+    MessageBoxRecorder cuadros(QMessageBox::Yes);
     model->Config.Pedir_Partida = true;
     estado().NombrePartida = QStringLiteral("anterior");
     panel->AdquirirClick();
-    QCOMPARE(cuadros.textos,
+    QCOMPARE(cuadros.texts(),
              QStringList{QStringLiteral(
                  "No ha ingresado nombre para la Partida. La adquisición no ha iniciado.")});
     QVERIFY(!cfg().SalvarTabla);
@@ -548,17 +533,17 @@ void TestFormaInstP::adquirirSinPedirPartida() {
 }
 
 void TestFormaInstP::terminarAdquisicionPregunta() {
-    Cuadros cuadros;
+    MessageBoxRecorder cuadros(QMessageBox::Yes);
     cfg().SalvarTabla = true;
     panel->Adquirir->setText(QStringLiteral("No Adquirir"));
-    cuadros.respuesta = QMessageBox::No;
+    cuadros.setAnswer(QMessageBox::No);
     panel->AdquirirClick();
-    QCOMPARE(cuadros.textos.first(),
+    QCOMPARE(cuadros.texts().first(),
              QStringLiteral("¿Esta Ud. seguro que desea terminar la adquisición de datos?"));
-    QCOMPARE(cuadros.titulos.first(), QStringLiteral("ATENCION: PREGUNTA!!!"));
+    QCOMPARE(cuadros[0].title, QStringLiteral("ATENCION: PREGUNTA!!!"));
     QVERIFY(cfg().SalvarTabla);
     QCOMPARE(panel->Adquirir->text(), QStringLiteral("No Adquirir"));
-    cuadros.respuesta = QMessageBox::Yes;
+    cuadros.setAnswer(QMessageBox::Yes);
     panel->AdquirirClick();
     QVERIFY(!cfg().SalvarTabla);
     QCOMPARE(panel->Adquirir->text(), QStringLiteral("Adquirir"));

@@ -4,13 +4,13 @@
 #include "acquisition/acquisition.h"
 #include "acquisition/poll.h"
 #include "app/widgets/main_form.h"
-#include "gui/message_box.h"
 #include "instruments/widgets/alarma.h"
 #include "instruments/widgets/forma_elegir.h"
 #include "instruments/widgets/forma_inst_p.h"
 #include "instruments/widgets/gauge.h"
 #include "instruments/widgets/inst_form.h"
 #include "instruments/widgets/panel_parts.h"
+#include "support/gui/message_box_recorder.h"
 #include "support/test_paths.h"
 
 #include <QAction>
@@ -33,17 +33,6 @@ namespace {
 
 constexpr int W = TFormaInstP::Ancho;
 constexpr int H = TFormaInstP::Alto;
-
-// Answers every message box with `respuesta` and records the texts.
-struct Cuadros {
-    QStringList textos;
-    QMessageBox::StandardButton respuesta = QMessageBox::No;
-    ScopedMessageBoxHook hook{[this](QMessageBox::Icon, const QString&, const QString& text,
-                                     QMessageBox::StandardButtons) {
-        textos << text;
-        return respuesta;
-    }};
-};
 
 // A model, a serial component and an instruments window whose tiling width
 // holds exactly `porFila` panels.
@@ -118,7 +107,7 @@ void TestInstForm::filasDePaneles() {
 }
 
 void TestInstForm::quitarPrimeroDeFilaDevuelveSuLugar() {
-    Cuadros cuadros;
+    MessageBoxRecorder cuadros(QMessageBox::No);
     Ventana v(3);
     for (int i = 0; i < 4; ++i)
         v.form->AparatoCreate(TipoControlador);
@@ -270,7 +259,7 @@ void TestInstForm::pedirPartidaNoReanudaGrabacion() {
 }
 
 void TestInstForm::eliminarPreguntaYBorra() {
-    Cuadros cuadros;
+    MessageBoxRecorder cuadros(QMessageBox::No);
     Ventana v;
     QList<int> borrados;
     v.form->BorrarValores = [&borrados](int m) { borrados << m; };
@@ -280,17 +269,17 @@ void TestInstForm::eliminarPreguntaYBorra() {
     tabla.show();
     v.model.TableWindows[2] = TTableWindow{&tabla, true};
 
-    cuadros.respuesta = QMessageBox::No;
+    cuadros.setAnswer(QMessageBox::No);
     const int m = v.form->EliminarUltimo();
     v.form->PreguntarBorrado(m);
-    QCOMPARE(cuadros.textos,
+    QCOMPARE(cuadros.texts(),
              QStringList{QStringLiteral("¿Desea que se borren los valores capturados del "
                                         "instrumento?")});
     QVERIFY(borrados.isEmpty());
     QVERIFY(tabla.isVisible());
 
     v.form->AparatoCreate(TipoControlador);
-    cuadros.respuesta = QMessageBox::Yes;
+    cuadros.setAnswer(QMessageBox::Yes);
     v.form->PreguntarBorrado(v.form->EliminarUltimo());
     QCOMPARE(borrados, QList<int>{2});
     QVERIFY(!tabla.isVisible()); // its own close handling ran
@@ -302,8 +291,7 @@ void TestInstForm::eliminarPreguntaYBorra() {
 }
 
 void TestInstForm::errorAlBorrarSePropaga() {
-    Cuadros cuadros;
-    cuadros.respuesta = QMessageBox::Yes;
+    MessageBoxRecorder cuadros(QMessageBox::Yes);
     Ventana v;
     v.form->BorrarValores = [](int) { throw std::runtime_error("no such table: INSTRUMENTO1"); };
     v.form->AparatoCreate(TipoControlador);
@@ -316,7 +304,7 @@ void TestInstForm::errorAlBorrarSePropaga() {
 // thread. Every poll looks its panel up at the moment of use; the sanitizer
 // would report any touch of a destroyed panel or a moved array.
 void TestInstForm::quitarDuranteAdquisicion() {
-    Cuadros cuadros;
+    MessageBoxRecorder cuadros(QMessageBox::No);
     Ventana v(4);
     for (int i = 0; i < 4; ++i) {
         v.form->AparatoCreate(TipoControlador);
@@ -398,7 +386,7 @@ void TestInstForm::elegirTipo() {
 }
 
 void TestInstForm::botonesDelMenuPrincipal() {
-    Cuadros cuadros;
+    MessageBoxRecorder cuadros(QMessageBox::No);
     QTemporaryDir home;
     QDir(home.path()).mkpath(QStringLiteral("MVdatos"));
     StartOptions options;
@@ -444,11 +432,11 @@ void TestInstForm::botonesDelMenuPrincipal() {
 
     QList<int> borrados;
     f.BorrarValoresInstrumento = [&borrados](int m) { borrados << m; };
-    cuadros.respuesta = QMessageBox::Yes;
+    cuadros.setAnswer(QMessageBox::Yes);
     f.ToolButton7Click();
     QCOMPARE(borrados, QList<int>{20});
     QVERIFY(f.NuevoInstrumento->isEnabled());
-    cuadros.respuesta = QMessageBox::No;
+    cuadros.setAnswer(QMessageBox::No);
     for (int i = 0; i < 19; ++i)
         f.ToolButton7Click();
     QCOMPARE(borrados, QList<int>{20});

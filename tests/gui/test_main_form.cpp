@@ -5,8 +5,8 @@
 #include "app/widgets/forma_inicio.h"
 #include "app/widgets/main_form.h"
 #include "app/widgets/main_form_layout.h"
-#include "gui/message_box.h"
 #include "app/widgets/movira_application.h"
+#include "support/gui/message_box_recorder.h"
 #include "support/test_paths.h"
 
 #include <QAction>
@@ -34,23 +34,6 @@
 #include <stdexcept>
 
 namespace {
-
-struct Box {
-    QMessageBox::Icon icon;
-    QString title;
-    QString text;
-};
-
-// Records every message box and answers it with a fixed button.
-struct BoxRecorder {
-    QList<Box> boxes;
-    QMessageBox::StandardButton answer = QMessageBox::Ok;
-    ScopedMessageBoxHook hook{[this](QMessageBox::Icon icon, const QString& title,
-                                     const QString& text, QMessageBox::StandardButtons) {
-        boxes.append({icon, title, text});
-        return answer;
-    }};
-};
 
 QStringList menuItems(QMenu* menu) {
     QStringList items;
@@ -377,17 +360,16 @@ void TestMainForm::closingWhileAcquiringAndAnsweringNoKeepsEverything() {
     Fixture f;
     f.window->show();
     f.window->model().Adquiriendo = true;
-    BoxRecorder boxes;
-    boxes.answer = QMessageBox::No;
+    MessageBoxRecorder boxes(QMessageBox::No);
 
     QVERIFY(!f.window->close());
     QVERIFY(f.window->isVisible());
     QVERIFY(f.window->model().Adquiriendo);
     QVERIFY(!QFile::exists(f.ini()));
-    QCOMPARE(boxes.boxes.size(), 1);
-    QCOMPARE(boxes.boxes[0].icon, QMessageBox::Question);
-    QCOMPARE(boxes.boxes[0].title, QStringLiteral("ATENCION: PREGUNTA!!!"));
-    QCOMPARE(boxes.boxes[0].text,
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].icon, QMessageBox::Question);
+    QCOMPARE(boxes[0].title, QStringLiteral("ATENCION: PREGUNTA!!!"));
+    QCOMPARE(boxes[0].text,
              QStringLiteral("El sistema está en línea y adquiriendo datos en este momento. Desea "
                             "salir y terminar la adquisición?"));
     f.window->model().Adquiriendo = false;
@@ -397,20 +379,19 @@ void TestMainForm::closingWhileAcquiringAndAnsweringYesSaves() {
     Fixture f;
     f.window->show();
     f.window->model().Adquiriendo = true;
-    BoxRecorder boxes;
-    boxes.answer = QMessageBox::Yes;
+    MessageBoxRecorder boxes(QMessageBox::Yes);
     QVERIFY(f.window->close());
     QVERIFY(QFile::exists(f.ini()));
-    QCOMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(boxes.size(), 1);
     f.window->model().Adquiriendo = false;
 }
 
 void TestMainForm::closingWritesTheConfiguration() {
     Fixture f;
     f.window->show();
-    BoxRecorder boxes;
+    MessageBoxRecorder boxes(QMessageBox::Ok);
     QVERIFY(f.window->close());
-    QVERIFY(boxes.boxes.isEmpty()); // nothing asked when not acquiring
+    QVERIFY(boxes.isEmpty()); // nothing asked when not acquiring
 
     // What was written reads back as the defaults with one instrument.
     InstrumentModel reread;
@@ -433,13 +414,13 @@ void TestMainForm::failedSaveKeepsTheWindowOpen() {
     w.show();
     const QString port = w.model().Config.Puerto;
     const int count = w.model().CantidadAparatos;
-    BoxRecorder boxes;
+    MessageBoxRecorder boxes(QMessageBox::Ok);
 
     QVERIFY(!w.close());
     QVERIFY(w.isVisible());
-    QCOMPARE(boxes.boxes.size(), 1);
-    QCOMPARE(boxes.boxes[0].icon, QMessageBox::NoIcon); // the general handler's plain box
-    QVERIFY(!boxes.boxes[0].text.isEmpty());
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].icon, QMessageBox::NoIcon); // the general handler's plain box
+    QVERIFY(!boxes[0].text.isEmpty());
     QCOMPARE(w.model().Config.Puerto, port);
     QCOMPARE(int(w.model().CantidadAparatos), count);
 }
@@ -450,34 +431,34 @@ void TestMainForm::guardarConfiguracionErrorGoesToThePlainBox() {
     options.programDir = home.filePath(QStringLiteral("missing/folder"));
     options.noSplash = true;
     TMainForm w(options);
-    BoxRecorder boxes;
+    MessageBoxRecorder boxes(QMessageBox::Ok);
     w.GuardarConfiguracion->trigger();
-    QCOMPARE(boxes.boxes.size(), 1);
-    QCOMPARE(boxes.boxes[0].icon, QMessageBox::NoIcon);
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].icon, QMessageBox::NoIcon);
 
     // With the folder there, the same command writes the file.
     QDir().mkpath(home.filePath(QStringLiteral("missing/folder/MVdatos")));
     w.GuardarConfiguracion->trigger();
-    QCOMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(boxes.size(), 1);
     QVERIFY(QFile::exists(w.model().RutaIni));
 }
 
 void TestMainForm::generalErrorHandlerShowsTheTextAndGoesOn() {
-    BoxRecorder boxes;
+    MessageBoxRecorder boxes(QMessageBox::Ok);
     Thrower thrower;
     QEvent direct(QEvent::User);
     QCoreApplication::sendEvent(&thrower, &direct);
-    QCOMPARE(boxes.boxes.size(), 1);
-    QCOMPARE(boxes.boxes[0].icon, QMessageBox::NoIcon);
-    QCOMPARE(boxes.boxes[0].title, QCoreApplication::applicationName());
-    QCOMPARE(boxes.boxes[0].text, QStringLiteral("Fallo de conversión: 12,5x"));
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].icon, QMessageBox::NoIcon);
+    QCOMPARE(boxes[0].title, QCoreApplication::applicationName());
+    QCOMPARE(boxes[0].text, QStringLiteral("Fallo de conversión: 12,5x"));
 
     // Through the event loop as well: the loop goes on to the next event.
     bool later = false;
     QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
     QTimer::singleShot(0, &thrower, [&later] { later = true; });
     QTRY_VERIFY(later);
-    QCOMPARE(boxes.boxes.size(), 2);
+    QCOMPARE(boxes.size(), 2);
 }
 
 void TestMainForm::numberFormatIsFixedWhateverTheLocale() {
@@ -542,11 +523,11 @@ void TestMainForm::message1400RestoresAMinimisedWindow() {
 
 void TestMainForm::missingHelpFileIsReported() {
     Fixture f;
-    BoxRecorder boxes;
+    MessageBoxRecorder boxes(QMessageBox::Ok);
     f.window->findChild<QAction*>(QStringLiteral("Ayuda"))->trigger();
-    QCOMPARE(boxes.boxes.size(), 1);
-    QCOMPARE(boxes.boxes[0].icon, QMessageBox::Critical);
-    QVERIFY(boxes.boxes[0].text.contains(QStringLiteral("QUALIX.HLP")));
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].icon, QMessageBox::Critical);
+    QVERIFY(boxes[0].text.contains(QStringLiteral("QUALIX.HLP")));
 }
 
 int main(int argc, char** argv) {

@@ -4,12 +4,12 @@
 // that cannot open leaves everything stopped.
 #include "acquisition/serial_link.h"
 #include "app/widgets/main_form.h"
-#include "gui/message_box.h"
 #include "app/widgets/movira_application.h"
 #include "instruments/widgets/alarma.h"
 #include "instruments/widgets/forma_inst_p.h"
 #include "instruments/widgets/inst_form.h"
 #include "instruments/widgets/panel_parts.h"
+#include "support/gui/message_box_recorder.h"
 #include "support/sim_process.h"
 #include "support/test_paths.h"
 
@@ -24,24 +24,12 @@
 
 namespace {
 
-struct Box {
-    QMessageBox::Icon icon;
-    QString title;
-    QString text;
-};
-
 // Three controllers at addresses 1..3 on the simulator's line.
 struct Fixture {
     QTemporaryDir home;
     SimProcess sim;
     std::unique_ptr<TMainForm> window;
-    QList<Box> boxes;
-    QMessageBox::StandardButton answer = QMessageBox::Yes;
-    ScopedMessageBoxHook hook{[this](QMessageBox::Icon icon, const QString& title,
-                                     const QString& text, QMessageBox::StandardButtons) {
-        boxes.append({icon, title, text});
-        return answer;
-    }};
+    MessageBoxRecorder boxes{QMessageBox::Yes};
 
     bool start(const QStringList& simArgs, const QString& port = {}) {
         if (!sim.start(QStringList{"--frozen", "--address", "1", "--address", "2", "--address", "3",

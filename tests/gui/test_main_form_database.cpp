@@ -3,11 +3,11 @@
 // "Cargar base" with its nine steps, and recording from movira-sim into a real
 // database while acquiring.
 #include "acquisition/recorder.h"
-#include "storage/database.h"
 #include "app/widgets/forma_eleccion_base.h"
 #include "app/widgets/main_form.h"
-#include "gui/message_box.h"
 #include "instruments/widgets/inst_form.h"
+#include "storage/database.h"
+#include "support/gui/message_box_recorder.h"
 #include "support/sim_process.h"
 #include "support/test_paths.h"
 
@@ -26,12 +26,6 @@
 
 namespace {
 
-struct Box {
-    QMessageBox::Icon icon;
-    QString title;
-    QString text;
-};
-
 const QString NoHayInicio = QStringLiteral("Não há carregada nenhuma base de  dados");
 const QString NoHayCarga = QStringLiteral("No hay cargada niguna base de datos");
 
@@ -45,12 +39,7 @@ struct ScopedEleccion {
 struct Fixture {
     QTemporaryDir home;
     std::unique_ptr<TMainForm> window;
-    QList<Box> boxes;
-    ScopedMessageBoxHook hook{[this](QMessageBox::Icon icon, const QString& title,
-                                     const QString& text, QMessageBox::StandardButtons) {
-        boxes.append({icon, title, text});
-        return QMessageBox::Yes;
-    }};
+    MessageBoxRecorder boxes{QMessageBox::Yes};
 
     Fixture() { QDir(home.path()).mkpath(QStringLiteral("MVdatos")); }
 

@@ -4,7 +4,7 @@
 
 #include "acquisition/serial_link.h"
 #include "acquisition/widgets/moviracomm_lamps.h"
-#include "gui/message_box.h"
+#include "support/gui/message_box_recorder.h"
 #include "support/sim_process.h"
 
 #include <QImage>
@@ -139,19 +139,15 @@ void TestMoviraCommLamps::visibilityFollowsComponent() {
 void TestMoviraCommLamps::showsPortWarning() {
     TMoviraComm comm;
     TMoviraCommLamps lamps(&comm);
-    QStringList shown;
-    ScopedMessageBoxHook hook([&](QMessageBox::Icon icon, const QString& title, const QString& text,
-                                  QMessageBox::StandardButtons buttons) {
-        shown << QStringLiteral("%1|%2|%3|%4").arg(int(icon)).arg(title, text).arg(int(buttons));
-        return QMessageBox::Ok;
-    });
+    MessageBoxRecorder shown(QMessageBox::Ok);
     const TPortState s = comm.OpenPort(QStringLiteral("/dev/movira-no-such-device"));
     QVERIFY(!s.Open);
-    QCOMPARE(shown,
-             QStringList{QStringLiteral("%1|Atención|El puerto solicitado es inválido o está "
-                                        "siendo usado por otro dispositivo|%2")
-                             .arg(int(QMessageBox::Warning))
-                             .arg(int(QMessageBox::Ok))});
+    QCOMPARE(shown.boxes(),
+             (QList<MessageBoxRecorder::Box>{
+                 {QMessageBox::Warning, QStringLiteral("Atención"),
+                  QStringLiteral("El puerto solicitado es inválido o está siendo usado por otro "
+                                 "dispositivo"),
+                  QMessageBox::Ok}}));
 }
 
 QTEST_MAIN(TestMoviraCommLamps)

@@ -1,8 +1,8 @@
 // What the panel writes reaches an instrument: movira-sim on a pseudo-terminal,
 // checked in its request log.
-#include "gui/message_box.h"
 #include "instruments/widgets/forma_inst_p.h"
 #include "instruments/widgets/panel_parts.h"
+#include "support/gui/message_box_recorder.h"
 #include "support/sim_process.h"
 
 #include <QGroupBox>
@@ -62,8 +62,8 @@ private:
     std::unique_ptr<InstrumentModel> model;
     std::unique_ptr<TMoviraComm> comm;
     std::unique_ptr<TFormaInstP> panel;
-    QStringList mensajes;
-    std::unique_ptr<ScopedMessageBoxHook> hook;
+    // Answers the boxes from arrancar to cleanup.
+    std::unique_ptr<MessageBoxRecorder> mensajes;
 };
 
 void TestPanelSerial::arrancar(const QStringList& args, quint8 direccion) {
@@ -79,17 +79,11 @@ void TestPanelSerial::arrancar(const QStringList& args, quint8 direccion) {
     QVERIFY(model->EstadoPuerto.Open);
     model->Paneles[1].Direccion = direccion;
     panel = std::make_unique<TFormaInstP>(*model, *comm, 1);
-    mensajes.clear();
-    hook = std::make_unique<ScopedMessageBoxHook>([this](QMessageBox::Icon, const QString&,
-                                                         const QString& text,
-                                                         QMessageBox::StandardButtons) {
-        mensajes << text;
-        return QMessageBox::Ok;
-    });
+    mensajes = std::make_unique<MessageBoxRecorder>(QMessageBox::Ok);
 }
 
 void TestPanelSerial::cleanup() {
-    hook.reset();
+    mensajes.reset();
     panel.reset();
     if (comm && model) model->EstadoPuerto = comm->ClosePort(model->EstadoPuerto.Handle);
     comm.reset();
@@ -160,7 +154,7 @@ void TestPanelSerial::setPoint() {
     panel->BotonAceptar->click();
     QVERIFY(!cajaAbierta());
     QCOMPARE(panel->SetPoint->text(), texto);
-    QVERIFY(mensajes.isEmpty());
+    QVERIFY(mensajes->isEmpty());
     const QList<Escritura> l = esperar(2);
     // The decimals read (value word 0), then the write of the scaled value.
     QCOMPARE(l, (QList<Escritura>{{1, registroSensor, 0}, {6, registroSP, esperado}}));
@@ -186,8 +180,8 @@ void TestPanelSerial::setPointFueraDelRegistro() {
     panel->BotonAceptarClick();
     QVERIFY(cajaAbierta());
     QCOMPARE(panel->Edit1->selectedText(), QStringLiteral("4000"));
-    QCOMPARE(mensajes.size(), 1);
-    QVERIFY(mensajes.first().contains(QStringLiteral("fuera del rango")));
+    QCOMPARE(mensajes->size(), 1);
+    QVERIFY(mensajes->texts().first().contains(QStringLiteral("fuera del rango")));
     QCOMPARE(enviadoAntesDeMarca(), (QList<Escritura>{{1, 16440, 0}}));
 }
 
@@ -197,7 +191,7 @@ void TestPanelSerial::errorAlLeerDecimales() {
     panel->SetPointDblClick();
     panel->Edit1->setText(QStringLiteral("30.0"));
     panel->BotonAceptarClick();
-    QCOMPARE(mensajes, QStringList{QStringLiteral("Error al leer")});
+    QCOMPARE(mensajes->texts(), QStringList{QStringLiteral("Error al leer")});
     QVERIFY(!cajaAbierta());
     // The typed value shows until the next poll.
     QCOMPARE(panel->SetPoint->text(), QStringLiteral("30.0"));
