@@ -5,6 +5,8 @@
 //
 // The floor of one poll is 14 x (3 ms pause + 8 ms turn-around) = 154 ms.
 
+#include "bench_stats.h"
+
 #include "acquisition/acquisition.h"
 #include "acquisition/poll.h"
 #include "acquisition/serial_link.h"
@@ -15,7 +17,6 @@
 #include <QProcess>
 #include <QTimer>
 
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -24,24 +25,11 @@ namespace {
 constexpr int Instrumentos = 20;
 constexpr double PisoMs = 14 * (3.0 + 8.0);
 
-struct Stats {
-    double min, median, p90, max, mean;
-};
-
-Stats stats(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    double sum = 0;
-    for (double x : v)
-        sum += x;
-    const auto at = [&](double q) { return v[std::min(v.size() - 1, std::size_t(q * v.size()))]; };
-    return {v.front(), at(0.5), at(0.9), v.back(), sum / double(v.size())};
-}
-
-void print(const char* what, const Stats& s, double floor) {
-    std::printf("%-28s min %7.1f  median %7.1f  p90 %7.1f  max %7.1f  mean %7.1f ms", what, s.min,
-                s.median, s.p90, s.max, s.mean);
+void print(const char* what, const BenchStats& s, double floor) {
+    std::printf("%-28s min %7.1f  median %7.1f  p90 %7.1f  max %7.1f  mean %7.1f ms", what, s.min(),
+                s.median(), s.percentile(0.9), s.max(), s.mean());
     if (floor > 0)
-        std::printf("   floor %.0f ms, median +%.1f %%", floor, (s.median / floor - 1) * 100);
+        std::printf("   floor %.0f ms, median +%.1f %%", floor, (s.median() / floor - 1) * 100);
     std::printf("\n");
 }
 
@@ -101,7 +89,7 @@ int main(int argc, char** argv) {
         fallas += comm.ReadFn3(m.EstadoPuerto.Handle, 1, 4096, 0, true).Ok ? 0 : 1;
         lecturas.push_back(double(t.nsecsElapsed()) / 1e6);
     }
-    print("one read (ReadFn3)", stats(lecturas), 8.0);
+    print("one read (ReadFn3)", BenchStats(lecturas), 8.0);
 
     // One instrument, polled back to back.
     std::vector<double> tiempos;
@@ -113,7 +101,7 @@ int main(int argc, char** argv) {
         tiempos.push_back(double(t.nsecsElapsed()) / 1e6);
         fallas += l.ErroresConsulta;
     }
-    print("poll, 14 reads", stats(tiempos), PisoMs);
+    print("poll, 14 reads", BenchStats(tiempos), PisoMs);
 
     // Twenty instruments in a row, as one scan.
     std::vector<double> barridos;
@@ -126,7 +114,7 @@ int main(int argc, char** argv) {
         }
         barridos.push_back(double(t.nsecsElapsed()) / 1e6);
     }
-    print("scan of 20, direct", stats(barridos), PisoMs * Instrumentos);
+    print("scan of 20, direct", BenchStats(barridos), PisoMs * Instrumentos);
 
     // The same through the worker, which hands every poll to this thread:
     // the time between the starts of two scans with TiempoScan 0.
@@ -149,7 +137,7 @@ int main(int argc, char** argv) {
     std::vector<double> worker_scans;
     for (std::size_t i = 1; i < inicios.size(); ++i)
         worker_scans.push_back(inicios[i] - inicios[i - 1]);
-    print("scan of 20, worker", stats(worker_scans), PisoMs * Instrumentos);
+    print("scan of 20, worker", BenchStats(worker_scans), PisoMs * Instrumentos);
 
     // The hand-over alone: scans whose polls do nothing.
     {
@@ -167,7 +155,7 @@ int main(int argc, char** argv) {
         QObject::connect(&vacio, &QThread::finished, &app, &QCoreApplication::quit);
         vacio.comenzar();
         app.exec();
-        print("hand-over to the GUI thread", stats(vacios), 0);
+        print("hand-over to the GUI thread", BenchStats(vacios), 0);
     }
 
     m.EstadoPuerto = comm.ClosePort(m.EstadoPuerto.Handle);

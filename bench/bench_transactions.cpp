@@ -9,6 +9,8 @@
 // overshoot of an 8 ms sleep on this machine, and the simulator's own
 // request-to-reply latency taken from its log.
 
+#include "bench_stats.h"
+
 #include "acquisition/serial_link.h"
 
 #include <QCoreApplication>
@@ -17,7 +19,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -28,24 +29,9 @@ namespace {
 
 constexpr double FloorMs = 8.0;
 
-struct Stats {
-    double median, p99, max, mean;
-};
-
-Stats stats(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    double sum = 0;
-    for (double x : v)
-        sum += x;
-    const auto at = [&](double q) {
-        return v[std::min(v.size() - 1, std::size_t(q * double(v.size())))];
-    };
-    return {at(0.5), at(0.99), v.back(), sum / double(v.size())};
-}
-
-void print(const char* what, const Stats& s) {
-    std::printf("%-34s median %7.3f  p99 %7.3f  max %7.3f  mean %7.3f ms\n", what, s.median, s.p99,
-                s.max, s.mean);
+void print(const char* what, const BenchStats& s) {
+    std::printf("%-34s median %7.3f  p99 %7.3f  max %7.3f  mean %7.3f ms\n", what, s.median(),
+                s.percentile(0.99), s.max(), s.mean());
 }
 
 double cpuMs() {
@@ -130,15 +116,16 @@ int main(int argc, char** argv) {
     sim.terminate();
     sim.waitForFinished();
 
-    const Stats s = stats(wall);
+    const BenchStats s(wall);
     std::printf("%d %s transactions, %d failed\n", count, write ? "WriteFn6" : "ReadFn3", failures);
     print("per transaction", s);
     std::printf("%-34s median %7.3f  p99 %7.3f ms   (targets 0.5 / 2)\n",
-                "overhead above the 8 ms floor", s.median - FloorMs, s.p99 - FloorMs);
+                "overhead above the 8 ms floor", s.median() - FloorMs,
+                s.percentile(0.99) - FloorMs);
     std::printf("%-34s %7.3f ms per transaction (%.0f ms total)\n", "CPU time of this process",
                 cpu / count, cpu);
-    print("overshoot of an 8 ms sleep", stats(sleeps));
+    print("overshoot of an 8 ms sleep", BenchStats(sleeps));
     const auto latencies = simLatencies(logPath);
-    if (!latencies.empty()) print("simulator, request to reply", stats(latencies));
+    if (!latencies.empty()) print("simulator, request to reply", BenchStats(latencies));
     return failures == 0 ? 0 : 1;
 }
