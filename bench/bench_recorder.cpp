@@ -3,6 +3,8 @@
 //   bench_recorder [ROWS_PER_SIZE] [FOLDER]
 // FOLDER is where the database files go (default: a temporary folder); put it
 // on the disk the program records to, since the commit's sync dominates.
+#include "bench_stats.h"
+
 #include "acquisition/recorder.h"
 #include "storage/database.h"
 
@@ -16,7 +18,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
-#include <numeric>
 #include <vector>
 
 namespace {
@@ -34,16 +35,6 @@ void llenar(TDatabase& db, int rows) {
                 "'100', '0', '0' FROM c"),
             {rows});
     db.exec(QStringLiteral("COMMIT"));
-}
-
-struct Resultado {
-    double mediana, p90, media;
-};
-
-Resultado resumir(std::vector<double> ms) {
-    std::sort(ms.begin(), ms.end());
-    return {ms[ms.size() / 2], ms[ms.size() * 9 / 10],
-            std::accumulate(ms.begin(), ms.end(), 0.0) / double(ms.size())};
 }
 
 // One database file with instrument 1's table filled to a size, and its recorder.
@@ -116,11 +107,11 @@ int main(int argc, char** argv) {
             for (auto& banco : bancos)
                 banco->grabar(i);
         }
-        const double vacia = resumir(bancos[0]->ms).mediana;
+        const double vacia = BenchStats(bancos[0]->ms).median();
         for (std::size_t k = 0; k < bancos.size(); ++k) {
-            const Resultado r = resumir(bancos[k]->ms);
-            std::printf("%12d %12.3f %12.3f %12.3f %9.2fx\n", sizes[k], r.mediana, r.p90, r.media,
-                        r.mediana / vacia);
+            const BenchStats r(bancos[k]->ms);
+            std::printf("%12d %12.3f %12.3f %12.3f %9.2fx\n", sizes[k], r.median(),
+                        r.percentile(0.9), r.mean(), r.median() / vacia);
         }
     } catch (const TDatabaseError& e) {
         std::fprintf(stderr, "database error: %s\n", e.what());
