@@ -1,7 +1,9 @@
 // The recorder on a real SQLite file made from the template: the recording
 // schedule driven second by second as the main window's timer drives it, the
 // polls played as the acquisition cycle plays them, and the rows read back.
+#include "acquisition/acquisition_session.h"
 #include "acquisition/recorder.h"
+#include "acquisition/serial_link.h"
 #include "storage/database.h"
 #include "support/test_paths.h"
 
@@ -28,6 +30,8 @@ class TestRecorder : public QObject {
     std::unique_ptr<TDatabase> m_db;
     std::unique_ptr<InstrumentModel> m_model;
     std::unique_ptr<TRecorder> m_rec;
+    std::unique_ptr<TMoviraComm> m_link;
+    std::unique_ptr<AcquisitionSession> m_session;
     QTime m_reloj;
     QString m_fecha;
     int m_lectura = 0;
@@ -47,14 +51,11 @@ class TestRecorder : public QObject {
         }
     }
 
-    // ComenzarExecute's part of the state, after a schedule tick while stopped.
+    // A start's reset of the run state, after a schedule tick while stopped;
+    // the line itself is not needed here.
     void comenzar() {
-        m_rec->recordingSchedule(); // stopped: Grabar := SalvarTabla
-        m().ContadorSinc = 0;
-        for (int n = 1; n <= 3; ++n)
-            ++m().ContadorBarrido[n];
-        m().InicioRonda = true;
-        m().PrimeraRonda = true;
+        m_session->tick(); // stopped: Grabar := SalvarTabla
+        m_session->prepareRun();
         m().Adquiriendo = true;
     }
 
@@ -76,10 +77,7 @@ class TestRecorder : public QObject {
         m().ValorAL2 = QStringLiteral("100");
         m().ValorAL3 = QStringLiteral("391");
         m().ValorAL4 = QStringLiteral("0");
-        if (m().Paneles[n].Grabar) {
-            m_rec->ActualizarTabla(n);
-            m().Paneles[n].Grabar = false;
-        }
+        m_session->recordIfDue(n);
     }
 
     void barrido() {
@@ -147,11 +145,16 @@ private Q_SLOTS:
         m_db->open(path);
         m_model = std::make_unique<InstrumentModel>();
         m_rec = std::make_unique<TRecorder>(*m_model, *m_db);
+        m_link = std::make_unique<TMoviraComm>();
+        m_session = std::make_unique<AcquisitionSession>(*m_model, *m_link);
+        m_session->setRecorder(m_rec.get());
         m_reloj = QTime(10, 0, 0);
         m_fecha = QStringLiteral("31/12/2023");
         m_lectura = 0;
     }
     void cleanup() {
+        m_session.reset();
+        m_link.reset();
         m_rec.reset();
         m_model.reset();
         m_db.reset();

@@ -1,0 +1,185 @@
+// The acquisition session against movira-sim on a pseudo-terminal, recording
+// into a real SQLite file made from the template: a whole run and a second
+// one, a port that does not open, and a stop that lands in the middle of a scan.
+#include "acquisition/acquisition_session.h"
+#include "acquisition/recorder.h"
+#include "acquisition/serial_link.h"
+#include "instruments/instrument_setup.h"
+#include "storage/database.h"
+#include "support/sim_process.h"
+#include "support/test_paths.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+// Instruments 1 and 2 (controllers) on movira-sim, each recording every
+// second, and a session recording them into a fresh database.
+struct Fixture {
+    QTemporaryDir dir;
+    SimProcess sim;
+    InstrumentModel model;
+    TMoviraComm link;
+    TDatabase db;
+    std::unique_ptr<TRecorder> recorder;
+    std::unique_ptr<AcquisitionSession> session;
+    QStringList texts;   // statusText, in order
+    QList<int> readings; // instrument of every reading, in order
+
+    bool start(const QStringList& simArgs, int instruments = 2) {
+        if (!sim.start(QStringList{"--frozen", "--address", "1", "--address", "2", "--address", "3",
+                                   "--set", "1:4096=-1234", "--set", "1:16440=1", "--set",
+                                   "2:4096=250", "--set", "2:16440=0"} +
+                       simArgs)) {
+            qWarning() << sim.error();
+            return false;
+        }
+        const QString path = dir.filePath(QStringLiteral("run.mdb"));
+        QFile::copy(binPath(QStringLiteral("Modelo.mod")), path);
+        QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        db.open(path);
+        model.Config.Puerto = sim.devicePath();
+        model.Config.TiempoScan = 0;
+        model.Config.Pedir_Partida = false;
+        model.CantidadAparatos = static_cast<quint8>(instruments + 1);
+        model.ActualizarMemoria();
+        for (int n = 1; n <= instruments; ++n) {
+            TarrayConfig& c = model.ArrayConfig[n];
+            c.Habilitado = c.SalvarTabla = true;
+            c.Barrido = 1;
+            c.ID = static_cast<quint8>(n);
+            prepareInstrument(model, n);
+        }
+        recorder = std::make_unique<TRecorder>(model, db);
+        session = std::make_unique<AcquisitionSession>(model, link);
+        session->setRecorder(recorder.get());
+        QObject::connect(session.get(), &AcquisitionSession::statusText,
+                         [this](const QString& t) { texts << t; });
+        QObject::connect(session.get(), &AcquisitionSession::reading,
+                         [this](const TLecturaPanel& l) { readings << l.Instrumento; });
+        return true;
+    }
+
+    int rows(int n) {
+        QSqlQuery q = db.exec(QStringLiteral("SELECT count(*) FROM Instrumento%1").arg(n));
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+    QStringList values(int n) {
+        QStringList result;
+        QSqlQuery q =
+            db.exec(QStringLiteral("SELECT Valor_medido FROM Instrumento%1 ORDER BY Id").arg(n));
+        while (q.next())
+            result << q.value(0).toString();
+        return result;
+    }
+};
+
+} // namespace
+
+class TestAcquisitionSession : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void aRunRecordsWhatTheInstrumentsServeAndAStopEndsIt() {
+        Fixture f;
+        QVERIFY(f.start({}));
+        QSignalSpy started(f.session.get(), &AcquisitionSession::started);
+        QSignalSpy stopped(f.session.get(), &AcquisitionSession::stopped);
+        f.session->startClock();
+
+        for (int run = 1; run <= 2; ++run) {
+            const int before = f.rows(1);
+            QVERIFY(f.session->start());
+            QVERIFY(f.session->running());
+            QVERIFY(f.model.EstadoPuerto.Open);
+            QVERIFY(f.link.Visible());
+            QCOMPARE(started.count(), run);
+            QVERIFY(!f.session->start()); // a second start while running does nothing
+            QTRY_VERIFY_WITH_TIMEOUT(f.rows(1) >= before + 2 && f.rows(2) >= before + 2, 15000);
+
+            f.session->stop();
+            QVERIFY(!f.session->running());
+            QVERIFY(!f.model.EstadoPuerto.Open);
+            QVERIFY(f.model.EstadoPuerto.Handle == InvalidPortHandle);
+            QVERIFY(!f.link.Visible());
+            QCOMPARE(stopped.count(), run);
+            QCOMPARE(f.texts.last(), QStringLiteral("Sistema fuera de linea"));
+            QVERIFY(f.texts.contains(QStringLiteral("Sistema en linea")));
+
+            // Nothing reaches the line once the run has ended.
+            const int requests = f.sim.requests().size();
+            const int stored = f.rows(1);
+            QTest::qWait(1500);
+            QCOMPARE(f.sim.requests().size(), requests);
+            QCOMPARE(f.rows(1), stored);
+        }
+        // What was stored is what the simulator serves, scaled by its decimals.
+        for (const QString& v : f.values(1))
+            QCOMPARE(v, QStringLiteral("-123.4"));
+        for (const QString& v : f.values(2))
+            QCOMPARE(v, QStringLiteral("250"));
+    }
+
+    void aPortThatDoesNotOpenIsReportedAndStopPutsAllBack() {
+        Fixture f;
+        QVERIFY(f.start({}));
+        const QString missing = f.dir.filePath(QStringLiteral("no-such-tty"));
+        f.model.Config.Puerto = missing;
+        QSignalSpy failed(f.session.get(), &AcquisitionSession::portOpenFailed);
+        QSignalSpy started(f.session.get(), &AcquisitionSession::started);
+
+        QVERIFY(!f.session->start());
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.first().first().toString(),
+                 QStringLiteral("No se pudo abrir el puerto de comunicaciones: ") + missing +
+                     QStringLiteral(". Verifique que el puerto sea el correcto, o que no este "
+                                    "siendo usado por otro programa"));
+        QCOMPARE(started.count(), 0);
+        QVERIFY(!f.model.EstadoPuerto.Open);
+
+        f.session->stop();
+        QVERIFY(!f.session->running());
+        QVERIFY(f.readings.isEmpty());
+        QCOMPARE(f.rows(1), 0);
+
+        // The right port afterwards starts as usual.
+        f.model.Config.Puerto = f.sim.devicePath();
+        QVERIFY(f.session->start());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.readings.isEmpty(), 10000);
+        f.session->stop();
+    }
+
+    // Instrument 2 answers slowly, so a stop asked for while instrument 1's
+    // reading arrives lands in the middle of the scan: the scan goes no
+    // further and the port closes only after the worker has ended.
+    void aStopInTheMiddleOfAScanPollsNoFurther() {
+        Fixture f;
+        QVERIFY(f.start({"--fault", "2:delay=40"}, 3));
+        int stopAt = -1;
+        QObject::connect(f.session.get(), &AcquisitionSession::reading,
+                         [&](const TLecturaPanel& l) {
+                             if (l.Instrumento != 1 || stopAt >= 0 || f.readings.size() < 4) return;
+                             stopAt = static_cast<int>(f.readings.size());
+                             QTimer::singleShot(0, f.session.get(), [&] { f.session->stop(); });
+                         });
+        QVERIFY(f.session->start());
+        QTRY_VERIFY_WITH_TIMEOUT(stopAt >= 0 && !f.session->running() && !f.session->stopping(),
+                                 20000);
+        // The stop was queued before the worker's next hand-over, so no poll
+        // follows instrument 1's.
+        QCOMPARE(f.readings.size(), stopAt);
+        QVERIFY(!f.model.EstadoPuerto.Open);
+        const int requests = f.sim.requests().size();
+        QTest::qWait(1000);
+        QCOMPARE(f.sim.requests().size(), requests);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAcquisitionSession)
+#include "test_acquisition_session.moc"
