@@ -5,6 +5,21 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
+
+namespace {
+
+// The list's bytes as text, decoded as the INI file is: UTF-8 when the bytes
+// are valid UTF-8 (a leading byte-order mark is dropped), else Latin-1, so a
+// list an older installation wrote in its single-byte code page keeps its
+// accented paths.
+QString decodeListText(const QByteArray& bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(bytes);
+    return utf8.hasError() ? QString::fromLatin1(bytes) : text;
+}
+
+} // namespace
 
 QString rutaBasesLst(const QString& programDir) {
     return QDir(programDir).filePath(QStringLiteral("Bases.lst"));
@@ -26,7 +41,7 @@ QStringList leerBasesLst(const QString& path) {
     QStringList items;
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
-        const QString text = QString::fromUtf8(file.readAll());
+        const QString text = decodeListText(file.readAll());
         for (QString line : text.split(QLatin1Char('\n'))) {
             if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
             if (!line.trimmed().isEmpty()) items << line;

@@ -18,10 +18,11 @@ QString rutaCarpetaDatos(const QString& programDir); // <program>/MVdatos
 // beside the executable.
 QString rutaModelo(const QString& programDir);
 
-// Reads the list. A missing or unreadable file gives "<Mas archivos>" alone;
+// Reads the list: UTF-8 when the bytes are valid UTF-8, else Latin-1, as the
+// INI file is read. A missing or unreadable file gives "<Mas archivos>" alone;
 // line 1 is always "<Mas archivos>" and blank lines are skipped.
 QStringList leerBasesLst(const QString& path);
-// Writes the whole list, every line ended by CR LF, replacing the file.
+// Writes the whole list in UTF-8, every line ended by CR LF, replacing the file.
 // Returns false when the file cannot be written.
 bool escribirBasesLst(const QString& path, const QStringList& items);
 

@@ -35,6 +35,17 @@ private Q_SLOTS:
         QTest::newRow("non-ASCII path")
             << QString("<Mas archivos>\r\n/p/MVdatos/año.mdb\r\n").toUtf8()
             << QStringList{MasArchivos, QString("/p/MVdatos/año.mdb")};
+        QTest::newRow("UTF-8 with a byte-order mark")
+            << QByteArray("\xEF\xBB\xBF") +
+                   QString("<Mas archivos>\r\n/p/MVdatos/año.mdb\r\n").toUtf8()
+            << QStringList{MasArchivos, QString("/p/MVdatos/año.mdb")};
+        // Written by an older installation in its single-byte code page.
+        QTest::newRow("Latin-1 accented paths")
+            << QString("<Mas archivos>\r\n/p/MVdatos/año.mdb\r\n/p/MVdatos/Pasteurización/"
+                       "línea 2.mdb\r\n")
+                   .toLatin1()
+            << QStringList{MasArchivos, QString("/p/MVdatos/año.mdb"),
+                           QString("/p/MVdatos/Pasteurización/línea 2.mdb")};
     }
     void readingTheList() {
         QFETCH(QByteArray, contents);
@@ -42,6 +53,11 @@ private Q_SLOTS:
         const QString path = m_dir.filePath(QStringLiteral("Bases.lst"));
         QFile::remove(path);
         if (contents != "-") escribir(path, contents);
+        QCOMPARE(leerBasesLst(path), items);
+        // The next save writes what was read, in UTF-8, and it reads back the same.
+        QVERIFY(escribirBasesLst(path, items));
+        QCOMPARE(leer(path),
+                 (items.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
         QCOMPARE(leerBasesLst(path), items);
     }
 
