@@ -1,5 +1,7 @@
 #include "storage/database.h"
 
+#include "storage/sqlite_dialect.h"
+
 #include <QDate>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -63,31 +65,20 @@ void TDatabase::open(const QString& path) {
 }
 
 void TDatabase::openChecked(const QString& path) {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+    QSqlDatabase db = QSqlDatabase::addDatabase(SqliteDialect::driverName(), m_connectionName);
     db.setDatabaseName(path);
-    // A file held by another program must fail at once, not after a wait.
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+    db.setConnectOptions(SqliteDialect::connectOptions());
     if (!db.open()) throw TDatabaseError(errorText(db.lastError()));
-    // Exclusive share mode: the first write takes the file's exclusive lock
-    // and this connection never gives it back until it closes. The locking
-    // mode comes first so that the write-ahead log keeps its index in this
-    // process's memory (no shared-memory file another program could use).
-    execPragma(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
-    // Write-ahead log with a full sync at every commit: each stored row is on
-    // disk when its INSERT returns, with one sync per row instead of the three
-    // or four of a rollback journal.
-    execPragma(QStringLiteral("PRAGMA journal_mode=WAL"));
-    execPragma(QStringLiteral("PRAGMA synchronous=FULL"));
-    // Take the lock now, so that a database already in use fails here.
-    execPragma(QStringLiteral("BEGIN EXCLUSIVE"));
-    execPragma(QStringLiteral("COMMIT"));
-    // A file that is no database fails on its first read.
-    execPragma(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-}
-
-void TDatabase::execPragma(const QString& sql) {
-    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
-    if (!query.exec(sql)) throw TDatabaseError(errorText(query.lastError()));
+    for (const SqliteDialect::SetupStep& step : SqliteDialect::setupSteps()) {
+        QSqlQuery query(db);
+        if (!query.exec(step.sql)) throw TDatabaseError(errorText(query.lastError()));
+        if (step.answer.isEmpty()) continue;
+        const QString answer = query.next() ? query.value(0).toString() : QString();
+        if (answer.compare(step.answer, Qt::CaseInsensitive) != 0)
+            throw TDatabaseError(
+                QStringLiteral("La base de datos no admite \"%1\" (responde \"%2\")")
+                    .arg(step.sql, answer));
+    }
 }
 
 void TDatabase::close() {
@@ -146,9 +137,7 @@ void TDatabase::removeCloseListener(int key) {
 }
 
 QString TDatabase::identificador(const QString& name) {
-    QString escaped = name;
-    escaped.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + escaped + QLatin1Char('"');
+    return SqliteDialect::quoteIdentifier(name);
 }
 
 QString TDatabase::tablaInstrumento(int n) {
@@ -173,8 +162,5 @@ QString TDatabase::fechaDesdeIso(const QString& iso) {
 }
 
 QString TDatabase::fechaVisibleSql(const QString& column) {
-    const QString c = identificador(column);
-    return QStringLiteral("CASE WHEN %1 LIKE '____-__-__' THEN substr(%1, 9, 2) || '/' || "
-                          "substr(%1, 6, 2) || '/' || substr(%1, 1, 4) ELSE %1 END")
-        .arg(c);
+    return SqliteDialect::visibleDateSql(column);
 }

@@ -10,6 +10,9 @@
 // Dates: the tables store "Fecha" as an ISO date (yyyy-mm-dd) so that ordering
 // by Fecha, Hora is chronological; the program shows and stamps dd/mm/yyyy.
 // fechaAIso / fechaDesdeIso convert at this boundary.
+//
+// What is SQLite's own (open settings, quoting, the date expression) lives in
+// SqliteDialect; the static helpers below hand over to it.
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -83,7 +86,6 @@ public:
 
 private:
     void openChecked(const QString& path);
-    void execPragma(const QString& sql);
 
     QString m_connectionName;
     QString m_path;

@@ -171,6 +171,30 @@ private Q_SLOTS:
         QCOMPARE(rows, 2);
     }
 
+    void quotedNamesReachTheDatabaseAsTheyAre_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("parentheses") << "V_medido(Ins3)";
+        QTest::newRow("plain") << "Fecha";
+        QTest::newRow("blank inside") << "Valor medido";
+        QTest::newRow("double quote inside") << "a\"b";
+        QTest::newRow("reserved word") << "Order";
+        QTest::newRow("accented") << "Año";
+    }
+    void quotedNamesReachTheDatabaseAsTheyAre() {
+        QFETCH(QString, name);
+        TDatabase db;
+        db.open(m_path);
+        const QString column = TDatabase::identificador(name);
+        db.exec(QStringLiteral("CREATE TEMP TABLE Nombres (%1 TEXT)").arg(column));
+        db.exec(QStringLiteral("INSERT INTO Nombres (%1) VALUES (?)").arg(column), {"x"});
+        QSqlQuery q = db.exec(QStringLiteral("SELECT p.name, (SELECT %1 FROM Nombres) "
+                                             "FROM pragma_table_info('Nombres', 'temp') AS p")
+                                  .arg(column));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), name);
+        QCOMPARE(q.value(1).toString(), QStringLiteral("x"));
+    }
+
     void driverErrorsAreThrownWithTheirText() {
         TDatabase db;
         db.open(m_path);
