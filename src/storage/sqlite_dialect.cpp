@@ -13,12 +13,12 @@ QList<SqliteDialect::SetupStep> SqliteDialect::setupSteps() {
     return {
         // Exclusive share mode: once taken, the file's lock is kept until
         // the connection closes, so no other program can read or write it.
-        // It comes first so that the log keeps its index in this process's
-        // memory (no shared-memory file another program could use).
         {QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"), QStringLiteral("exclusive")},
-        // Write-ahead log: each commit syncs the log once instead of the
-        // three or four syncs of a rollback journal.
-        {QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("wal")},
+        // A rollback journal: each commit writes its rows into the file
+        // itself, so the file alone is complete (a copy to a stick needs
+        // nothing beside it). A file an earlier version left in write-ahead
+        // log mode has its log folded in here and becomes a plain file.
+        {QStringLiteral("PRAGMA journal_mode=DELETE"), QStringLiteral("delete")},
         // Every commit is synced: a stored row survives a power cut.
         {QStringLiteral("PRAGMA synchronous=FULL"), {}},
         // Take the exclusive lock now, so that a database in use fails here.

@@ -1,18 +1,23 @@
 // The database connection: exclusive open against a second connection and a
-// second process, the failures of open, bound values, the date boundary and
-// the layout of the template database the build makes.
+// second process, a file that holds every committed row on its own (copied
+// while recording or after a crash, or left by a version that kept a log
+// beside it), the failures of open, bound values, quoting, the date boundary
+// and the layout of the template database the build makes.
 #include "storage/database.h"
 #include "support/test_paths.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QSqlError>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -33,6 +38,73 @@ int holdDatabase(const QString& path) {
     std::string line;
     std::getline(std::cin, line);
     return 0;
+}
+
+// The reading stored as row I; the recording child and the checks agree on it.
+QString lectura(int i) {
+    return QStringLiteral("%1.5").arg(i);
+}
+
+// Child mode of this program: commit rows one at a time, as the recorder
+// does, then hold the database until stdin closes or the process is killed.
+int recordRows(const QString& path, int rows) {
+    TDatabase db;
+    try {
+        db.open(path);
+        QSqlQuery insert = db.prepare(QStringLiteral(
+            "INSERT INTO Instrumento1 (Fecha, Hora, Valor_medido) VALUES (?, ?, ?)"));
+        for (int i = 1; i <= rows; ++i) {
+            TDatabase::run(insert,
+                           {QStringLiteral("2024-01-05"),
+                            QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0')), lectura(i)});
+            insert.finish();
+        }
+    } catch (const TDatabaseError& e) {
+        std::printf("failed %s\n", e.what());
+        std::fflush(stdout);
+        return 2;
+    }
+    std::printf("recorded\n");
+    std::fflush(stdout);
+    std::string line;
+    std::getline(std::cin, line);
+    return 0;
+}
+
+// What a viewer finds in a database file: instrument 1's readings in order,
+// through a read-only connection of its own that sees only that one file.
+// The integrity check's answer goes first, then the readings.
+QStringList leerComoVisor(const QString& path) {
+    static int counter = 0;
+    const QString name = QStringLiteral("visor-%1").arg(++counter);
+    QStringList found;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            found << (q.exec(QStringLiteral("PRAGMA integrity_check")) && q.next()
+                          ? q.value(0).toString()
+                          : q.lastError().text());
+            if (q.exec(QStringLiteral("SELECT Valor_medido FROM Instrumento1 ORDER BY Id"))) {
+                while (q.next())
+                    found << q.value(0).toString();
+            }
+        } else {
+            found << db.lastError().text();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return found;
+}
+
+// What leerComoVisor finds in a sound file holding readings 1 .. rows.
+QStringList lecturasEsperadas(int rows) {
+    QStringList expected{QStringLiteral("ok")};
+    for (int i = 1; i <= rows; ++i)
+        expected << lectura(i);
+    return expected;
 }
 
 QStringList columnas(TDatabase& db, const QString& table) {
@@ -59,6 +131,14 @@ private Q_SLOTS:
         QVERIFY2(QFile::copy(binPath(QStringLiteral("Modelo.mod")), m_path),
                  "the build makes Modelo.mod beside the programs");
         QFile(m_path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        // A journal or log a failed test left must not meet the fresh file.
+        QFile::remove(m_path + QStringLiteral("-journal"));
+        QFile::remove(m_path + QStringLiteral("-wal"));
+    }
+    void cleanup() {
+        // The raw connection of a test that stopped half-way.
+        if (QSqlDatabase::contains(QStringLiteral("anterior")))
+            QSqlDatabase::removeDatabase(QStringLiteral("anterior"));
     }
 
     void templateHasTheLayoutTheWindowsRelyOn() {
@@ -120,6 +200,85 @@ private Q_SLOTS:
             QVERIFY(child.waitForFinished(20000));
             QCOMPARE(child.exitCode(), 2);
         }
+    }
+
+    void aCopyOfTheFileAloneHoldsEveryCommittedRow_data() {
+        QTest::addColumn<bool>("killed");
+        QTest::newRow("copied while the recorder runs") << false;
+        QTest::newRow("copied after the recorder was killed") << true;
+    }
+    void aCopyOfTheFileAloneHoldsEveryCommittedRow() {
+        QFETCH(bool, killed);
+        const int rows = 500;
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--record"), QString::number(rows), m_path});
+        QVERIFY(child.waitForStarted());
+        QVERIFY(child.waitForReadyRead(60000));
+        QCOMPARE(child.readLine(), QByteArray("recorded\n"));
+        if (killed) {
+            child.kill(); // no close, no clean-up: as a crash or a power cut leaves it
+            QVERIFY(child.waitForFinished(20000));
+        }
+        // Only the database file goes to the stick, never anything beside it.
+        QTemporaryDir stick;
+        const QString copy = stick.filePath(QStringLiteral("copia.mdb"));
+        QVERIFY(QFile::copy(m_path, copy));
+        QCOMPARE(leerComoVisor(copy), lecturasEsperadas(rows));
+        if (!killed) {
+            child.closeWriteChannel();
+            QVERIFY(child.waitForFinished(20000));
+            QCOMPARE(child.exitCode(), 0);
+        }
+        TDatabase db; // the recording itself opens again, nothing lost
+        db.open(m_path);
+        QSqlQuery q = db.exec(QStringLiteral("SELECT count(*) FROM Instrumento1"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), rows);
+    }
+
+    void aFileLeftWithAWriteAheadLogHasItFoldedInAtOpen() {
+        // An earlier version kept committed rows in "<name>-wal" until it
+        // closed; a crash left them there. Build such a pair of files.
+        const int rows = 300; // below the log's automatic checkpoint
+        const QString left = m_dir.filePath(QStringLiteral("anterior.mdb"));
+        QFile::remove(left);
+        QFile::remove(left + QStringLiteral("-wal"));
+        {
+            QSqlDatabase old = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "anterior");
+            old.setDatabaseName(m_path);
+            QVERIFY(old.open());
+            QSqlQuery q(old);
+            for (const char* sql : {"PRAGMA locking_mode=EXCLUSIVE", "PRAGMA journal_mode=WAL",
+                                    "PRAGMA synchronous=FULL"})
+                QVERIFY2(q.exec(QLatin1String(sql)), sql);
+            for (int i = 1; i <= rows; ++i) {
+                QVERIFY(q.prepare(
+                    QStringLiteral("INSERT INTO Instrumento1 (Valor_medido) VALUES (?)")));
+                q.addBindValue(lectura(i));
+                QVERIFY(q.exec());
+            }
+            QVERIFY2(QFileInfo::exists(m_path + QStringLiteral("-wal")), "the rows are in the log");
+            QVERIFY(QFile::copy(m_path, left));
+            QVERIFY(QFile::copy(m_path + QStringLiteral("-wal"), left + QStringLiteral("-wal")));
+            q.finish();
+            old.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("anterior"));
+        const QString alone = m_dir.filePath(QStringLiteral("sola.mdb"));
+        QFile::remove(alone);
+        QVERIFY(QFile::copy(left, alone));
+        QVERIFY2(leerComoVisor(alone) != lecturasEsperadas(rows), "the file alone lacks rows");
+
+        TDatabase db;
+        db.open(left);
+        QSqlQuery q = db.exec(QStringLiteral("SELECT count(*) FROM Instrumento1"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), rows);
+        q.finish();
+        db.close();
+        QVERIFY2(!QFileInfo::exists(left + QStringLiteral("-wal")), "the log is gone");
+        QCOMPARE(leerComoVisor(left), lecturasEsperadas(rows));
     }
 
     void openFailsWithoutCreatingAnything_data() {
@@ -286,6 +445,10 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--hold") {
         QCoreApplication app(argc, argv);
         return holdDatabase(QString::fromLocal8Bit(argv[2]));
+    }
+    if (argc == 4 && std::string(argv[1]) == "--record") {
+        QCoreApplication app(argc, argv);
+        return recordRows(QString::fromLocal8Bit(argv[3]), std::atoi(argv[2]));
     }
     QCoreApplication app(argc, argv);
     TestDatabase test;
