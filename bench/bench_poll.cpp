@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
         m.AparatoConsultado = 1;
         QElapsedTimer t;
         t.start();
-        const TLecturaPanel l = Consultar(m, comm);
+        const PanelReading l = Consultar(m, comm);
         tiempos.push_back(double(t.nsecsElapsed()) / 1e6);
         fallas += l.ErroresConsulta;
     }
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
         fallas += Consultar(m, comm).ErroresConsulta;
     });
     QObject::connect(&worker, &QThread::finished, &app, &QCoreApplication::quit);
-    worker.comenzar();
+    worker.startRun();
     app.exec();
     std::vector<double> worker_scans;
     for (std::size_t i = 1; i < inicios.size(); ++i)
@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
             }
         });
         QObject::connect(&vacio, &QThread::finished, &app, &QCoreApplication::quit);
-        vacio.comenzar();
+        vacio.startRun();
         app.exec();
         print("hand-over to the GUI thread", BenchStats(vacios), 0);
     }

@@ -24,45 +24,45 @@ class TAdquirirThread : public QThread {
 public:
     // Runs on the GUI thread for instrument N after the date and time stamps
     // (FechaActual, HoraActual) and AparatoConsultado are set.
-    using TConsulta = std::function<void(int n)>;
+    using PollFunction = std::function<void(int n)>;
     // Receives an exception thrown by a poll, on the GUI thread.
-    using TManejoError = std::function<void(std::exception_ptr)>;
+    using ErrorHandler = std::function<void(std::exception_ptr)>;
 
-    // Create on the GUI thread. The worker stays idle until comenzar().
-    TAdquirirThread(InstrumentModel& model, TConsulta consultar, QObject* parent = nullptr);
+    // Create on the GUI thread. The worker stays idle until startRun().
+    TAdquirirThread(InstrumentModel& model, PollFunction poll, QObject* parent = nullptr);
     // Ends and joins a running worker.
     ~TAdquirirThread() override;
 
     // By default an exception of a poll is thrown again from a queued call, so
     // that it reaches the application's general error handler while the worker
     // goes on. Tests and tools may catch it here instead.
-    void setManejoError(TManejoError manejo) { m_manejoError = std::move(manejo); }
+    void setErrorHandler(ErrorHandler handler) { m_errorHandler = std::move(handler); }
 
     // Starts a run: joins the worker of the previous run, then starts a new one.
     // Does nothing unless the model's port is open. GUI thread only.
-    void comenzar();
+    void startRun();
     // Asks the worker to end: no further poll starts, and its pause is cut short.
-    void solicitarFin();
-    // solicitarFin() and waits until the worker has ended, delivering any poll it
+    void requestEnd();
+    // requestEnd() and waits until the worker has ended, delivering any poll it
     // handed over meanwhile (which returns at once). GUI thread only.
-    void terminar();
+    void endRun();
 
     // Number of 100 ms steps of the pause between scans (TiempoScan * 10, at most
     // 65535 as the pause counts them in 16 bits).
-    static int pasosDePausa(qint32 tiempoScan);
+    static int pauseSteps(qint32 scanTime);
 
 protected:
     void run() override;
 
 private:
-    void entregar(int n); // GUI thread: one hand-over
-    void pausar();
+    void handOver(int n); // GUI thread: one hand-over
+    void pause();
 
     InstrumentModel& m_model;
-    TConsulta m_consultar;
-    TManejoError m_manejoError;
-    std::atomic<bool> m_fin{false};
-    std::atomic<bool> m_puertoAbierto{false};
-    std::atomic<int> m_pasosPausa{10};
-    QSemaphore m_despertar;
+    PollFunction m_poll;
+    ErrorHandler m_errorHandler;
+    std::atomic<bool> m_endRequested{false};
+    std::atomic<bool> m_portOpen{false};
+    std::atomic<int> m_pauseSteps{10};
+    QSemaphore m_wake;
 };

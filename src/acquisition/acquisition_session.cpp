@@ -49,12 +49,12 @@ AcquisitionSession::AcquisitionSession(InstrumentModel& model, TMoviraComm& link
     : QObject(parent), m_model(model), m_link(link) {
     HiloAdquisicion = std::make_unique<TAdquirirThread>(m_model, [this](int n) { poll(n); });
     // The worker does not wait for whoever shows the error.
-    HiloAdquisicion->setManejoError(
+    HiloAdquisicion->setErrorHandler(
         [this](std::exception_ptr error) { Q_EMIT pollFailed(errorText(error)); });
 }
 
 AcquisitionSession::~AcquisitionSession() {
-    HiloAdquisicion->terminar();
+    HiloAdquisicion->endRun();
     if (m_model.EstadoPuerto.Handle != InvalidPortHandle) closeLine();
 }
 
@@ -75,7 +75,7 @@ bool AcquisitionSession::start() {
     Q_EMIT statusText(QStringLiteral("Sistema en linea"));
     m_link.setVisible(true); // the lamps show while a run is on
     Q_EMIT started();
-    HiloAdquisicion->comenzar();
+    HiloAdquisicion->startRun();
     qCDebug(lcSession) << "run started on" << port;
     return true;
 }
@@ -86,10 +86,10 @@ void AcquisitionSession::stop() {
     m_model.Adquiriendo = false;
     // The worker is told to end before the wait, so that no poll starts
     // during it and the port is closed only after the worker has ended.
-    HiloAdquisicion->solicitarFin();
+    HiloAdquisicion->requestEnd();
     waitWithoutInput(StopWaitMs);
     Q_EMIT statusText(QStringLiteral("Sistema fuera de linea"));
-    HiloAdquisicion->terminar();
+    HiloAdquisicion->endRun();
     m_link.setVisible(false);
     Q_EMIT stopped();
     closeLine();
@@ -123,10 +123,10 @@ void AcquisitionSession::prepareRun() {
     m_model.PrimeraRonda = true;
 }
 
-TConsultaHooks AcquisitionSession::hooks() {
-    TConsultaHooks h;
+PollHooks AcquisitionSession::hooks() {
+    PollHooks h;
     h.Estado = [this](const QString& text) { Q_EMIT statusText(text); };
-    h.Mostrar = [this](const TLecturaPanel& lectura) { Q_EMIT reading(lectura); };
+    h.Show = [this](const PanelReading& r) { Q_EMIT reading(r); };
     h.ActualizarTabla = [this](int n) {
         if (m_recorder) m_recorder->ActualizarTabla(n);
     };
@@ -134,7 +134,7 @@ TConsultaHooks AcquisitionSession::hooks() {
     return h;
 }
 
-TLecturaPanel AcquisitionSession::poll(int n) {
+PanelReading AcquisitionSession::poll(int n) {
     m_model.AparatoConsultado = static_cast<quint16>(n);
     return Consultar(m_model, m_link, hooks());
 }

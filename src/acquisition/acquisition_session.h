@@ -59,7 +59,7 @@ public:
     // for every instrument's interval, a new first step.
     void prepareRun();
     // One poll of instrument N on the open line, as the worker has it run.
-    TLecturaPanel poll(int n);
+    PanelReading poll(int n);
     // The record step of a poll of instrument N (the readings already set).
     void recordIfDue(int n);
     // The recording schedule: run once a second, by the owner's clock or by
@@ -74,7 +74,7 @@ Q_SIGNALS:
     // Text for the status line ("Sistema en linea", "Consultando en linea: N" ...).
     void statusText(const QString& text);
     // What a poll read, for the instrument's panel; before its record.
-    void reading(const TLecturaPanel& lectura);
+    void reading(const PanelReading& reading);
     // start() opened the port; the run is on.
     void started();
     // stop() has joined the worker and is about to close the port.
@@ -85,7 +85,7 @@ Q_SIGNALS:
     void pollFailed(const QString& text);
 
 private:
-    TConsultaHooks hooks();
+    PollHooks hooks();
     void refreshTableWindow(int n);
 
     InstrumentModel& m_model;

@@ -4,14 +4,14 @@
 
 namespace {
 
-constexpr qint32 PrimerRegistroTipo = 46001;
-constexpr qint32 UltimoRegistroTipo = 48999;
+constexpr qint32 FirstTypeRegister = 46001;
+constexpr qint32 LastTypeRegister = 48999;
 
 // Divisor of each sensor type code 0..13; every other code reads whole units.
-constexpr std::array<qint32, 14> DivisorPorTipo = {10, 1, 1,  1,   1,    1,  10,
-                                                   10, 1, 10, 100, 1000, 10, 10};
+constexpr std::array<qint32, 14> DivisorByType = {10, 1, 1,  1,   1,    1,  10,
+                                                  10, 1, 10, 100, 1000, 10, 10};
 
-TDecimales porDecimales(qint32 decimales) {
+DecimalScale fromDecimals(qint32 decimales) {
     if (decimales < 0 || decimales > 3) decimales = 0;
     qint32 divisor = 1;
     for (qint32 i = 0; i < decimales; ++i)
@@ -21,10 +21,10 @@ TDecimales porDecimales(qint32 decimales) {
 
 } // namespace
 
-TDecimales decimales(qint32 v, qint32 r) {
-    if (r < PrimerRegistroTipo || r > UltimoRegistroTipo) return porDecimales(v);
-    const qint32 divisor = (v >= 0 && v < static_cast<qint32>(DivisorPorTipo.size()))
-                               ? DivisorPorTipo[static_cast<std::size_t>(v)]
+DecimalScale decimales(qint32 v, qint32 r) {
+    if (r < FirstTypeRegister || r > LastTypeRegister) return fromDecimals(v);
+    const qint32 divisor = (v >= 0 && v < static_cast<qint32>(DivisorByType.size()))
+                               ? DivisorByType[static_cast<std::size_t>(v)]
                                : 1;
     switch (divisor) {
     case 10:

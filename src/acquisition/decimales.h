@@ -5,11 +5,11 @@
 
 #include <QtGlobal>
 
-struct TDecimales {
-    qint32 Divisor;   // 1, 10, 100 or 1000
-    quint8 Decimales; // 0, 1, 2 or 3
+struct DecimalScale {
+    qint32 Divisor;  // 1, 10, 100 or 1000
+    quint8 Decimals; // 0, 1, 2 or 3
 };
 
 // v: the value read from the sensor register r. Registers 46001..48999 hold a
 // sensor type code; any other register holds the number of decimals itself.
-TDecimales decimales(qint32 v, qint32 r);
+DecimalScale decimales(qint32 v, qint32 r);

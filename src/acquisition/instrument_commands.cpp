@@ -47,13 +47,13 @@ SetPointResult writeSetPoint(InstrumentModel& model, TMoviraComm& link, int n,
     Target t = target(model, link, n);
     const TCommResult sensor = t.fn1(a.Sensor);
     if (!sensor.Ok) return SetPointResult::ReadFailed;
-    const TDecimales d = decimales(sensor.Value, a.Sensor);
+    const DecimalScale d = decimales(sensor.Value, a.Sensor);
     const auto scaled = escalarNumero(value, d.Divisor);
     // A value the 16-bit register cannot hold would reach the instrument
     // wrapped around.
-    if (!scaled || !cabeEnRegistro(*scaled)) return SetPointResult::OutOfRange;
+    if (!scaled || !fitsRegister(*scaled)) return SetPointResult::OutOfRange;
     qCDebug(lcCommands) << "set point" << n << "->" << *scaled;
-    t.fn6(model.Avanzadas2[static_cast<std::size_t>(n)].SP1, palabraRegistro(*scaled));
+    t.fn6(model.Avanzadas2[static_cast<std::size_t>(n)].SP1, registerWord(*scaled));
     return SetPointResult::Written;
 }
 

@@ -2,7 +2,7 @@
 // Consultar: one poll of one instrument. Runs on the GUI thread (the worker
 // hands it over and waits), reads the instrument through TMoviraComm, writes
 // the reading texts of the model and describes what the panel must show as
-// one TLecturaPanel value, so that this code never touches a widget.
+// one PanelReading value, so that this code never touches a widget.
 
 #include "acquisition/decimales.h"
 #include "instruments/instrument_model.h"
@@ -14,27 +14,27 @@
 
 class TMoviraComm;
 
-// A bar gauge of the panel: 0 <= Progreso <= Maximo, Maximo >= 1.
-struct TBarraLectura {
-    qint32 Progreso = 0;
+// A bar gauge of the panel: 0 <= Progress <= Maximo, Maximo >= 1.
+struct ReadingBar {
+    qint32 Progress = 0;
     qint32 Maximo = 1;
-    bool operator==(const TBarraLectura&) const = default;
+    bool operator==(const ReadingBar&) const = default;
 };
 
 // What one poll writes into the panel of its instrument. An empty optional
 // means "keep what the element shows now" (its read failed or it is off).
-struct TLecturaPanel {
-    int Instrumento = 0;
+struct PanelReading {
+    int Instrument = 0;
     // Captions of the displays and of the bar labels.
     std::optional<QString> valorActual, SetPoint, NProg, NSeg, Temp, StaticText1, Label4;
     // Bars: output power and alarm 1.
-    std::optional<TBarraLectura> Potencia, Alarma1;
+    std::optional<ReadingBar> Potencia, Alarma1;
     // Fore colours of the lamps of alarms 2, 3 and 4 (24-bit, red in the low byte).
     std::optional<qint32> Alarma2, Alarma3, Alarma4;
     // Fore colour of the communication lamp; maroon after every poll.
     qint32 ComLed = Colores::Granate;
     // This poll latched the fault: ComLed starts flashing and BotonReset comes to the front.
-    bool FallaEnclavada = false;
+    bool FaultLatched = false;
     // Failures counted in this poll (ErroresConsulta before it is reset to 0).
     quint8 ErroresConsulta = 0;
     // The instrument's fault is latched after the poll (Paneles[N].EnFalla).
@@ -42,12 +42,12 @@ struct TLecturaPanel {
 };
 
 // What the poll needs from the windows. Every member may be empty.
-struct TConsultaHooks {
+struct PollHooks {
     // Text of status panel 0.
     std::function<void(const QString&)> Estado;
     // Writes the reading into the panel; called before the record, so a failing
     // record still leaves the panel showing the reading.
-    std::function<void(const TLecturaPanel&)> Mostrar;
+    std::function<void(const PanelReading&)> Show;
     // Stores the readings as a row of instrument N. May throw (database error):
     // the exception ends the poll and goes to the caller.
     std::function<void(int)> ActualizarTabla;
@@ -56,30 +56,29 @@ struct TConsultaHooks {
 };
 
 // Failures in one poll from which the instrument's fault latches.
-constexpr quint8 ErroresParaFalla = 5;
+constexpr quint8 FailuresToFault = 5;
 
 // Polls instrument model.AparatoConsultado. Every read is preceded by a 3 ms
 // pause. Serial failures never throw; only ActualizarTabla may.
-TLecturaPanel Consultar(InstrumentModel& model, TMoviraComm& comm,
-                        const TConsultaHooks& hooks = {});
+PanelReading Consultar(InstrumentModel& model, TMoviraComm& comm, const PollHooks& hooks = {});
 
 // The record step of a poll: when instrument N's record is due (Grabar),
 // stores the readings through hooks.ActualizarTabla, then clears Grabar and
 // re-reads its open table window. Consultar runs it after the panel write.
-void recordIfDue(InstrumentModel& model, int n, const TConsultaHooks& hooks);
+void recordIfDue(InstrumentModel& model, int n, const PollHooks& hooks);
 
 // ---- formatting of the readings, shared with the panel and the tools ----
 
-// valor / Divisor in fixed point with Decimales decimals, "." as the decimal
+// value / Divisor in fixed point with Decimals decimals, "." as the decimal
 // point, no thousands separator: (-1234, {10,1}) -> "-123.4". Integer arithmetic.
-QString textoFijo(qint32 valor, TDecimales d);
-// A display value: " oF " for out-of-range 1, " uF " for 2, else textoFijo.
-QString textoDisplay(qint32 valor, qint32 fueraRango, TDecimales d);
+QString fixedPointText(qint32 value, DecimalScale d);
+// A display value: " oF " for out-of-range 1, " uF " for 2, else fixedPointText.
+QString displayText(qint32 value, qint32 outOfRange, DecimalScale d);
 // Program and segment numbers: one "0" in front below 10 (7 -> "07").
-QString textoDosDigitos(qint32 valor);
+QString twoDigitText(qint32 value);
 // Segment time: "0" + the value padded to three digits (5 -> "0005", 1234 -> "01234").
-QString textoTiempo(qint32 valor);
-// valor * 100 / fullScale truncated toward zero; 0 when fullScale is 0.
-qint32 porcentaje(qint32 valor, qint32 fullScale);
+QString timeText(qint32 value);
+// value * 100 / fullScale truncated toward zero; 0 when fullScale is 0.
+qint32 percentage(qint32 value, qint32 fullScale);
 // A bar of the panel for a raw value and its full scale.
-TBarraLectura barra(qint32 valor, qint32 fullScale);
+ReadingBar barFor(qint32 value, qint32 fullScale);

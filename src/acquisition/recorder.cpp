@@ -13,26 +13,26 @@ Q_LOGGING_CATEGORY(lcRecorder, "movira.recorder", QtWarningMsg)
 namespace {
 
 // Texts go to the database as texts; an empty reading is an empty text, not NULL.
-QVariant texto(const QString& value) {
-    static const QString vacio = QStringLiteral("");
-    return value.isNull() ? vacio : value;
+QVariant textValue(const QString& value) {
+    static const QString empty = QStringLiteral("");
+    return value.isNull() ? empty : value;
 }
 
 } // namespace
 
 TRecorder::TRecorder(InstrumentModel& model, TDatabase& db) : m_model(model), m_db(db) {
-    m_closeListener = m_db.addCloseListener([this] { olvidarSentencias(); });
+    m_closeListener = m_db.addCloseListener([this] { forgetStatements(); });
 }
 
 TRecorder::~TRecorder() {
     m_db.removeCloseListener(m_closeListener);
-    olvidarSentencias();
+    forgetStatements();
 }
 
-void TRecorder::olvidarSentencias() {
-    m_insertInstrumento.clear();
-    m_insertCombinada.reset();
-    m_combinadaCantidad = 0;
+void TRecorder::forgetStatements() {
+    m_insertInstrument.clear();
+    m_insertCombined.reset();
+    m_combinedCount = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -49,12 +49,12 @@ void TRecorder::recordingSchedule() {
         return;
     }
 
-    bool pendiente = false;
+    bool pending = false;
     for (int n = 1; n <= last; ++n) {
         const TEstadoPanel& p = m.Paneles[n];
-        pendiente = pendiente || (p.Grabar && p.Habilitado && !p.EnFalla);
+        pending = pending || (p.Grabar && p.Habilitado && !p.EnFalla);
     }
-    m.GrabacionPendiente = pendiente;
+    m.GrabacionPendiente = pending;
 
     if (!m.Config.Sincronismo) {
         // The counters run even while recording is off, so an instrument whose
@@ -71,7 +71,7 @@ void TRecorder::recordingSchedule() {
 
     // Synchronised: a new step waits until every record of the previous one is stored.
     ++m.ContadorSinc;
-    if (m.ContadorSinc >= m.Config.TiempoSinc && !pendiente) {
+    if (m.ContadorSinc >= m.Config.TiempoSinc && !pending) {
         for (int n = 1; n <= last; ++n) {
             if (m.ArrayConfig[n].SalvarTabla && m.Paneles[n].Habilitado) m.Paneles[n].Grabar = true;
         }
@@ -83,27 +83,27 @@ void TRecorder::recordingSchedule() {
 // ---------------------------------------------------------------------------
 // Storing a row
 
-TRegistro TRecorder::registroActual() const {
+TRegistro TRecorder::currentRecord() const {
     const InstrumentModel& m = m_model;
     return {m.FechaRegistro, m.HoraRegistro, m.ValorVM,  m.ValorSP, m.ValorPot,
             m.ValorAL1,      m.ValorAL2,     m.ValorAL3, m.ValorAL4};
 }
 
-QSqlQuery& TRecorder::sentenciaInstrumento(int n) {
-    auto found = m_insertInstrumento.find(n);
-    if (found != m_insertInstrumento.end()) return found->second;
+QSqlQuery& TRecorder::instrumentStatement(int n) {
+    auto found = m_insertInstrument.find(n);
+    if (found != m_insertInstrument.end()) return found->second;
     // "Partida" is bound as NULL when the batch has no name: the column stays untouched.
     const QString sql = QStringLiteral("INSERT INTO %1 (Fecha, Hora, Valor_medido, Partida, "
                                        "Set_point, Potencia, Alarma_1, Alarma_2, Alarma_3, "
                                        "Alarma_4) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
                             .arg(TDatabase::tablaInstrumento(n));
-    return m_insertInstrumento.emplace(n, m_db.prepare(sql)).first->second;
+    return m_insertInstrument.emplace(n, m_db.prepare(sql)).first->second;
 }
 
-QSqlQuery& TRecorder::sentenciaCombinada(int cantidad) {
-    if (m_insertCombinada && m_combinadaCantidad == cantidad) return *m_insertCombinada;
+QSqlQuery& TRecorder::combinedStatement(int count) {
+    if (m_insertCombined && m_combinedCount == count) return *m_insertCombined;
     QStringList columns{QStringLiteral("Fecha"), QStringLiteral("Hora")};
-    for (int i = 1; i <= cantidad; ++i) {
+    for (int i = 1; i <= count; ++i) {
         for (const QString& column : TDatabase::columnasCombinada(i))
             columns << TDatabase::identificador(column);
     }
@@ -112,39 +112,41 @@ QSqlQuery& TRecorder::sentenciaCombinada(int cantidad) {
     const QString sql =
         QStringLiteral("INSERT INTO Combinada (%1) VALUES (%2)")
             .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-    m_insertCombinada.reset();
-    m_insertCombinada = m_db.prepare(sql);
-    m_combinadaCantidad = cantidad;
-    return *m_insertCombinada;
+    m_insertCombined.reset();
+    m_insertCombined = m_db.prepare(sql);
+    m_combinedCount = count;
+    return *m_insertCombined;
 }
 
-void TRecorder::insertarInstrumento(int n) {
+void TRecorder::insertInstrumentRow(int n) {
     const InstrumentModel& m = m_model;
-    const QString& partida = m.Paneles[n].NombrePartida;
-    QSqlQuery& query = sentenciaInstrumento(n);
-    TDatabase::run(query, {texto(TDatabase::fechaAIso(m.FechaRegistro)), texto(m.HoraRegistro),
-                           texto(m.ValorVM), partida.isEmpty() ? QVariant() : QVariant(partida),
-                           texto(m.ValorSP), texto(m.ValorPot), texto(m.ValorAL1),
-                           texto(m.ValorAL2), texto(m.ValorAL3), texto(m.ValorAL4)});
+    const QString& batch = m.Paneles[n].NombrePartida;
+    QSqlQuery& query = instrumentStatement(n);
+    TDatabase::run(query,
+                   {textValue(TDatabase::fechaAIso(m.FechaRegistro)), textValue(m.HoraRegistro),
+                    textValue(m.ValorVM), batch.isEmpty() ? QVariant() : QVariant(batch),
+                    textValue(m.ValorSP), textValue(m.ValorPot), textValue(m.ValorAL1),
+                    textValue(m.ValorAL2), textValue(m.ValorAL3), textValue(m.ValorAL4)});
     query.finish();
 }
 
-void TRecorder::insertarCombinada() {
+void TRecorder::insertCombinedRow() {
     InstrumentModel& m = m_model;
-    const int cantidad =
+    const int count =
         std::min<int>({m.CantidadAparatos.load() - 1, MaxInstrumentos, int(m.UltimoVM.size()) - 1});
-    QVariantList values{texto(TDatabase::fechaAIso(m.FechaAnterior)), texto(m.HoraAnterior)};
-    for (int i = 1; i <= cantidad; ++i) {
-        values << texto(m.UltimoVM[i]) << texto(m.UltimoSP[i]) << texto(m.UltimoPot[i])
-               << texto(m.UltimoAL1[i]) << texto(m.UltimoAL2[i]) << texto(m.UltimoAL3[i])
-               << texto(m.UltimoAL4[i]);
+    QVariantList values{textValue(TDatabase::fechaAIso(m.FechaAnterior)),
+                        textValue(m.HoraAnterior)};
+    for (int i = 1; i <= count; ++i) {
+        values << textValue(m.UltimoVM[i]) << textValue(m.UltimoSP[i]) << textValue(m.UltimoPot[i])
+               << textValue(m.UltimoAL1[i]) << textValue(m.UltimoAL2[i])
+               << textValue(m.UltimoAL3[i]) << textValue(m.UltimoAL4[i]);
     }
-    QSqlQuery& query = sentenciaCombinada(cantidad);
+    QSqlQuery& query = combinedStatement(count);
     TDatabase::run(query, values);
     query.finish();
 }
 
-void TRecorder::vaciarUltimos(int n) {
+void TRecorder::clearLastReadings(int n) {
     InstrumentModel& m = m_model;
     for (auto* texts : {&m.UltimoVM, &m.UltimoSP, &m.UltimoPot, &m.UltimoAL1, &m.UltimoAL2,
                         &m.UltimoAL3, &m.UltimoAL4}) {
@@ -158,13 +160,13 @@ void TRecorder::ActualizarTabla(int n) {
         throw TDatabaseError(QStringLiteral("No existe el instrumento %1").arg(n));
 
     m.UltimoGrabado = static_cast<quint8>(n);
-    const bool sincronizado = m.Config.Sincronismo;
-    if (!sincronizado || m.InicioRonda) {
+    const bool synchronised = m.Config.Sincronismo;
+    if (!synchronised || m.InicioRonda) {
         m.FechaRegistro = m.FechaActual;
         m.HoraRegistro = m.HoraActual;
     }
 
-    insertarInstrumento(n); // throws: nothing stored, nothing changed
+    insertInstrumentRow(n); // throws: nothing stored, nothing changed
     // The row is stored: whatever fails below must not make the poll store it twice.
     m.Paneles[n].Grabar = false;
 
@@ -177,26 +179,26 @@ void TRecorder::ActualizarTabla(int n) {
     } catch (...) {
         error = std::current_exception();
     }
-    if (!sincronizado) {
+    if (!synchronised) {
         if (error) std::rethrow_exception(error);
         return;
     }
 
     if (m.InicioRonda && !m.PrimeraRonda) {
         try {
-            insertarCombinada();
+            insertCombinedRow();
             if (m.VentanaTablaComb && RefrescarTablaCombinada) RefrescarTablaCombinada();
         } catch (...) {
             if (!error) error = std::current_exception();
         }
         for (int i = 1; i < int(m.UltimoVM.size()); ++i)
-            vaciarUltimos(i);
+            clearLastReadings(i);
     } else {
         if (m.InicioRonda && m.PrimeraRonda) {
             // First step of a run: the previous run's last step is not written,
             // and its values must not reach this run's first combined row.
             for (int i = 1; i < int(m.UltimoVM.size()); ++i)
-                vaciarUltimos(i);
+                clearLastReadings(i);
         }
         m.PrimeraRonda = false;
     }
@@ -216,9 +218,9 @@ void TRecorder::ActualizarTabla(int n) {
 void TRecorder::DatosAfterPost() {
     InstrumentModel& m = m_model;
     const int n = m.UltimoGrabado;
-    const TRegistro registro = registroActual();
-    if (m.VentanaGrafComb && AgregarGraficoCombinado) AgregarGraficoCombinado(n, registro);
+    const TRegistro reg = currentRecord();
+    if (m.VentanaGrafComb && AgregarGraficoCombinado) AgregarGraficoCombinado(n, reg);
     if (n < int(m.ChartOpen.size()) && m.ChartOpen[n] &&
         m.Gindividual[n].Actualizacion_Automatica && ActualizarGrafico)
-        ActualizarGrafico(n, registro);
+        ActualizarGrafico(n, reg);
 }

@@ -57,22 +57,22 @@ public:
     std::function<void()> RefrescarTablaCombinada;
 
     // The reading of the current poll, stamped with FechaRegistro/HoraRegistro.
-    TRegistro registroActual() const;
+    TRegistro currentRecord() const;
 
 private:
-    void insertarInstrumento(int n);
-    void insertarCombinada();
-    void vaciarUltimos(int n);
-    void olvidarSentencias();
-    QSqlQuery& sentenciaInstrumento(int n);
-    QSqlQuery& sentenciaCombinada(int cantidad);
+    void insertInstrumentRow(int n);
+    void insertCombinedRow();
+    void clearLastReadings(int n);
+    void forgetStatements();
+    QSqlQuery& instrumentStatement(int n);
+    QSqlQuery& combinedStatement(int count);
 
     InstrumentModel& m_model;
     TDatabase& m_db;
     int m_closeListener = 0;
     // Prepared once per connection: one INSERT per instrument table, and the
     // combined INSERT for the current number of instruments.
-    std::map<int, QSqlQuery> m_insertInstrumento;
-    std::optional<QSqlQuery> m_insertCombinada;
-    int m_combinadaCantidad = 0;
+    std::map<int, QSqlQuery> m_insertInstrument;
+    std::optional<QSqlQuery> m_insertCombined;
+    int m_combinedCount = 0;
 };

@@ -147,13 +147,13 @@ void leerConfigRestante(const IniFile& ini, Tconfig& c) {
     c.TableReadOnly = ini.readBool(General, ClaveTableReadOnly, def.TableReadOnly);
 }
 
-bool instrumentoValido(const InstrumentModel& model, int n) {
+bool validInstrument(const InstrumentModel& model, int n) {
     const auto size = static_cast<int>(model.ArrayConfig.size());
     return n >= 1 && n < size && n <= MaxInstrumentos;
 }
 
 void leerInstrumento(InstrumentModel& model, int n, const IniFile& ini) {
-    if (!instrumentoValido(model, n)) {
+    if (!validInstrument(model, n)) {
         qCWarning(lcConfigFile) << "granini: instrument" << n << "outside the arrays";
         return;
     }

@@ -37,12 +37,12 @@ std::optional<qint64> valorEscalado(const QString& texto, qint32 multiplicador);
 // Registers hold signed 16-bit values.
 constexpr qint64 MinimoRegistro = -32768;
 constexpr qint64 MaximoRegistro = 32767;
-constexpr bool cabeEnRegistro(qint64 v) {
+constexpr bool fitsRegister(qint64 v) {
     return v >= MinimoRegistro && v <= MaximoRegistro;
 }
 
 // The 16-bit word sent for a signed register value (two's complement).
-constexpr quint16 palabraRegistro(qint64 v) {
+constexpr quint16 registerWord(qint64 v) {
     return static_cast<quint16>(v & 0xFFFF);
 }
 

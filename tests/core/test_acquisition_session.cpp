@@ -62,7 +62,7 @@ struct Fixture {
         QObject::connect(session.get(), &AcquisitionSession::statusText,
                          [this](const QString& t) { texts << t; });
         QObject::connect(session.get(), &AcquisitionSession::reading,
-                         [this](const TLecturaPanel& l) { readings << l.Instrumento; });
+                         [this](const PanelReading& l) { readings << l.Instrument; });
         return true;
     }
 
@@ -162,12 +162,11 @@ private Q_SLOTS:
         Fixture f;
         QVERIFY(f.start({"--fault", "2:delay=40"}, 3));
         int stopAt = -1;
-        QObject::connect(f.session.get(), &AcquisitionSession::reading,
-                         [&](const TLecturaPanel& l) {
-                             if (l.Instrumento != 1 || stopAt >= 0 || f.readings.size() < 4) return;
-                             stopAt = static_cast<int>(f.readings.size());
-                             QTimer::singleShot(0, f.session.get(), [&] { f.session->stop(); });
-                         });
+        QObject::connect(f.session.get(), &AcquisitionSession::reading, [&](const PanelReading& l) {
+            if (l.Instrument != 1 || stopAt >= 0 || f.readings.size() < 4) return;
+            stopAt = static_cast<int>(f.readings.size());
+            QTimer::singleShot(0, f.session.get(), [&] { f.session->stop(); });
+        });
         QVERIFY(f.session->start());
         QTRY_VERIFY_WITH_TIMEOUT(stopAt >= 0 && !f.session->running() && !f.session->stopping(),
                                  20000);

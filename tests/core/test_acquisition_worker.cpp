@@ -50,11 +50,11 @@ void TestAcquisitionWorker::setUpInstruments(int count) {
 }
 
 void TestAcquisitionWorker::pauseSteps() {
-    QCOMPARE(TAdquirirThread::pasosDePausa(0), 0);
-    QCOMPARE(TAdquirirThread::pasosDePausa(-3), 0);
-    QCOMPARE(TAdquirirThread::pasosDePausa(1), 10);
-    QCOMPARE(TAdquirirThread::pasosDePausa(6553), 65530);
-    QCOMPARE(TAdquirirThread::pasosDePausa(7000), 65535);
+    QCOMPARE(TAdquirirThread::pauseSteps(0), 0);
+    QCOMPARE(TAdquirirThread::pauseSteps(-3), 0);
+    QCOMPARE(TAdquirirThread::pauseSteps(1), 10);
+    QCOMPARE(TAdquirirThread::pauseSteps(6553), 65530);
+    QCOMPARE(TAdquirirThread::pauseSteps(7000), 65535);
 }
 
 void TestAcquisitionWorker::pollsEnabledInstrumentsOnGuiThread() {
@@ -69,7 +69,7 @@ void TestAcquisitionWorker::pollsEnabledInstrumentsOnGuiThread() {
                   m->HoraActual.size() == 8;
         polled.push_back(n);
     });
-    worker.comenzar();
+    worker.startRun();
     QTRY_VERIFY_WITH_TIMEOUT(polled.size() >= 2, 5000);
     // One scan, then the one-second pause: nothing more for a while.
     QTest::qWait(300);
@@ -79,7 +79,7 @@ void TestAcquisitionWorker::pollsEnabledInstrumentsOnGuiThread() {
     // The next scan follows the pause.
     QTRY_VERIFY_WITH_TIMEOUT(polled.size() >= 4, 5000);
     QCOMPARE(polled, (std::vector<int>{1, 4, 1, 4}));
-    worker.terminar();
+    worker.endRun();
     QVERIFY(worker.isFinished());
 }
 
@@ -92,22 +92,22 @@ void TestAcquisitionWorker::stopDuringScanPollsNoFurtherAndRestartPollsAgain() {
             stopAtTwo = false;
             // The operator stops while instrument 2 is polled.
             m->Adquiriendo = false;
-            self->solicitarFin();
+            self->requestEnd();
         }
     });
     self = &worker;
-    worker.comenzar();
+    worker.startRun();
     QTRY_VERIFY_WITH_TIMEOUT(worker.isFinished(), 5000);
     QCoreApplication::processEvents();
     QCOMPARE(polled, (std::vector<int>{1, 2}));
 
     polled.clear();
     m->Adquiriendo = true;
-    worker.comenzar();
+    worker.startRun();
     QTRY_VERIFY_WITH_TIMEOUT(polled.size() >= 6, 5000);
     QCOMPARE(std::vector<int>(polled.begin(), polled.begin() + 3), (std::vector<int>{1, 2, 3}));
     m->Adquiriendo = false;
-    worker.terminar();
+    worker.endRun();
     const std::size_t atStop = polled.size();
     QTest::qWait(100);
     QCOMPARE(polled.size(), atStop);
@@ -116,12 +116,12 @@ void TestAcquisitionWorker::stopDuringScanPollsNoFurtherAndRestartPollsAgain() {
 void TestAcquisitionWorker::endCutsPauseShort() {
     m->Config.TiempoScan = 60;
     TAdquirirThread worker(*m, [&](int n) { polled.push_back(n); });
-    worker.comenzar();
+    worker.startRun();
     QTRY_VERIFY_WITH_TIMEOUT(polled.size() == 3, 5000);
     QTest::qWait(50); // the worker is in its pause now
     QElapsedTimer t;
     t.start();
-    worker.terminar();
+    worker.endRun();
     QVERIFY2(t.elapsed() < 500, qPrintable(QString::number(t.elapsed())));
     QVERIFY(worker.isFinished());
 }
@@ -129,13 +129,13 @@ void TestAcquisitionWorker::endCutsPauseShort() {
 void TestAcquisitionWorker::duePauseEndsEarly() {
     m->Config.TiempoScan = 60;
     TAdquirirThread worker(*m, [&](int n) { polled.push_back(n); });
-    worker.comenzar();
+    worker.startRun();
     QTRY_VERIFY_WITH_TIMEOUT(polled.size() == 3, 5000);
     QTest::qWait(50);
     m->GrabacionPendiente = true; // a record fell due
     QTRY_VERIFY_WITH_TIMEOUT(polled.size() == 6, 2000);
     QVERIFY(!m->GrabacionPendiente); // cleared after the pause
-    worker.terminar();
+    worker.endRun();
 }
 
 void TestAcquisitionWorker::scanTimeChangeAppliesFromNextPause() {
@@ -143,11 +143,11 @@ void TestAcquisitionWorker::scanTimeChangeAppliesFromNextPause() {
         polled.push_back(n);
         if (polled.size() == 4) m->Config.TiempoScan = 60; // changed in the second scan
     });
-    worker.comenzar();
+    worker.startRun();
     QTRY_VERIFY_WITH_TIMEOUT(polled.size() >= 6, 5000);
     QTest::qWait(300);
     QCOMPARE(polled.size(), std::size_t(6)); // the second scan ends, then the long pause
-    worker.terminar();
+    worker.endRun();
 }
 
 void TestAcquisitionWorker::errorOfPollGoesToHandlerAndWorkerGoesOn() {
@@ -158,7 +158,7 @@ void TestAcquisitionWorker::errorOfPollGoesToHandlerAndWorkerGoesOn() {
         polled.push_back(n);
         if (n == 1) throw std::runtime_error("tabla bloqueada");
     });
-    worker.setManejoError([&](std::exception_ptr e) {
+    worker.setErrorHandler([&](std::exception_ptr e) {
         handlerOnGuiThread = QThread::currentThread() == qApp->thread();
         try {
             std::rethrow_exception(e);
@@ -166,12 +166,12 @@ void TestAcquisitionWorker::errorOfPollGoesToHandlerAndWorkerGoesOn() {
             errors << QString::fromUtf8(ex.what());
         }
     });
-    worker.comenzar();
+    worker.startRun();
     QTRY_VERIFY_WITH_TIMEOUT(polled.size() == 3, 5000);
     QCOMPARE(errors, QStringList{QStringLiteral("tabla bloqueada")});
     QVERIFY(handlerOnGuiThread);
     QVERIFY(worker.isRunning());
-    worker.terminar();
+    worker.endRun();
 }
 
 void TestAcquisitionWorker::removedInstrumentIsNotPolled() {
@@ -184,17 +184,17 @@ void TestAcquisitionWorker::removedInstrumentIsNotPolled() {
             m->ActualizarMemoria();
         }
     });
-    worker.comenzar();
+    worker.startRun();
     QTRY_VERIFY_WITH_TIMEOUT(polled.size() == 1, 5000);
     QTest::qWait(200);
     QCOMPARE(polled, (std::vector<int>{1}));
-    worker.terminar();
+    worker.endRun();
 }
 
 void TestAcquisitionWorker::closedPortStartsNothing() {
     m->EstadoPuerto.Open = false;
     TAdquirirThread worker(*m, [&](int n) { polled.push_back(n); });
-    worker.comenzar();
+    worker.startRun();
     QTest::qWait(100);
     QVERIFY(polled.empty());
     QVERIFY(!worker.isRunning());

@@ -49,9 +49,9 @@ void TestDecimales::decimalesRule() {
     QFETCH(int, reg);
     QFETCH(int, divisor);
     QFETCH(int, decimals);
-    const TDecimales d = decimales(value, reg);
+    const DecimalScale d = decimales(value, reg);
     QCOMPARE(d.Divisor, divisor);
-    QCOMPARE(int(d.Decimales), decimals);
+    QCOMPARE(int(d.Decimals), decimals);
 }
 
 void TestDecimales::fixedPoint_data() {
@@ -79,18 +79,18 @@ void TestDecimales::fixedPoint() {
     QFETCH(int, divisor);
     QFETCH(int, decimals);
     QFETCH(QString, text);
-    QCOMPARE(textoDisplay(value, range, {divisor, quint8(decimals)}), text);
+    QCOMPARE(displayText(value, range, {divisor, quint8(decimals)}), text);
 }
 
 void TestDecimales::programAndTimeTexts() {
-    QCOMPARE(textoDosDigitos(7), QStringLiteral("07"));
-    QCOMPARE(textoDosDigitos(0), QStringLiteral("00"));
-    QCOMPARE(textoDosDigitos(12), QStringLiteral("12"));
-    QCOMPARE(textoTiempo(5), QStringLiteral("0005"));
-    QCOMPARE(textoTiempo(45), QStringLiteral("0045"));
-    QCOMPARE(textoTiempo(123), QStringLiteral("0123"));
-    QCOMPARE(textoTiempo(1234), QStringLiteral("01234"));
-    QCOMPARE(textoTiempo(0), QStringLiteral("0000"));
+    QCOMPARE(twoDigitText(7), QStringLiteral("07"));
+    QCOMPARE(twoDigitText(0), QStringLiteral("00"));
+    QCOMPARE(twoDigitText(12), QStringLiteral("12"));
+    QCOMPARE(timeText(5), QStringLiteral("0005"));
+    QCOMPARE(timeText(45), QStringLiteral("0045"));
+    QCOMPARE(timeText(123), QStringLiteral("0123"));
+    QCOMPARE(timeText(1234), QStringLiteral("01234"));
+    QCOMPARE(timeText(0), QStringLiteral("0000"));
 }
 
 void TestDecimales::percentageAndBar_data() {
@@ -115,9 +115,9 @@ void TestDecimales::percentageAndBar() {
     QFETCH(int, percent);
     QFETCH(int, progress);
     QFETCH(int, maximum);
-    QCOMPARE(porcentaje(value, full), percent);
-    const TBarraLectura b = barra(value, full);
-    QCOMPARE(b.Progreso, progress);
+    QCOMPARE(percentage(value, full), percent);
+    const ReadingBar b = barFor(value, full);
+    QCOMPARE(b.Progress, progress);
     QCOMPARE(b.Maximo, maximum);
 }
 

@@ -34,7 +34,7 @@ private Q_SLOTS:
 private:
     // Starts the simulator (address 1, frozen process, the given pins) and opens the line.
     bool startSim(const QStringList& sets, const QStringList& extra = {});
-    TLecturaPanel poll(const TConsultaHooks& hooks = {});
+    PanelReading poll(const PollHooks& hooks = {});
 
     std::unique_ptr<SimProcess> sim;
     std::unique_ptr<TMoviraComm> comm;
@@ -72,7 +72,7 @@ bool TestPoll::startSim(const QStringList& sets, const QStringList& extra) {
     return m->EstadoPuerto.Open;
 }
 
-TLecturaPanel TestPoll::poll(const TConsultaHooks& hooks) {
+PanelReading TestPoll::poll(const PollHooks& hooks) {
     return Consultar(*m, *comm, hooks);
 }
 
@@ -82,7 +82,7 @@ void TestPoll::readsInOrderWithPauses() {
     QVERIFY(startSim({}));
     QElapsedTimer timer;
     timer.start();
-    const TLecturaPanel l = poll();
+    const PanelReading l = poll();
     const qint64 elapsedMs = timer.elapsed();
     QCOMPARE(int(l.ErroresConsulta), 0);
     const auto reqs = sim->requests();
@@ -137,7 +137,7 @@ void TestPoll::displayTexts() {
     a().Sensor = sensorReg;
     a().Sensor2 = sensorReg;
     QVERIFY(startSim(sets));
-    const TLecturaPanel l = poll();
+    const PanelReading l = poll();
     QCOMPARE(m->ValorVM, vm);
     QCOMPARE(l.valorActual.value_or(QStringLiteral("(kept)")), vm);
     if (!sp.isEmpty()) {
@@ -149,7 +149,7 @@ void TestPoll::displayTexts() {
 
 void TestPoll::programTexts() {
     QVERIFY(startSim({"252=7", "268=12", "300=5"}));
-    TLecturaPanel l = poll();
+    PanelReading l = poll();
     QCOMPARE(l.NProg, QStringLiteral("07"));
     QCOMPARE(l.NSeg, QStringLiteral("12"));
     QCOMPARE(l.Temp, QStringLiteral("0005"));
@@ -163,13 +163,13 @@ void TestPoll::powerAndLamps() {
     a().ValumbA3 = 500;
     a().A3colorOn = Colores::Azul;
     QVERIFY(startSim({"4112=500", "4120=999", "4122=999", "4124=500", "4126=-3"}));
-    const TLecturaPanel l = poll();
+    const PanelReading l = poll();
     QCOMPARE(l.StaticText1, QStringLiteral("Pot:50%"));
     QCOMPARE(m->ValorPot, QStringLiteral("50"));
-    QCOMPARE(l.Potencia, (TBarraLectura{500, 1000}));
+    QCOMPARE(l.Potencia, (ReadingBar{500, 1000}));
     QCOMPARE(l.Label4, QStringLiteral("Desv:99%"));
     QCOMPARE(m->ValorAL1, QStringLiteral("99"));
-    QCOMPARE(l.Alarma1, (TBarraLectura{999, 1000}));
+    QCOMPARE(l.Alarma1, (ReadingBar{999, 1000}));
     // Lamp 2: 999 is below the threshold 1000, off, stored as 999 * 100 / 255.
     QCOMPARE(l.Alarma2, std::optional<qint32>(Colores::Granate));
     QCOMPARE(m->ValorAL2, QStringLiteral("391"));
@@ -186,12 +186,12 @@ void TestPoll::zeroFullScaleShowsZeroPercent() {
     a().Val100Pot = 0;
     a().Val100A1 = 0;
     QVERIFY(startSim({"4112=500", "4120=300"}));
-    const TLecturaPanel l = poll();
+    const PanelReading l = poll();
     QCOMPARE(l.StaticText1, QStringLiteral("Pot:0%"));
     QCOMPARE(m->ValorPot, QStringLiteral("0"));
     QCOMPARE(l.Label4, QStringLiteral("AL1:0%"));
     QCOMPARE(m->ValorAL1, QStringLiteral("0"));
-    QCOMPARE(l.Potencia, (TBarraLectura{0, 1}));
+    QCOMPARE(l.Potencia, (ReadingBar{0, 1}));
     QCOMPARE(int(l.ErroresConsulta), 0);
 }
 
@@ -201,7 +201,7 @@ void TestPoll::switchedOffValuesKeepTheirElements() {
         av.PCheckAl4 = false;
     av.PCheckNProg = av.PCheckNSeg = av.PCheckTemp = false;
     QVERIFY(startSim({}));
-    const TLecturaPanel l = poll();
+    const PanelReading l = poll();
     QCOMPARE(sim->requests().size(), 0);
     for (const QString* v : {&m->ValorVM, &m->ValorSP, &m->ValorPot, &m->ValorAL1, &m->ValorAL2,
                              &m->ValorAL3, &m->ValorAL4})
@@ -244,11 +244,11 @@ void TestPoll::faultLatch() {
     QVERIFY(startSim({}, {QStringLiteral("--fault"), QStringLiteral("1:silent")}));
     m->ValorVM = QStringLiteral("previous");
 
-    const TLecturaPanel l = poll();
+    const PanelReading l = poll();
     QCOMPARE(int(l.ErroresConsulta), failures);
     QCOMPARE(int(m->ErroresConsulta), 0); // counted again from zero in the next poll
     const bool latches = failures >= 5;
-    QCOMPARE(l.FallaEnclavada, latches);
+    QCOMPARE(l.FaultLatched, latches);
     QCOMPARE(l.EnFalla, latches);
     QCOMPARE(m->Paneles[1].EnFalla, latches);
     QVERIFY(!l.valorActual && !l.Potencia && !l.Alarma2 && !l.StaticText1);
@@ -257,8 +257,8 @@ void TestPoll::faultLatch() {
     if (on.contains("NProg")) QVERIFY(!l.NProg);
 
     // A fault latched earlier is not latched again.
-    const TLecturaPanel again = poll();
-    QVERIFY(!again.FallaEnclavada);
+    const PanelReading again = poll();
+    QVERIFY(!again.FaultLatched);
     QCOMPARE(again.EnFalla, latches);
 }
 
@@ -267,7 +267,7 @@ void TestPoll::display2WithoutDecimalsFailsEveryPoll() {
     a().FueraRango2 = 0;
     QVERIFY(startSim({"4104=250"}));
     for (int i = 0; i < 2; ++i) {
-        const TLecturaPanel l = poll();
+        const PanelReading l = poll();
         QCOMPARE(m->ValorSP, QStringLiteral("Err"));
         QVERIFY(!l.SetPoint);
         QCOMPARE(int(l.ErroresConsulta), 1);
@@ -277,9 +277,9 @@ void TestPoll::display2WithoutDecimalsFailsEveryPoll() {
 void TestPoll::recordingStep() {
     QVERIFY(startSim({"4096=-50"}));
     QStringList events;
-    TConsultaHooks hooks;
+    PollHooks hooks;
     hooks.Estado = [&](const QString& t) { events << t; };
-    hooks.Mostrar = [&](const TLecturaPanel& l) { events << "panel " + *l.valorActual; };
+    hooks.Show = [&](const PanelReading& l) { events << "panel " + *l.valorActual; };
     hooks.ActualizarTabla = [&](int n) {
         events << QStringLiteral("row %1 %2").arg(n).arg(m->ValorVM);
     };
@@ -301,8 +301,8 @@ void TestPoll::recordingStep() {
 void TestPoll::failingRecordEndsPollAfterPanelWrite() {
     QVERIFY(startSim({}));
     bool shown = false;
-    TConsultaHooks hooks;
-    hooks.Mostrar = [&](const TLecturaPanel&) { shown = true; };
+    PollHooks hooks;
+    hooks.Show = [&](const PanelReading&) { shown = true; };
     hooks.ActualizarTabla = [](int) { throw std::runtime_error("base bloqueada"); };
     m->Paneles[1].Grabar = true;
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, poll(hooks));

@@ -85,13 +85,13 @@ void TestSetpointValue::desbordeDe64Bits() {
 }
 
 void TestSetpointValue::rangoDelRegistro() {
-    QVERIFY(cabeEnRegistro(32767));
-    QVERIFY(cabeEnRegistro(-32768));
-    QVERIFY(!cabeEnRegistro(32768));
-    QVERIFY(!cabeEnRegistro(-32769));
-    QCOMPARE(palabraRegistro(-1), quint16(0xFFFF));
-    QCOMPARE(palabraRegistro(-255), quint16(65281));
-    QCOMPARE(palabraRegistro(255), quint16(255));
+    QVERIFY(fitsRegister(32767));
+    QVERIFY(fitsRegister(-32768));
+    QVERIFY(!fitsRegister(32768));
+    QVERIFY(!fitsRegister(-32769));
+    QCOMPARE(registerWord(-1), quint16(0xFFFF));
+    QCOMPARE(registerWord(-255), quint16(65281));
+    QCOMPARE(registerWord(255), quint16(255));
 }
 
 void TestSetpointValue::enteros_data() {

@@ -551,9 +551,9 @@ void TestFormaInstP::terminarAdquisicionPregunta() {
 
 void TestFormaInstP::resetDeFalla() {
     mostrar();
-    TLecturaPanel l;
-    l.Instrumento = 1;
-    l.FallaEnclavada = true;
+    PanelReading l;
+    l.Instrument = 1;
+    l.FaultLatched = true;
     l.EnFalla = true;
     estado().EnFalla = true;
     panel->mostrarLectura(l);
@@ -572,8 +572,8 @@ void TestFormaInstP::resetDeFalla() {
 }
 
 void TestFormaInstP::lecturaDeUnPoll() {
-    TLecturaPanel l;
-    l.Instrumento = 1;
+    PanelReading l;
+    l.Instrument = 1;
     l.valorActual = QStringLiteral("-123.4");
     l.SetPoint = QStringLiteral(" oF ");
     l.NProg = QStringLiteral("07");
@@ -581,8 +581,8 @@ void TestFormaInstP::lecturaDeUnPoll() {
     l.Temp = QStringLiteral("0045");
     l.StaticText1 = QStringLiteral("Pot:50%");
     l.Label4 = QStringLiteral("AL1:10%");
-    l.Potencia = TBarraLectura{500, 1000};
-    l.Alarma1 = TBarraLectura{100, 1000};
+    l.Potencia = ReadingBar{500, 1000};
+    l.Alarma1 = ReadingBar{100, 1000};
     l.Alarma2 = 255;
     l.Alarma3 = 128;
     panel->Alarma4->setForeColor(QColor(1, 2, 3));
@@ -605,18 +605,18 @@ void TestFormaInstP::lecturaDeUnPoll() {
     QVERIFY(!panel->ComLed->Flash());
 
     // A later poll with failed reads keeps what the elements show.
-    TLecturaPanel vacia;
-    vacia.Instrumento = 1;
+    PanelReading vacia;
+    vacia.Instrument = 1;
     panel->mostrarLectura(vacia);
     QCOMPARE(panel->valorActual->text(), QStringLiteral("-123.4"));
     QCOMPARE(panel->Potencia->Progress(), 500);
 }
 
 void TestFormaInstP::lecturaDeOtroInstrumentoSeIgnora() {
-    TLecturaPanel l;
-    l.Instrumento = 2;
+    PanelReading l;
+    l.Instrument = 2;
     l.valorActual = QStringLiteral("99.9");
-    l.FallaEnclavada = true;
+    l.FaultLatched = true;
     panel->mostrarLectura(l);
     QCOMPARE(panel->valorActual->text(), QStringLiteral("00.00"));
     QVERIFY(!panel->ComLed->Flash());

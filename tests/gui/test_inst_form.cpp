@@ -314,8 +314,8 @@ void TestInstForm::quitarDuranteAdquisicion() {
     int conPanel = 0;
     TAdquirirThread worker(v.model, [&](int n) {
         ++polls;
-        TLecturaPanel l;
-        l.Instrumento = n;
+        PanelReading l;
+        l.Instrument = n;
         l.valorActual = QString::number(polls);
         if (TFormaInstP* p = v.form->panel(n)) {
             ++conPanel;
@@ -325,7 +325,7 @@ void TestInstForm::quitarDuranteAdquisicion() {
     v.model.Config.TiempoScan = 0;
     v.model.EstadoPuerto.Open = true;
     v.model.Adquiriendo = true;
-    worker.comenzar();
+    worker.startRun();
 
     int ciclos = 0;
     QTimer cambios;
@@ -343,7 +343,7 @@ void TestInstForm::quitarDuranteAdquisicion() {
     QTRY_VERIFY_WITH_TIMEOUT(ciclos >= 200 && polls >= 200, 20000);
     cambios.stop();
     v.model.Adquiriendo = false;
-    worker.terminar();
+    worker.endRun();
     QCOMPARE(conPanel, polls); // the hand-over never offered a missing instrument
     QVERIFY(v.model.CantidadAparatos >= 4);
 }

@@ -14,9 +14,9 @@
 
 namespace {
 
-TLecturaPanel lectura(int n, bool programador) {
-    TLecturaPanel l;
-    l.Instrumento = n;
+PanelReading lectura(int n, bool programador) {
+    PanelReading l;
+    l.Instrument = n;
     l.valorActual = programador ? QStringLiteral("1045.3") : QStringLiteral("248.7");
     l.SetPoint = programador ? QStringLiteral("1050.0") : QStringLiteral("250.0");
     l.NProg = programador ? QStringLiteral("07") : QStringLiteral("00");
@@ -24,8 +24,8 @@ TLecturaPanel lectura(int n, bool programador) {
     l.Temp = programador ? QStringLiteral("0045") : QStringLiteral("0000");
     l.StaticText1 = programador ? QStringLiteral("Pot:72%") : QStringLiteral("Pot:38%");
     l.Label4 = programador ? QStringLiteral("AL1:15%") : QStringLiteral("AL1:4%");
-    l.Potencia = TBarraLectura{programador ? 720 : 380, 1000};
-    l.Alarma1 = TBarraLectura{programador ? 150 : 40, 1000};
+    l.Potencia = ReadingBar{programador ? 720 : 380, 1000};
+    l.Alarma1 = ReadingBar{programador ? 150 : 40, 1000};
     l.Alarma2 = programador ? Colores::Rojo : Colores::Granate;
     l.Alarma3 = Colores::Granate;
     l.Alarma4 = programador ? Colores::Granate : Colores::Rojo;
@@ -84,9 +84,9 @@ void TestPanelsScreenshot::controladorYProgramador() {
         const double share = brillantes(img, cara);
         QVERIFY2(share > 0.05 && share < 0.6, qPrintable(QString::number(share)));
         // The power bar is filled in its colour up to its reading.
-        const QRect barra = p->Potencia->geometry().translated(origen);
-        QCOMPARE(img.pixelColor(barra.left() + 3, barra.center().y()), QColor(255, 255, 0));
-        QCOMPARE(img.pixelColor(barra.right() - 3, barra.center().y()), QColor(128, 128, 128));
+        const QRect barFor = p->Potencia->geometry().translated(origen);
+        QCOMPARE(img.pixelColor(barFor.left() + 3, barFor.center().y()), QColor(255, 255, 0));
+        QCOMPARE(img.pixelColor(barFor.right() - 3, barFor.center().y()), QColor(128, 128, 128));
     }
     // Lamp 2 of the programmer is lit red; its centre shows the lamp colour.
     TFormaInstP* prog = form.panel(2);

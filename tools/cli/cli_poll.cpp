@@ -30,7 +30,7 @@ QJsonValue caption(const std::optional<QString>& text) {
     return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
 }
 
-QJsonObject asJson(const InstrumentModel& m, const TLecturaPanel& l) {
+QJsonObject asJson(const InstrumentModel& m, const PanelReading& l) {
     return QJsonObject{
         {QStringLiteral("ValorVM"), m.ValorVM},
         {QStringLiteral("ValorSP"), m.ValorSP},
@@ -114,7 +114,7 @@ int runPoll(const QStringList& args) {
         session.closeLine();
         return 1;
     }
-    const TLecturaPanel lectura = session.poll(static_cast<int>(n));
+    const PanelReading lectura = session.poll(static_cast<int>(n));
     session.closeLine();
 
     const QByteArray json = QJsonDocument(asJson(model, lectura)).toJson(QJsonDocument::Compact);

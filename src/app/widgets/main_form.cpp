@@ -170,9 +170,9 @@ void TMainForm::buildActions() {
 }
 
 void TMainForm::buildMenus() {
-    QMenuBar* barra = menuBar();
+    QMenuBar* menus = menuBar();
 
-    QMenu* comandos = barra->addMenu(QStringLiteral("Comandos"));
+    QMenu* comandos = menus->addMenu(QStringLiteral("Comandos"));
     comandos->setObjectName(QStringLiteral("Comandos"));
     comandos->addAction(CargarBase);
     comandos->addAction(GuardarConfiguracion);
@@ -181,13 +181,13 @@ void TMainForm::buildMenus() {
     comandos->addSeparator();
     comandos->addAction(Salir);
 
-    QMenu* configuracion = barra->addMenu(QStringLiteral("Configuración"));
+    QMenu* configuracion = menus->addMenu(QStringLiteral("Configuración"));
     configuracion->setObjectName(QStringLiteral("Configuracion"));
     configuracion->addAction(Configurar);
     configuracion->addAction(Nivel1);
     configuracion->addAction(Opciones);
 
-    m_menuVentanas = barra->addMenu(QStringLiteral("Ventanas"));
+    m_menuVentanas = menus->addMenu(QStringLiteral("Ventanas"));
     m_menuVentanas->setObjectName(QStringLiteral("Ventanas"));
     QAction* cascada = m_menuVentanas->addAction(QStringLiteral("Cacada"));
     cascada->setObjectName(QStringLiteral("Cacada"));
@@ -203,7 +203,7 @@ void TMainForm::buildMenus() {
     m_menuVentanas->addSeparator();
     connect(m_menuVentanas, &QMenu::aboutToShow, this, &TMainForm::actualizarListaVentanas);
 
-    QMenu* ayuda = barra->addMenu(QStringLiteral("?"));
+    QMenu* ayuda = menus->addMenu(QStringLiteral("?"));
     ayuda->setObjectName(QStringLiteral("MenuAyuda"));
     QAction* contenido = ayuda->addAction(QStringLiteral("Ayuda"));
     contenido->setObjectName(QStringLiteral("Ayuda"));
@@ -287,12 +287,12 @@ void TMainForm::buildToolbar() {
 }
 
 void TMainForm::buildStatusBar() {
-    QStatusBar* barra = statusBar();
-    barra->setObjectName(QStringLiteral("StatusBar1"));
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar1"));
     const QScreen* pantalla = screen() ? screen() : QGuiApplication::primaryScreen();
     const AnchosPaneles anchos = anchosPanelesEstado(pantalla ? pantalla->geometry().width() : 0);
     for (int i = 0; i < 3; ++i) {
-        auto* panel = new QLabel(barra);
+        auto* panel = new QLabel(bar);
         panel->setObjectName(QStringLiteral("Panel%1").arg(i));
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         panel->setTextFormat(Qt::PlainText);
@@ -302,9 +302,9 @@ void TMainForm::buildStatusBar() {
     m_statusPanels[1]->setFixedWidth(anchos.panel1);
     // The last panel runs to the right edge of the bar, at least 50 pixels.
     m_statusPanels[2]->setMinimumWidth(AnchoPanelReloj);
-    barra->addWidget(m_statusPanels[0]);
-    barra->addWidget(m_statusPanels[1]);
-    barra->addWidget(m_statusPanels[2], 1);
+    bar->addWidget(m_statusPanels[0]);
+    bar->addWidget(m_statusPanels[1]);
+    bar->addWidget(m_statusPanels[2], 1);
 }
 
 void TMainForm::setStatusText(int panel, const QString& text) {
@@ -354,11 +354,11 @@ void TMainForm::HerramientasResize() {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-    const bool barra = watched == Herramientas && event->type() == QEvent::Resize;
+    const bool toolbarResized = watched == Herramientas && event->type() == QEvent::Resize;
     const bool visibilidad =
         (watched == m_lamparas || watched == ToolButton7) &&
         (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent);
-    if (barra || visibilidad) HerramientasResize();
+    if (toolbarResized || visibilidad) HerramientasResize();
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -15,9 +15,9 @@ void TMainForm::connectSession() {
     AcquisitionSession& s = *m_session;
     connect(&s, &AcquisitionSession::statusText, this,
             [this](const QString& text) { setStatusText(0, text); });
-    connect(&s, &AcquisitionSession::reading, this, [this](const TLecturaPanel& lectura) {
+    connect(&s, &AcquisitionSession::reading, this, [this](const PanelReading& lectura) {
         if (InstForm)
-            if (TFormaInstP* panel = InstForm->panel(lectura.Instrumento))
+            if (TFormaInstP* panel = InstForm->panel(lectura.Instrument))
                 panel->mostrarLectura(lectura);
     });
     connect(&s, &AcquisitionSession::started, this, [this] {

@@ -204,7 +204,7 @@ void TFormaInstP::crearLamparas() {
 }
 
 void TFormaInstP::crearBarras() {
-    const auto barra = [this](int top, const QColor& color) {
+    const auto makeBar = [this](int top, const QColor& color) {
         auto* g = new TGauge(GroupBox4);
         g->setGeometry(10, top, 111, 13);
         g->setBackColor(Gris);
@@ -212,10 +212,10 @@ void TFormaInstP::crearBarras() {
         g->setMaxValue(255);
         return g;
     };
-    Potencia = barra(140, QColor(255, 255, 0));
+    Potencia = makeBar(140, QColor(255, 255, 0));
     StaticText1 = etiqueta(GroupBox4, QStringLiteral("POT"), QRect(122, 138, 68, 16), fuenteBarra(),
                            Qt::blue);
-    Alarma1 = barra(155, Qt::red);
+    Alarma1 = makeBar(155, Qt::red);
     Label4 = etiqueta(GroupBox4, QStringLiteral("AL1"), QRect(124, 154, 66, 16), fuenteBarra(),
                       Qt::blue);
 }
@@ -384,8 +384,8 @@ void TFormaInstP::Activafalse() {
     m_model.TableWindows[static_cast<std::size_t>(m_n)].Abierta = false;
 }
 
-void TFormaInstP::mostrarLectura(const TLecturaPanel& l) {
-    if (l.Instrumento != m_n) return;
+void TFormaInstP::mostrarLectura(const PanelReading& l) {
+    if (l.Instrument != m_n) return;
     const auto texto = [](TDisplay* d, const std::optional<QString>& t) {
         if (t) d->setText(*t);
     };
@@ -396,13 +396,13 @@ void TFormaInstP::mostrarLectura(const TLecturaPanel& l) {
     texto(Temp, l.Temp);
     if (l.StaticText1) StaticText1->setText(*l.StaticText1);
     if (l.Label4) Label4->setText(*l.Label4);
-    const auto barra = [](TGauge* g, const std::optional<TBarraLectura>& b) {
+    const auto showBar = [](TGauge* g, const std::optional<ReadingBar>& b) {
         if (!b) return;
         g->setMaxValue(b->Maximo);
-        g->setProgress(b->Progreso);
+        g->setProgress(b->Progress);
     };
-    barra(Potencia, l.Potencia);
-    barra(Alarma1, l.Alarma1);
+    showBar(Potencia, l.Potencia);
+    showBar(Alarma1, l.Alarma1);
     const auto lampara = [](TAlarma* a, const std::optional<qint32>& c) {
         if (c) a->setForeColor(toQColor(*c));
     };
@@ -410,7 +410,7 @@ void TFormaInstP::mostrarLectura(const TLecturaPanel& l) {
     lampara(Alarma3, l.Alarma3);
     lampara(Alarma4, l.Alarma4);
     ComLed->setForeColor(toQColor(l.ComLed));
-    if (l.FallaEnclavada) {
+    if (l.FaultLatched) {
         ComLed->setFlash(true);
         BotonReset->raise();
     }

@@ -25,7 +25,7 @@ class TDisplay;
 class TGauge;
 class TMarco;
 class QGroupBox;
-struct TLecturaPanel;
+struct PanelReading;
 
 class TFormaInstP : public QWidget {
     Q_OBJECT
@@ -55,7 +55,7 @@ public:
     // The table window of this instrument closed.
     void Activafalse();
     // What one poll read. A reading for another instrument is ignored.
-    void mostrarLectura(const TLecturaPanel& lectura);
+    void mostrarLectura(const PanelReading& lectura);
 
     // ---- child controls ----
     TMarco* GroupBox4 = nullptr;

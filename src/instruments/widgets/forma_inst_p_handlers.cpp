@@ -130,12 +130,12 @@ void TFormaInstP::escribirSetPoint() {
 }
 
 void TFormaInstP::escribirPotencia() {
-    const auto porcentaje = leerEntero(Edit1->text());
-    if (!porcentaje || *porcentaje < 0 || *porcentaje > 100) {
+    const auto percentage = leerEntero(Edit1->text());
+    if (!percentage || *percentage < 0 || *percentage > 100) {
         seleccionar(Edit1);
         return;
     }
-    writeManualPower(m_model, m_comm, m_n, *porcentaje);
+    writeManualPower(m_model, m_comm, m_n, *percentage);
     GroupBox1->hide();
 }
 
