@@ -80,12 +80,12 @@ void TAdquirirThread::handOver(int n) {
     if (m_endRequested || !m_model.Adquiriendo) return;
     const auto idx = static_cast<std::size_t>(n);
     if (n >= m_model.CantidadAparatos.load() || idx >= m_model.Paneles.size()) return;
-    const TEstadoPanel& panel = m_model.Paneles[idx];
+    const PanelState& panel = m_model.Paneles[idx];
     if (!panel.Habilitado || panel.EnFalla) return;
     // One clock read for both, so that a poll at midnight is not stamped with
     // the old day and the new day's first second.
     const QDateTime now = QDateTime::currentDateTime();
-    m_model.FechaActual = now.date().toString(FormatoFechaCorta);
+    m_model.FechaActual = now.date().toString(ShortDateFormat);
     m_model.HoraActual = now.time().toString(FormatoHora);
     m_model.AparatoConsultado = static_cast<quint16>(n);
     try {

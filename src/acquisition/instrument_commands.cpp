@@ -42,13 +42,13 @@ Target target(InstrumentModel& m, TMoviraComm& link, int n) {
 } // namespace
 
 SetPointResult writeSetPoint(InstrumentModel& model, TMoviraComm& link, int n,
-                             const TNumeroDecimal& value) {
+                             const DecimalNumber& value) {
     const TAvanzadas1& a = model.Avanzadas1[static_cast<std::size_t>(n)];
     Target t = target(model, link, n);
     const TCommResult sensor = t.fn1(a.Sensor);
     if (!sensor.Ok) return SetPointResult::ReadFailed;
     const DecimalScale d = decimales(sensor.Value, a.Sensor);
-    const auto scaled = escalarNumero(value, d.Divisor);
+    const auto scaled = scaleNumber(value, d.Divisor);
     // A value the 16-bit register cannot hold would reach the instrument
     // wrapped around.
     if (!scaled || !fitsRegister(*scaled)) return SetPointResult::OutOfRange;
@@ -74,8 +74,8 @@ bool writeProgram(InstrumentModel& model, TMoviraComm& link, int n, const QStrin
                   const QString& segment, const QString& time) {
     const TAvanzadas1& a = model.Avanzadas1[static_cast<std::size_t>(n)];
     Target t = target(model, link, n);
-    bool ok = t.fn5(a.NProg, palabraDeTexto(program)).Ok;
-    ok = t.fn5(a.NSeg, palabraDeTexto(segment)).Ok && ok;
-    ok = t.fn6(a.Temp, palabraDeTexto(time)).Ok && ok;
+    bool ok = t.fn5(a.NProg, wordFromText(program)).Ok;
+    ok = t.fn5(a.NSeg, wordFromText(segment)).Ok && ok;
+    ok = t.fn6(a.Temp, wordFromText(time)).Ok && ok;
     return ok;
 }

@@ -4,7 +4,7 @@
 // program. The panel, the properties dialog, the command-line tool and a
 // service all call these, on the thread that owns the link, with the line open.
 //
-// Transactions never throw; a number that cannot be sent is a TErrorConversion.
+// Transactions never throw; a number that cannot be sent is a ConversionError.
 
 #include "instruments/setpoint_value.h"
 
@@ -29,7 +29,7 @@ enum class SetPointResult {
 // sensor first for its decimals, scales the typed digits by the divisor
 // (never through binary floating point) and writes the set-point register SP1.
 SetPointResult writeSetPoint(InstrumentModel& model, TMoviraComm& link, int n,
-                             const TNumeroDecimal& value);
+                             const DecimalNumber& value);
 
 // Manual output at percent (0..100) of full power: the mode register, the
 // instrument's 3 ms pause, then the power in tenths. False when percent is
@@ -40,6 +40,6 @@ bool writeAutomaticPower(InstrumentModel& model, TMoviraComm& link, int n);
 
 // Program, segment and segment time as typed, written in that order. Each is
 // converted just before its own write, so a segment that is not an integer
-// throws TErrorConversion after the program has gone out. False when a write failed.
+// throws ConversionError after the program has gone out. False when a write failed.
 bool writeProgram(InstrumentModel& model, TMoviraComm& link, int n, const QString& program,
                   const QString& segment, const QString& time);

@@ -129,7 +129,7 @@ Results readEverything(InstrumentModel& m, Reader& l, const TAvanzadas1& a) {
 }
 
 // Five or more failures latch the fault; the count starts again every poll.
-void latchFault(InstrumentModel& m, TEstadoPanel& p, PanelReading& reading) {
+void latchFault(InstrumentModel& m, PanelState& p, PanelReading& reading) {
     reading.ErroresConsulta = m.ErroresConsulta;
     if (m.ErroresConsulta >= FailuresToFault && !p.EnFalla) {
         p.EnFalla = true;
@@ -229,7 +229,7 @@ void recordIfDue(InstrumentModel& model, int n, const PollHooks& hooks) {
     // A hook may have removed the instrument meanwhile.
     if (validInstrument(model, n)) {
         model.Paneles[idx].Grabar = false;
-        if (model.TableWindows[idx].Abierta && hooks.RefrescarTabla) hooks.RefrescarTabla(n);
+        if (model.TableWindows[idx].Open && hooks.RefrescarTabla) hooks.RefrescarTabla(n);
     }
 }
 

@@ -32,7 +32,7 @@ struct PanelReading {
     // Fore colours of the lamps of alarms 2, 3 and 4 (24-bit, red in the low byte).
     std::optional<qint32> Alarma2, Alarma3, Alarma4;
     // Fore colour of the communication lamp; maroon after every poll.
-    qint32 ComLed = Colores::Granate;
+    qint32 ComLed = Colors::Maroon;
     // This poll latched the fault: ComLed starts flashing and BotonReset comes to the front.
     bool FaultLatched = false;
     // Failures counted in this poll (ErroresConsulta before it is reset to 0).

@@ -51,7 +51,7 @@ void TRecorder::recordingSchedule() {
 
     bool pending = false;
     for (int n = 1; n <= last; ++n) {
-        const TEstadoPanel& p = m.Paneles[n];
+        const PanelState& p = m.Paneles[n];
         pending = pending || (p.Grabar && p.Habilitado && !p.EnFalla);
     }
     m.GrabacionPendiente = pending;
@@ -133,7 +133,7 @@ void TRecorder::insertInstrumentRow(int n) {
 void TRecorder::insertCombinedRow() {
     InstrumentModel& m = m_model;
     const int count =
-        std::min<int>({m.CantidadAparatos.load() - 1, MaxInstrumentos, int(m.UltimoVM.size()) - 1});
+        std::min<int>({m.CantidadAparatos.load() - 1, MaxInstruments, int(m.UltimoVM.size()) - 1});
     QVariantList values{textValue(TDatabase::fechaAIso(m.FechaAnterior)),
                         textValue(m.HoraAnterior)};
     for (int i = 1; i <= count; ++i) {
@@ -156,7 +156,7 @@ void TRecorder::clearLastReadings(int n) {
 
 void TRecorder::ActualizarTabla(int n) {
     InstrumentModel& m = m_model;
-    if (n < 1 || n > MaxInstrumentos || n >= int(m.Paneles.size()) || n >= int(m.UltimoVM.size()))
+    if (n < 1 || n > MaxInstruments || n >= int(m.Paneles.size()) || n >= int(m.UltimoVM.size()))
         throw TDatabaseError(QStringLiteral("No existe el instrumento %1").arg(n));
 
     m.UltimoGrabado = static_cast<quint8>(n);

@@ -28,13 +28,13 @@ const QString ClavePasswordIngenieria = QStringLiteral("Password_Ingenieria");
 const QString ClavePasswordAvanzado = QStringLiteral("Password_Avanzado");
 
 constexpr int CantidadMinima = 1;
-constexpr int CantidadMaxima = MaxInstrumentos + 1;
+constexpr int CantidadMaxima = MaxInstruments + 1;
 
 // ---- one value --------------------------------------------------------------
 
 // Integers that do not fit the field (a Nivel of 300, say) are no valid
 // setting: they give the default instead of a wrapped value.
-template <typename T> T leerEntero(const IniFile& ini, const QString& s, const QString& k, T def) {
+template <typename T> T parseInt32(const IniFile& ini, const QString& s, const QString& k, T def) {
     const qint32 v = ini.readInteger(s, k, def);
     if (v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max()) return def;
     return static_cast<T>(v);
@@ -47,10 +47,10 @@ qint32 leerValor(const IniFile& ini, const QString& s, const QString& k, qint32 
     return ini.readInteger(s, k, def);
 }
 quint8 leerValor(const IniFile& ini, const QString& s, const QString& k, quint8 def) {
-    return leerEntero<quint8>(ini, s, k, def);
+    return parseInt32<quint8>(ini, s, k, def);
 }
 quint16 leerValor(const IniFile& ini, const QString& s, const QString& k, quint16 def) {
-    return leerEntero<quint16>(ini, s, k, def);
+    return parseInt32<quint16>(ini, s, k, def);
 }
 double leerValor(const IniFile& ini, const QString& s, const QString& k, double def) {
     return ini.readFloat(s, k, def);
@@ -124,7 +124,7 @@ quint8 leerCantidad(const IniFile& ini, QStringList* avisos) {
                           .arg(leida)
                           .arg(ClaveCantidad)
                           .arg(cantidad)
-                          .arg(MaxInstrumentos));
+                          .arg(MaxInstruments));
     return static_cast<quint8>(cantidad);
 }
 
@@ -149,7 +149,7 @@ void leerConfigRestante(const IniFile& ini, Tconfig& c) {
 
 bool validInstrument(const InstrumentModel& model, int n) {
     const auto size = static_cast<int>(model.ArrayConfig.size());
-    return n >= 1 && n < size && n <= MaxInstrumentos;
+    return n >= 1 && n < size && n <= MaxInstruments;
 }
 
 void leerInstrumento(InstrumentModel& model, int n, const IniFile& ini) {

@@ -7,9 +7,9 @@
 #include <QtGlobal>
 
 struct TRgb {
-    int Rojo = 0;
-    int Verde = 0;
-    int Azul = 0;
+    int Red = 0;
+    int Green = 0;
+    int Blue = 0;
     constexpr bool operator==(const TRgb&) const = default;
 };
 
@@ -21,12 +21,12 @@ constexpr TRgb rgbFromColor(qint32 color) {
 }
 
 // A stored colour from its components (each taken modulo 256).
-constexpr qint32 colorFromRgb(int rojo, int verde, int azul) {
-    return static_cast<qint32>((static_cast<quint32>(rojo) & 0xFFu) |
-                               ((static_cast<quint32>(verde) & 0xFFu) << 8) |
-                               ((static_cast<quint32>(azul) & 0xFFu) << 16));
+constexpr qint32 colorFromRgb(int red, int green, int blue) {
+    return static_cast<qint32>((static_cast<quint32>(red) & 0xFFu) |
+                               ((static_cast<quint32>(green) & 0xFFu) << 8) |
+                               ((static_cast<quint32>(blue) & 0xFFu) << 16));
 }
 
 constexpr qint32 colorFromRgb(TRgb c) {
-    return colorFromRgb(c.Rojo, c.Verde, c.Azul);
+    return colorFromRgb(c.Red, c.Green, c.Blue);
 }

@@ -18,28 +18,28 @@
 
 class QObject;
 
-constexpr int MaxInstrumentos = 20;
-constexpr int TipoControlador = 0;
-constexpr int TipoProgramador = 1;
+constexpr int MaxInstruments = 20;
+constexpr int ControllerType = 0;
+constexpr int ProgrammerType = 1;
 
 // Access levels as stored in Config.Nivel.
-constexpr quint8 NivelOperador = 0;
-constexpr quint8 NivelAvanzado = 1;
-constexpr quint8 NivelIngenieria = 3;
+constexpr quint8 OperatorLevel = 0;
+constexpr quint8 AdvancedLevel = 1;
+constexpr quint8 EngineeringLevel = 3;
 
 // Colours are 24-bit integers with red in the low byte.
-namespace Colores {
-constexpr int Rojo = 255;
-constexpr int Lima = 65280;
-constexpr int Verde = 32768;
-constexpr int Amarillo = 65535;
+namespace Colors {
+constexpr int Red = 255;
+constexpr int Lime = 65280;
+constexpr int Green = 32768;
+constexpr int Yellow = 65535;
 constexpr int Aqua = 16776960;
-constexpr int Azul = 16711680;
-constexpr int Fucsia = 16711935;
-constexpr int Purpura = 8388736;
-constexpr int Granate = 128;
-constexpr int Negro = 0;
-} // namespace Colores
+constexpr int Blue = 16711680;
+constexpr int Fuchsia = 16711935;
+constexpr int Purple = 8388736;
+constexpr int Maroon = 128;
+constexpr int Black = 0;
+} // namespace Colors
 
 struct Tconfig {
     QString Puerto = QStringLiteral("COM1");
@@ -61,7 +61,7 @@ struct Tconfig {
     qint32 maximoder = 500;
     qint32 minimoder = 0;
     bool ordenar = false;
-    quint8 Nivel = NivelOperador;
+    quint8 Nivel = OperatorLevel;
     quint8 espesor = 1;
     QString Tiempo = QStringLiteral("00:10:00");
     QString dias = QStringLiteral("00");
@@ -69,7 +69,7 @@ struct Tconfig {
 };
 
 struct TarrayConfig {
-    quint8 Tipo = TipoControlador;
+    quint8 Tipo = ControllerType;
     QString Titulo; // default "Instrumento" + N, set by defaultsFor()
     QString Unidad = QStringLiteral("ºC");
     bool Habilitado = false;
@@ -118,19 +118,19 @@ struct TAvanzadas1 {
     QString NombreAl2 = QStringLiteral("AL2");
     QString NombreAl3 = QStringLiteral("AL3");
     QString NombreAl4 = QStringLiteral("AL4");
-    qint32 VaColor = Colores::Lima;
-    qint32 SPcolor = Colores::Rojo;
-    qint32 Progcolor = Colores::Rojo;
-    qint32 Segcolor = Colores::Rojo;
-    qint32 Tempcolor = Colores::Lima;
-    qint32 Potcolor = Colores::Amarillo;
-    qint32 A1color = Colores::Rojo;
-    qint32 A2colorOn = Colores::Rojo;
-    qint32 A3colorOn = Colores::Rojo;
-    qint32 A4colorOn = Colores::Rojo;
-    qint32 A2colorOff = Colores::Granate;
-    qint32 A3colorOff = Colores::Granate;
-    qint32 A4colorOff = Colores::Granate;
+    qint32 VaColor = Colors::Lime;
+    qint32 SPcolor = Colors::Red;
+    qint32 Progcolor = Colors::Red;
+    qint32 Segcolor = Colors::Red;
+    qint32 Tempcolor = Colors::Lime;
+    qint32 Potcolor = Colors::Yellow;
+    qint32 A1color = Colors::Red;
+    qint32 A2colorOn = Colors::Red;
+    qint32 A3colorOn = Colors::Red;
+    qint32 A4colorOn = Colors::Red;
+    qint32 A2colorOff = Colors::Maroon;
+    qint32 A3colorOff = Colors::Maroon;
+    qint32 A4colorOff = Colors::Maroon;
     bool CRC = true;
 };
 
@@ -157,13 +157,13 @@ struct Tavanzadas2 {
 };
 
 struct TGindividual {
-    qint32 ColorVActual = Colores::Verde;
-    qint32 ColorSetPoint = Colores::Rojo;
-    qint32 ColorPot = Colores::Aqua;
-    qint32 ColorAl1 = Colores::Rojo;
-    qint32 ColorAl2 = Colores::Amarillo;
-    qint32 ColorAl3 = Colores::Negro;
-    qint32 ColorAl4 = Colores::Azul;
+    qint32 ColorVActual = Colors::Green;
+    qint32 ColorSetPoint = Colors::Red;
+    qint32 ColorPot = Colors::Aqua;
+    qint32 ColorAl1 = Colors::Red;
+    qint32 ColorAl2 = Colors::Yellow;
+    qint32 ColorAl3 = Colors::Black;
+    qint32 ColorAl4 = Colors::Blue;
     bool ValorM = true, SetP = true, Pot = true, Al11 = true, Al22 = true, Al33 = true, Al44 = true;
     quint8 NivelAl1 = 10, NivelAl2 = 12, NivelAl3 = 14, NivelAl4 = 16, NivelAlCom = 18;
     double MaximoAl = 100.0;
@@ -182,8 +182,8 @@ struct TGcombinada {
          Alarma2T = false, Alarma3T = false, Alarma4T = false;
     bool ValorMedidoG = true, SetPointG = false, PotenciaG = false, Alarma1G = false,
          Alarma2G = false, Alarma3G = false, Alarma4G = false;
-    qint32 CLVM = Colores::Lima, CLSP = Colores::Rojo, CLPOT = Colores::Azul, CLAL1 = Colores::Aqua,
-           CLAL2 = Colores::Fucsia, CLAL3 = Colores::Verde, CLAL4 = Colores::Purpura;
+    qint32 CLVM = Colors::Lime, CLSP = Colors::Red, CLPOT = Colors::Blue, CLAL1 = Colors::Aqua,
+           CLAL2 = Colors::Fuchsia, CLAL3 = Colors::Green, CLAL4 = Colors::Purple;
     bool Ejeizq = true;
 };
 
@@ -191,7 +191,7 @@ struct TGcombinada {
 // cycle uses. It lives here so that the core never touches a widget; only the
 // GUI thread reads or writes it (the worker asks the GUI thread, see
 // acquisition/acquisition.h).
-struct TEstadoPanel {
+struct PanelState {
     quint8 Direccion = 0;
     bool EnFalla = false;
     bool Habilitado = false;
@@ -202,7 +202,7 @@ struct TEstadoPanel {
 // The open data-table window of an instrument, if any.
 struct TTableWindow {
     QPointer<QObject> Form;
-    bool Abierta = false;
+    bool Open = false;
 };
 
 class InstrumentModel {
@@ -225,7 +225,7 @@ public:
     std::atomic<quint8> CantidadAparatos{1};
 
     // ---- per-instrument arrays, CantidadAparatos + 1 elements each ----
-    std::vector<TEstadoPanel> Paneles;
+    std::vector<PanelState> Paneles;
     std::vector<TGcombinada> Gcombinada;
     std::vector<qint32> ContadorBarrido;
     std::vector<TarrayConfig> ArrayConfig;
@@ -270,5 +270,5 @@ public:
 };
 
 // Short date format used everywhere the program shows or stamps a date.
-inline const QString FormatoFechaCorta = QStringLiteral("dd/MM/yyyy");
+inline const QString ShortDateFormat = QStringLiteral("dd/MM/yyyy");
 inline const QString FormatoHora = QStringLiteral("hh:mm:ss");

@@ -12,7 +12,7 @@ class InstrumentModel;
 // from a controller.
 void prepareInstrument(InstrumentModel& model, int n);
 
-// Instrument N just added by the user, of type tipo: a fresh run-time state,
+// Instrument N just added by the user, of type type: a fresh run-time state,
 // disabled, at bus address N, no record due; a programmer reads its program
 // displays, a controller does not.
-void prepareNewInstrument(InstrumentModel& model, int n, int tipo);
+void prepareNewInstrument(InstrumentModel& model, int n, int type);

@@ -3,7 +3,7 @@
 // scaled on its digits as written, never through a binary double: "2.10"
 // times 100 is exactly 210, where 2.1 * 100 in floating point truncates to 209.
 //
-// Number conversion errors are exceptions (TErrorConversion) that reach the
+// Number conversion errors are exceptions (ConversionError) that reach the
 // application's general error handler.
 
 #include <QByteArray>
@@ -13,32 +13,32 @@
 #include <optional>
 #include <stdexcept>
 
-// A decimal number as written: value = (Negativo ? -1 : 1) * Digitos * 10^Escala.
-struct TNumeroDecimal {
-    bool Negativo = false;
-    QByteArray Digitos; // significant digits without leading zeros; empty for zero
-    int Escala = 0;
+// A decimal number as written: value = (Negative ? -1 : 1) * Digits * 10^Exponent.
+struct DecimalNumber {
+    bool Negative = false;
+    QByteArray Digits; // significant digits without leading zeros; empty for zero
+    int Exponent = 0;
 };
 
 // Reads a number in the program's fixed notation: optional blanks, optional
 // sign, digits with an optional "." fraction (at least one digit in all), an
 // optional exponent (e or E, optional sign, digits), optional blanks. No
 // thousands separator. Anything else is not a number.
-std::optional<TNumeroDecimal> leerNumeroDecimal(const QString& texto);
+std::optional<DecimalNumber> parseDecimalNumber(const QString& text);
 
-// The number times multiplicador, truncated toward zero. Empty when the
+// The number times multiplier, truncated toward zero. Empty when the
 // multiplier is not positive or the result does not fit in 64 bits.
-std::optional<qint64> escalarNumero(const TNumeroDecimal& numero, qint32 multiplicador);
+std::optional<qint64> scaleNumber(const DecimalNumber& number, qint32 multiplier);
 
-// leerNumeroDecimal followed by escalarNumero: ("2.10", 100) -> 210,
+// parseDecimalNumber followed by scaleNumber: ("2.10", 100) -> 210,
 // ("12.34", 10) -> 123, ("-25.59", 10) -> -255, ("abc", 10) -> empty.
-std::optional<qint64> valorEscalado(const QString& texto, qint32 multiplicador);
+std::optional<qint64> scaledValue(const QString& text, qint32 multiplier);
 
 // Registers hold signed 16-bit values.
-constexpr qint64 MinimoRegistro = -32768;
-constexpr qint64 MaximoRegistro = 32767;
+constexpr qint64 RegisterMin = -32768;
+constexpr qint64 RegisterMax = 32767;
 constexpr bool fitsRegister(qint64 v) {
-    return v >= MinimoRegistro && v <= MaximoRegistro;
+    return v >= RegisterMin && v <= RegisterMax;
 }
 
 // The 16-bit word sent for a signed register value (two's complement).
@@ -46,17 +46,17 @@ constexpr quint16 registerWord(qint64 v) {
     return static_cast<quint16>(v & 0xFFFF);
 }
 
-class TErrorConversion : public std::runtime_error {
+class ConversionError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
 // An integer written in decimal with an optional sign and surrounding blanks.
-std::optional<qint32> leerEntero(const QString& texto);
+std::optional<qint32> parseInt32(const QString& text);
 
-// leerEntero, or TErrorConversion with the text "'<texto>' no es un valor entero válido".
-qint32 enteroDeTexto(const QString& texto);
+// parseInt32, or ConversionError with the text "'<texto>' no es un valor entero válido".
+qint32 integerFromText(const QString& text);
 
-// An integer for a register write: enteroDeTexto, and TErrorConversion when it
+// An integer for a register write: integerFromText, and ConversionError when it
 // does not fit in 16 bits (-32768 to 65535).
-quint16 palabraDeTexto(const QString& texto);
+quint16 wordFromText(const QString& text);

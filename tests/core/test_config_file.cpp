@@ -359,7 +359,7 @@ void TestConfigFile::malformedValuesGiveDefaults() {
     QCOMPARE(m.Config.Pedir_Partida, false);
     QCOMPARE(m.Config.espesor, 1);     // does not fit a byte
     QCOMPARE(m.Config.maximoizq, 500); // not an integer
-    QCOMPARE(m.ArrayConfig[1].Tipo, TipoControlador);
+    QCOMPARE(m.ArrayConfig[1].Tipo, ControllerType);
     QCOMPARE(m.ArrayConfig[1].Barrido, 60);
     QCOMPARE(m.ArrayConfig[1].ID, 5);
     QCOMPARE(m.Gindividual[1].MaximoTemp, 500.0);
@@ -385,15 +385,15 @@ void TestConfigFile::nivelIsReadOnlyWhenKept() {
     escribir(ruta(), "[General]\nMantener_Nivel=0\nNivel=3\n");
     InstrumentModel m;
     m.RutaIni = ruta();
-    m.Config.Nivel = NivelAvanzado; // the level of the running session
+    m.Config.Nivel = AdvancedLevel; // the level of the running session
     CargarIni(m);
-    QCOMPARE(m.Config.Nivel, NivelAvanzado);
+    QCOMPARE(m.Config.Nivel, AdvancedLevel);
     SalvarIni(m); // written even though it will not be read
     QVERIFY(leer(ruta()).contains("\nNivel=1\n"));
 
     escribir(ruta(), "[General]\nMantener_Nivel=1\nNivel=3\n");
     CargarIni(m);
-    QCOMPARE(m.Config.Nivel, NivelIngenieria);
+    QCOMPARE(m.Config.Nivel, EngineeringLevel);
 }
 
 void TestConfigFile::passwordForms() {
@@ -478,7 +478,7 @@ void TestConfigFile::graniniWithoutFileGivesDefaults() {
     QCOMPARE(m.ArrayConfig[5].Titulo, QStringLiteral("Instrumento5"));
     QCOMPARE(m.ArrayConfig[5].ID, 5);
     QCOMPARE(m.Avanzadas2[5].SP1, 4);
-    QCOMPARE(m.Gcombinada[5].CLVM, Colores::Lima);
+    QCOMPARE(m.Gcombinada[5].CLVM, Colors::Lime);
     // Numbers outside the arrays are refused, not written past the end.
     granini(m, 6, QString());
     granini(m, 0, QString());

@@ -161,7 +161,7 @@ void TestPoll::programTexts() {
 void TestPoll::powerAndLamps() {
     a().NombreAl1 = QStringLiteral("Desv");
     a().ValumbA3 = 500;
-    a().A3colorOn = Colores::Azul;
+    a().A3colorOn = Colors::Blue;
     QVERIFY(startSim({"4112=500", "4120=999", "4122=999", "4124=500", "4126=-3"}));
     const PanelReading l = poll();
     QCOMPARE(l.StaticText1, QStringLiteral("Pot:50%"));
@@ -171,15 +171,15 @@ void TestPoll::powerAndLamps() {
     QCOMPARE(m->ValorAL1, QStringLiteral("99"));
     QCOMPARE(l.Alarma1, (ReadingBar{999, 1000}));
     // Lamp 2: 999 is below the threshold 1000, off, stored as 999 * 100 / 255.
-    QCOMPARE(l.Alarma2, std::optional<qint32>(Colores::Granate));
+    QCOMPARE(l.Alarma2, std::optional<qint32>(Colors::Maroon));
     QCOMPARE(m->ValorAL2, QStringLiteral("391"));
     // Lamp 3: at its threshold, on.
-    QCOMPARE(l.Alarma3, std::optional<qint32>(Colores::Azul));
+    QCOMPARE(l.Alarma3, std::optional<qint32>(Colors::Blue));
     QCOMPARE(m->ValorAL3, QStringLiteral("100"));
     // Lamp 4: a negative value truncates toward zero.
-    QCOMPARE(l.Alarma4, std::optional<qint32>(Colores::Granate));
+    QCOMPARE(l.Alarma4, std::optional<qint32>(Colors::Maroon));
     QCOMPARE(m->ValorAL4, QStringLiteral("-1"));
-    QCOMPARE(l.ComLed, Colores::Granate);
+    QCOMPARE(l.ComLed, Colors::Maroon);
 }
 
 void TestPoll::zeroFullScaleShowsZeroPercent() {
@@ -291,7 +291,7 @@ void TestPoll::recordingStep() {
 
     events.clear();
     m->Paneles[1].Grabar = true;
-    m->TableWindows[1].Abierta = true;
+    m->TableWindows[1].Open = true;
     poll(hooks);
     QCOMPARE(events, (QStringList{"Consultando en linea: 1", "panel -5.0", "row 1 -5.0",
                                   "Actualizando Tabla: 1", "table 1"}));

@@ -56,7 +56,7 @@ void TestSetpointValue::escalado() {
     QFETCH(QString, texto);
     QFETCH(int, multiplicador);
     QFETCH(qint64, esperado);
-    const auto v = valorEscalado(texto, multiplicador);
+    const auto v = scaledValue(texto, multiplicador);
     QVERIFY(v.has_value());
     QCOMPARE(*v, esperado);
 }
@@ -70,18 +70,18 @@ void TestSetpointValue::noEsNumero_data() {
 
 void TestSetpointValue::noEsNumero() {
     QFETCH(QString, texto);
-    QVERIFY(!leerNumeroDecimal(texto).has_value());
-    QVERIFY(!valorEscalado(texto, 10).has_value());
+    QVERIFY(!parseDecimalNumber(texto).has_value());
+    QVERIFY(!scaledValue(texto, 10).has_value());
 }
 
 void TestSetpointValue::desbordeDe64Bits() {
-    QVERIFY(!valorEscalado(QStringLiteral("1e30"), 10).has_value());
-    QVERIFY(!valorEscalado(QStringLiteral("92233720368547758.08"), 100).has_value());
-    QCOMPARE(*valorEscalado(QStringLiteral("92233720368547758.07"), 100),
+    QVERIFY(!scaledValue(QStringLiteral("1e30"), 10).has_value());
+    QVERIFY(!scaledValue(QStringLiteral("92233720368547758.08"), 100).has_value());
+    QCOMPARE(*scaledValue(QStringLiteral("92233720368547758.07"), 100),
              std::numeric_limits<qint64>::max());
-    QCOMPARE(*valorEscalado(QStringLiteral("-92233720368547758.08"), 100),
+    QCOMPARE(*scaledValue(QStringLiteral("-92233720368547758.08"), 100),
              std::numeric_limits<qint64>::min());
-    QVERIFY(!valorEscalado(QStringLiteral("1"), 0).has_value());
+    QVERIFY(!scaledValue(QStringLiteral("1"), 0).has_value());
 }
 
 void TestSetpointValue::rangoDelRegistro() {
@@ -113,20 +113,20 @@ void TestSetpointValue::enteros() {
     QFETCH(QString, texto);
     QFETCH(bool, valido);
     QFETCH(int, valor);
-    const auto v = leerEntero(texto);
+    const auto v = parseInt32(texto);
     QCOMPARE(v.has_value(), valido);
     if (valido) QCOMPARE(*v, valor);
 }
 
 void TestSetpointValue::palabraDeTextoLanzaErrorDeConversion() {
-    QCOMPARE(palabraDeTexto(QStringLiteral("0045")), quint16(45));
-    QCOMPARE(palabraDeTexto(QStringLiteral("65535")), quint16(65535));
-    QCOMPARE(palabraDeTexto(QStringLiteral("-2")), quint16(0xFFFE));
-    QVERIFY_THROWS_EXCEPTION(TErrorConversion, palabraDeTexto(QStringLiteral("x3")));
-    QVERIFY_THROWS_EXCEPTION(TErrorConversion, palabraDeTexto(QStringLiteral("65536")));
-    QVERIFY_THROWS_EXCEPTION(TErrorConversion, palabraDeTexto(QString()));
+    QCOMPARE(wordFromText(QStringLiteral("0045")), quint16(45));
+    QCOMPARE(wordFromText(QStringLiteral("65535")), quint16(65535));
+    QCOMPARE(wordFromText(QStringLiteral("-2")), quint16(0xFFFE));
+    QVERIFY_THROWS_EXCEPTION(ConversionError, wordFromText(QStringLiteral("x3")));
+    QVERIFY_THROWS_EXCEPTION(ConversionError, wordFromText(QStringLiteral("65536")));
+    QVERIFY_THROWS_EXCEPTION(ConversionError, wordFromText(QString()));
     try {
-        enteroDeTexto(QStringLiteral("abc"));
+        integerFromText(QStringLiteral("abc"));
         QFAIL("no exception");
     } catch (const std::runtime_error& e) {
         QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("'abc' no es un valor entero válido"));

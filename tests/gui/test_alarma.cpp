@@ -5,10 +5,10 @@
 #include <QTest>
 
 namespace {
-const QColor Azul(0, 0, 255);
-const QColor Verde(0, 128, 0);
+const QColor Blue(0, 0, 255);
+const QColor Green(0, 128, 0);
 const QColor Gris(128, 128, 128);
-const QColor Rojo(255, 0, 0);
+const QColor Red(255, 0, 0);
 
 // A lamp that flashes quickly: FlashOn 40 ms, FlashOff 80 ms.
 void rapida(TAlarma& a) {
@@ -45,7 +45,7 @@ void TestAlarma::valoresIniciales() {
     QCOMPARE(a.FlashOff(), 500);
     QCOMPARE(a.ForeColor(), QColor(255, 255, 0));
     QCOMPARE(a.BackColor(), QColor(Qt::white));
-    QCOMPARE(a.FlashColor(), Rojo);
+    QCOMPARE(a.FlashColor(), Red);
     QCOMPARE(a.FlashOffColor(), Gris);
     QCOMPARE(a.Pen().color(), QColor(Qt::black));
     QCOMPARE(a.Pen().width(), 1);
@@ -105,59 +105,59 @@ void TestAlarma::redondeoAlPar() {
 void TestAlarma::parpadeoAlternaColores() {
     TAlarma a;
     rapida(a);
-    a.setFlashColor(Rojo);
+    a.setFlashColor(Red);
     a.setFlashOffColor(Gris);
-    a.setForeColor(Azul);
+    a.setForeColor(Blue);
     a.setFlash(true);
     // The lamp keeps its own colour for the first FlashOn ms.
-    QCOMPARE(a.ForeColor(), Azul);
-    QTRY_COMPARE_WITH_TIMEOUT(a.ForeColor(), Rojo, 2000);
+    QCOMPARE(a.ForeColor(), Blue);
+    QTRY_COMPARE_WITH_TIMEOUT(a.ForeColor(), Red, 2000);
     QCOMPARE(a.colorBrillo(), QColor(Qt::white));
     QTRY_COMPARE_WITH_TIMEOUT(a.ForeColor(), Gris, 2000);
     QCOMPARE(a.colorBrillo(), Gris);
-    QTRY_COMPARE_WITH_TIMEOUT(a.ForeColor(), Rojo, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(a.ForeColor(), Red, 2000);
     QCOMPARE(a.colorBrillo(), QColor(Qt::white));
     // Flashing never touches the saved colour.
-    QCOMPARE(a.colorGuardado(), Azul);
+    QCOMPARE(a.colorGuardado(), Blue);
 }
 
 void TestAlarma::detenerRestauraColorGuardado() {
     TAlarma a;
     rapida(a);
-    a.setForeColor(Azul);
+    a.setForeColor(Blue);
     a.setFlash(true);
     QTRY_COMPARE_WITH_TIMEOUT(a.ForeColor(), Gris, 2000);
     a.setFlash(false);
-    QCOMPARE(a.ForeColor(), Azul);
+    QCOMPARE(a.ForeColor(), Blue);
     QCOMPARE(a.Flash(), false);
     // The glint keeps its last colour, and no timer changes the lamp any more.
     QCOMPARE(a.colorBrillo(), Gris);
     QTest::qWait(300);
-    QCOMPARE(a.ForeColor(), Azul);
+    QCOMPARE(a.ForeColor(), Blue);
 }
 
 void TestAlarma::activarDosVecesNoReguardaElColor() {
     TAlarma a;
     rapida(a);
-    a.setForeColor(Azul);
+    a.setForeColor(Blue);
     a.setFlash(true);
-    QTRY_COMPARE_WITH_TIMEOUT(a.ForeColor(), Rojo, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(a.ForeColor(), Red, 2000);
     a.setFlash(true); // already flashing: must not take red as the colour to return to
     a.setFlash(false);
-    QCOMPARE(a.ForeColor(), Azul);
+    QCOMPARE(a.ForeColor(), Blue);
 }
 
 void TestAlarma::colorFijadoDuranteParpadeoSeGuarda() {
     TAlarma a;
     rapida(a);
-    a.setForeColor(Azul);
+    a.setForeColor(Blue);
     a.setFlash(true);
-    QTRY_COMPARE_WITH_TIMEOUT(a.ForeColor(), Rojo, 2000);
-    a.setForeColor(Verde);
-    QCOMPARE(a.ForeColor(), Verde); // shows until the next tick
+    QTRY_COMPARE_WITH_TIMEOUT(a.ForeColor(), Red, 2000);
+    a.setForeColor(Green);
+    QCOMPARE(a.ForeColor(), Green); // shows until the next tick
     QTRY_COMPARE_WITH_TIMEOUT(a.ForeColor(), Gris, 2000);
     a.setFlash(false);
-    QCOMPARE(a.ForeColor(), Verde);
+    QCOMPARE(a.ForeColor(), Green);
 }
 
 void TestAlarma::coloresDeParpadeoIgualesQuedanFijos() {
@@ -179,9 +179,9 @@ void TestAlarma::coloresDeParpadeoIgualesQuedanFijos() {
 
 void TestAlarma::flashOffColorSoloCambiaEseColor() {
     TAlarma a;
-    a.setFlashOffColor(Verde);
-    QCOMPARE(a.FlashOffColor(), Verde);
-    QCOMPARE(a.FlashColor(), Rojo);
+    a.setFlashOffColor(Green);
+    QCOMPARE(a.FlashOffColor(), Green);
+    QCOMPARE(a.FlashColor(), Red);
     QCOMPARE(a.ForeColor(), QColor(255, 255, 0));
     QCOMPARE(a.BackColor(), QColor(Qt::white));
     QCOMPARE(a.colorGuardado(), QColor(255, 255, 0));
@@ -191,36 +191,36 @@ void TestAlarma::dosLamparasIndependientes() {
     TAlarma a, b;
     rapida(a);
     rapida(b);
-    a.setForeColor(Azul);
-    b.setForeColor(Verde);
+    a.setForeColor(Blue);
+    b.setForeColor(Green);
     b.setFlashColor(QColor(255, 0, 255));
     a.setFlash(true);
     b.setFlash(true);
-    QTRY_COMPARE_WITH_TIMEOUT(a.ForeColor(), Rojo, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(a.ForeColor(), Red, 2000);
     QTRY_COMPARE_WITH_TIMEOUT(b.ForeColor(), QColor(255, 0, 255), 2000);
     a.setFlash(false);
-    QCOMPARE(a.ForeColor(), Azul);
+    QCOMPARE(a.ForeColor(), Blue);
     QVERIFY(b.Flash());
     b.setFlash(false);
-    QCOMPARE(b.ForeColor(), Verde);
+    QCOMPARE(b.ForeColor(), Green);
 }
 
 void TestAlarma::pinturaDelLed() {
     TAlarma a;
     a.resize(15, 15);
-    a.setForeColor(Azul);
+    a.setForeColor(Blue);
     a.setBackColor(QColor(Qt::white));
     const QImage img = a.grab().toImage();
     // Inside the lamp, away from the glint: the lamp colour.
-    QCOMPARE(img.pixelColor(4, 9), Azul);
-    QCOMPARE(img.pixelColor(7, 11), Azul);
+    QCOMPARE(img.pixelColor(4, 9), Blue);
+    QCOMPARE(img.pixelColor(7, 11), Blue);
     // The ring is drawn, the corners stay untouched.
-    QVERIFY(img.pixelColor(7, 0) != Azul);
-    QVERIFY(img.pixelColor(0, 0) != Azul);
+    QVERIFY(img.pixelColor(7, 0) != Blue);
+    QVERIFY(img.pixelColor(0, 0) != Blue);
 
     a.setAlarmaType(taSound);
     const QImage vacia = a.grab().toImage();
-    QVERIFY(vacia.pixelColor(4, 9) != Azul);
+    QVERIFY(vacia.pixelColor(4, 9) != Blue);
 }
 
 void TestAlarma::numeroSoloConEtiqueta() {

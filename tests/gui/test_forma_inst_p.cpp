@@ -22,7 +22,7 @@ namespace {
 
 const QColor Plata(192, 192, 192);
 const QColor Gris(128, 128, 128);
-const QColor Granate(128, 0, 0);
+const QColor Maroon(128, 0, 0);
 
 // Every input box shown, answered with `respuesta` (empty optional: cancelled).
 struct Entradas {
@@ -74,7 +74,7 @@ private:
     TFormaInstP* panel = nullptr;
     TAvanzadas1& a1() { return model->Avanzadas1[1]; }
     TarrayConfig& cfg() { return model->ArrayConfig[1]; }
-    TEstadoPanel& estado() { return model->Paneles[1]; }
+    PanelState& estado() { return model->Paneles[1]; }
     bool cajaAbierta() const { return !panel->GroupBox1->isHidden(); }
     void mostrar() {
         panel->show();
@@ -160,7 +160,7 @@ void TestFormaInstP::displaysYLamparas() {
     QVERIFY(panel->SetPoint->alignment() & Qt::AlignRight);
     for (TAlarma* l : {panel->ComLed, panel->Alarma2, panel->Alarma3, panel->Alarma4}) {
         QCOMPARE(l->AlarmaType(), taLed);
-        QCOMPARE(l->ForeColor(), Granate);
+        QCOMPARE(l->ForeColor(), Maroon);
         QCOMPARE(l->BackColor(), QColor(Qt::white));
         QCOMPARE(l->FlashColor(), Gris);
         QCOMPARE(l->FlashOffColor(), Gris);
@@ -271,7 +271,7 @@ void TestFormaInstP::deshabilitarYHabilitar() {
     QCOMPARE(panel->Alarma2->ForeColor(), QColor(255, 255, 0));
     QCOMPARE(panel->Alarma3->ForeColor(), QColor(0, 128, 0));
     QCOMPARE(panel->Alarma4->ForeColor(), QColor(0, 0, 0));
-    QCOMPARE(panel->ComLed->ForeColor(), Granate);
+    QCOMPARE(panel->ComLed->ForeColor(), Maroon);
     QCOMPARE(panel->valorActual->color(), QColor(255, 0, 0));
     QCOMPARE(panel->SetPoint->color(), QColor(0, 255, 255));
     QCOMPARE(panel->Temp->color(), QColor(128, 0, 128));
@@ -441,7 +441,7 @@ void TestFormaInstP::programaConSegmentoNoEnteroLanzaErrorDeConversion() {
     panel->Edit2->setText(QStringLiteral("7"));
     panel->Edit3->setText(QStringLiteral("tres"));
     panel->Edit4->setText(QStringLiteral("45"));
-    QVERIFY_THROWS_EXCEPTION(TErrorConversion, panel->BitBtn1Click());
+    QVERIFY_THROWS_EXCEPTION(ConversionError, panel->BitBtn1Click());
     // The captions were set before the writes.
     QCOMPARE(panel->NProg->text(), QStringLiteral("07"));
     QCOMPARE(panel->NSeg->text(), QStringLiteral("tres"));
@@ -563,7 +563,7 @@ void TestFormaInstP::resetDeFalla() {
     cfg().SalvarTabla = false;
     QTest::mouseClick(panel->BotonReset, Qt::LeftButton);
     QVERIFY(!panel->ComLed->Flash());
-    QCOMPARE(panel->ComLed->ForeColor(), Granate);
+    QCOMPARE(panel->ComLed->ForeColor(), Maroon);
     QVERIFY(!estado().EnFalla);
     QCOMPARE(panel->Panel1->childAt(150, 15), panel->BotonConfig);
     // Recording is switched on even though it was off; the caption stays.
@@ -601,7 +601,7 @@ void TestFormaInstP::lecturaDeUnPoll() {
     QCOMPARE(panel->Alarma2->ForeColor(), QColor(255, 0, 0));
     QCOMPARE(panel->Alarma3->ForeColor(), QColor(128, 0, 0));
     QCOMPARE(panel->Alarma4->ForeColor(), QColor(1, 2, 3)); // not read: kept
-    QCOMPARE(panel->ComLed->ForeColor(), Granate);
+    QCOMPARE(panel->ComLed->ForeColor(), Maroon);
     QVERIFY(!panel->ComLed->Flash());
 
     // A later poll with failed reads keeps what the elements show.

@@ -90,7 +90,7 @@ void TestInstForm::filasDePaneles() {
     QCOMPARE(v.form->windowTitle(), QStringLiteral("Instrumentos"));
     QCOMPARE(v.form->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     for (int i = 0; i < 7; ++i)
-        v.form->AparatoCreate(TipoProgramador);
+        v.form->AparatoCreate(ProgrammerType);
     QCOMPARE(v.model.CantidadAparatos.load(), quint8(8));
     const QList<QPoint> esperadas = {{0, 0}, {W, 0},     {2 * W, 0}, {0, H},
                                      {W, H}, {2 * W, H}, {0, 2 * H}};
@@ -110,26 +110,26 @@ void TestInstForm::quitarPrimeroDeFilaDevuelveSuLugar() {
     MessageBoxRecorder cuadros(QMessageBox::No);
     Ventana v(3);
     for (int i = 0; i < 4; ++i)
-        v.form->AparatoCreate(TipoControlador);
+        v.form->AparatoCreate(ControllerType);
     QCOMPARE(v.posicion(4), QPoint(0, H));
     QCOMPARE(v.form->EliminarUltimo(), 4);
     QVERIFY(!v.form->panel(4));
     QCOMPARE(v.model.CantidadAparatos.load(), quint8(4));
-    v.form->AparatoCreate(TipoControlador);
+    v.form->AparatoCreate(ControllerType);
     QCOMPARE(v.posicion(4), QPoint(0, H));
 }
 
 void TestInstForm::quitarTrasCerrarFilaVuelveAlFinalDeLaFilaAnterior() {
     Ventana v(3);
     for (int i = 0; i < 3; ++i)
-        v.form->AparatoCreate(TipoControlador);
+        v.form->AparatoCreate(ControllerType);
     // The row closed after the third panel: the cursor waits at the next row.
     QCOMPARE(v.model.ProximaX, 0);
     QCOMPARE(v.model.ProximaY, H);
     QCOMPARE(v.form->EliminarUltimo(), 3);
     QCOMPARE(v.model.ProximaX, 2 * W);
     QCOMPARE(v.model.ProximaY, 0);
-    v.form->AparatoCreate(TipoControlador);
+    v.form->AparatoCreate(ControllerType);
     QCOMPARE(v.posicion(3), QPoint(2 * W, 0));
     // Removing down to none brings the cursor back to the origin.
     for (int n = 3; n >= 1; --n)
@@ -142,13 +142,13 @@ void TestInstForm::quitarTrasCerrarFilaVuelveAlFinalDeLaFilaAnterior() {
 
 void TestInstForm::panelNuevoSegunTipo() {
     Ventana v;
-    v.form->AparatoCreate(TipoProgramador);
-    v.form->AparatoCreate(TipoControlador);
+    v.form->AparatoCreate(ProgrammerType);
+    v.form->AparatoCreate(ControllerType);
     TFormaInstP* prog = v.form->panel(1);
     TFormaInstP* ctrl = v.form->panel(2);
     QVERIFY(prog && ctrl);
-    QCOMPARE(v.model.ArrayConfig[1].Tipo, quint8(TipoProgramador));
-    QCOMPARE(v.model.ArrayConfig[2].Tipo, quint8(TipoControlador));
+    QCOMPARE(v.model.ArrayConfig[1].Tipo, quint8(ProgrammerType));
+    QCOMPARE(v.model.ArrayConfig[2].Tipo, quint8(ControllerType));
     QVERIFY(v.model.Avanzadas1[1].PCheckNProg && v.model.Avanzadas1[1].PCheckTemp);
     QVERIFY(!v.model.Avanzadas1[2].PCheckNProg && !v.model.Avanzadas1[2].PCheckNSeg &&
             !v.model.Avanzadas1[2].PCheckTemp);
@@ -176,15 +176,15 @@ void TestInstForm::panelNuevoSegunTipo() {
 
 void TestInstForm::numeroReusadoEmpiezaDeCero() {
     Ventana v;
-    v.form->AparatoCreate(TipoControlador);
-    v.form->AparatoCreate(TipoControlador);
+    v.form->AparatoCreate(ControllerType);
+    v.form->AparatoCreate(ControllerType);
     v.model.ArrayConfig[2].Titulo = QStringLiteral("Viejo");
     v.model.ArrayConfig[2].ID = 9;
     v.model.Avanzadas1[2].VActual = 1;
     v.model.Paneles[2].EnFalla = true;
     v.model.Paneles[2].NombrePartida = QStringLiteral("P1");
     v.form->EliminarUltimo();
-    v.form->AparatoCreate(TipoProgramador);
+    v.form->AparatoCreate(ProgrammerType);
     QCOMPARE(v.model.ArrayConfig[2].Titulo, QStringLiteral("Instrumento2"));
     QCOMPARE(v.model.ArrayConfig[2].ID, quint8(2));
     QCOMPARE(v.model.Avanzadas1[2].VActual, 4096);
@@ -198,7 +198,7 @@ void TestInstForm::veinteInstrumentosComoMaximo() {
         v.form->AparatoCreate(i % 2);
     QCOMPARE(v.model.CantidadAparatos.load(), quint8(21));
     QVERIFY(v.form->panel(20));
-    v.form->AparatoCreate(TipoControlador);
+    v.form->AparatoCreate(ControllerType);
     QCOMPARE(v.model.CantidadAparatos.load(), quint8(21));
     QVERIFY(!v.form->panel(21));
     QCOMPARE(v.posicion(20), QPoint(4 * W, 3 * H));
@@ -210,16 +210,16 @@ void TestInstForm::crearDesdeConfiguracion() {
     v.model.ActualizarMemoria();
     v.model.CargandoConfig = true;
     v.model.Config.Pedir_Partida = false;
-    v.model.ArrayConfig[1].Tipo = TipoControlador;
+    v.model.ArrayConfig[1].Tipo = ControllerType;
     v.model.ArrayConfig[1].Titulo = QStringLiteral("Horno A");
     v.model.ArrayConfig[1].Unidad = QStringLiteral("ºF");
     v.model.ArrayConfig[1].Habilitado = true;
     v.model.ArrayConfig[1].SalvarTabla = true;
     v.model.ArrayConfig[1].ID = 11;
-    v.model.ArrayConfig[2].Tipo = TipoProgramador;
+    v.model.ArrayConfig[2].Tipo = ProgrammerType;
     v.model.ArrayConfig[2].Habilitado = false;
     v.model.Avanzadas1[2].PCheckAl4 = false;
-    v.model.ArrayConfig[3].Tipo = TipoControlador;
+    v.model.ArrayConfig[3].Tipo = ControllerType;
     v.model.ContadorBarrido[1] = 33;
     v.model.Paneles[1].Grabar = true;
     v.form->FormCreate();
@@ -263,8 +263,8 @@ void TestInstForm::eliminarPreguntaYBorra() {
     Ventana v;
     QList<int> borrados;
     v.form->BorrarValores = [&borrados](int m) { borrados << m; };
-    v.form->AparatoCreate(TipoControlador);
-    v.form->AparatoCreate(TipoControlador);
+    v.form->AparatoCreate(ControllerType);
+    v.form->AparatoCreate(ControllerType);
     QWidget tabla;
     tabla.show();
     v.model.TableWindows[2] = TTableWindow{&tabla, true};
@@ -278,7 +278,7 @@ void TestInstForm::eliminarPreguntaYBorra() {
     QVERIFY(borrados.isEmpty());
     QVERIFY(tabla.isVisible());
 
-    v.form->AparatoCreate(TipoControlador);
+    v.form->AparatoCreate(ControllerType);
     cuadros.setAnswer(QMessageBox::Yes);
     v.form->PreguntarBorrado(v.form->EliminarUltimo());
     QCOMPARE(borrados, QList<int>{2});
@@ -294,7 +294,7 @@ void TestInstForm::errorAlBorrarSePropaga() {
     MessageBoxRecorder cuadros(QMessageBox::Yes);
     Ventana v;
     v.form->BorrarValores = [](int) { throw std::runtime_error("no such table: INSTRUMENTO1"); };
-    v.form->AparatoCreate(TipoControlador);
+    v.form->AparatoCreate(ControllerType);
     const int m = v.form->EliminarUltimo();
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, v.form->PreguntarBorrado(m));
     QCOMPARE(v.model.CantidadAparatos.load(), quint8(1)); // already removed
@@ -307,7 +307,7 @@ void TestInstForm::quitarDuranteAdquisicion() {
     MessageBoxRecorder cuadros(QMessageBox::No);
     Ventana v(4);
     for (int i = 0; i < 4; ++i) {
-        v.form->AparatoCreate(TipoControlador);
+        v.form->AparatoCreate(ControllerType);
         v.form->panel(i + 1)->HabClick();
     }
     int polls = 0;
@@ -335,7 +335,7 @@ void TestInstForm::quitarDuranteAdquisicion() {
             const int m = v.form->EliminarUltimo();
             QVERIFY(!v.form->panel(m));
         } else {
-            v.form->AparatoCreate(TipoControlador);
+            v.form->AparatoCreate(ControllerType);
             v.form->panel(v.model.CantidadAparatos - 1)->HabClick();
         }
     });
@@ -368,7 +368,7 @@ void TestInstForm::elegirTipo() {
         elegir.BitBtn1->click();
         QCOMPARE(elegir.result(), int(QDialog::Accepted));
     }
-    QCOMPARE(v.model.ArrayConfig[1].Tipo, quint8(TipoProgramador));
+    QCOMPARE(v.model.ArrayConfig[1].Tipo, quint8(ProgrammerType));
     {
         // Unchecking the one checked box leaves none: a controller.
         TFormaElegir elegir(*v.form);
@@ -376,7 +376,7 @@ void TestInstForm::elegirTipo() {
         QVERIFY(!elegir.Controlador->isChecked() && !elegir.Programador->isChecked());
         elegir.BitBtn1->click();
     }
-    QCOMPARE(v.model.ArrayConfig[2].Tipo, quint8(TipoControlador));
+    QCOMPARE(v.model.ArrayConfig[2].Tipo, quint8(ControllerType));
     {
         TFormaElegir elegir(*v.form);
         elegir.BitBtn2->click();
@@ -426,7 +426,7 @@ void TestInstForm::botonesDelMenuPrincipal() {
         f.ToolButton6Click();
     }
     QCOMPARE(f.model().CantidadAparatos.load(), quint8(21));
-    QCOMPARE(f.model().ArrayConfig[1].Tipo, quint8(TipoProgramador));
+    QCOMPARE(f.model().ArrayConfig[1].Tipo, quint8(ProgrammerType));
     QVERIFY(!f.NuevoInstrumento->isEnabled());
     QVERIFY(f.EliminarInstrumento->isEnabled());
 

@@ -26,9 +26,9 @@ PanelReading lectura(int n, bool programador) {
     l.Label4 = programador ? QStringLiteral("AL1:15%") : QStringLiteral("AL1:4%");
     l.Potencia = ReadingBar{programador ? 720 : 380, 1000};
     l.Alarma1 = ReadingBar{programador ? 150 : 40, 1000};
-    l.Alarma2 = programador ? Colores::Rojo : Colores::Granate;
-    l.Alarma3 = Colores::Granate;
-    l.Alarma4 = programador ? Colores::Granate : Colores::Rojo;
+    l.Alarma2 = programador ? Colors::Red : Colors::Maroon;
+    l.Alarma3 = Colors::Maroon;
+    l.Alarma4 = programador ? Colors::Maroon : Colors::Red;
     return l;
 }
 
@@ -54,8 +54,8 @@ void TestPanelsScreenshot::controladorYProgramador() {
     TMoviraComm comm;
     TInstForm form(model, comm);
     form.resize(2 * TFormaInstP::Ancho + 60, TFormaInstP::Alto + 40);
-    form.AparatoCreate(TipoControlador);
-    form.AparatoCreate(TipoProgramador);
+    form.AparatoCreate(ControllerType);
+    form.AparatoCreate(ProgrammerType);
     model.ArrayConfig[1].Titulo = QStringLiteral("Horno 1");
     model.ArrayConfig[2].Titulo = QStringLiteral("Rampa 2");
     for (int n = 1; n <= 2; ++n) {

@@ -75,7 +75,7 @@ int runPoll(const QStringList& args) {
                           QStringLiteral("--instrument is required"));
     QString error;
     qint64 n = 0;
-    if (!intOption(p, QStringLiteral("instrument"), 1, MaxInstrumentos, n, &error))
+    if (!intOption(p, QStringLiteral("instrument"), 1, MaxInstruments, n, &error))
         return usageError(QString::fromLatin1(PollUsage), error);
     qint64 timeout = 500;
     if (p.isSet(QStringLiteral("timeout")) &&

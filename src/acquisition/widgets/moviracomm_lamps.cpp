@@ -9,10 +9,10 @@ namespace {
 
 const QColor Sombra(128, 128, 128);
 const QColor Cuerpo(38, 88, 172);
-const QColor Lima(0, 255, 0);
-const QColor Verde(0, 128, 0);
-const QColor Rojo(255, 0, 0);
-const QColor Azul(0, 0, 255);
+const QColor Lime(0, 255, 0);
+const QColor Green(0, 128, 0);
+const QColor Red(255, 0, 0);
+const QColor Blue(0, 0, 255);
 
 // A shape given by its corners (x1,y1)-(x2,y2), the right and bottom edges
 // excluded as the original drawing calls count them.
@@ -84,8 +84,8 @@ void TMoviraCommLamps::Paint(QPainter& p, bool tx, bool rx, bool al) {
     for (int left : {6, 36, 66})
         p.drawEllipse(box(left, 6, left + 25, 31));
 
-    lamp(p, 8, tx ? Lima : Verde, QStringLiteral("Tx"));
-    lamp(p, 38, rx ? Lima : Verde, QStringLiteral("Rx"));
-    lamp(p, 68, al ? Rojo : Azul, QStringLiteral("Al"));
+    lamp(p, 8, tx ? Lime : Green, QStringLiteral("Tx"));
+    lamp(p, 38, rx ? Lime : Green, QStringLiteral("Rx"));
+    lamp(p, 68, al ? Red : Blue, QStringLiteral("Al"));
     p.restore();
 }

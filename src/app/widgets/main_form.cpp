@@ -327,7 +327,7 @@ bool TMainForm::StartUp() {
     // Choose and open the database, or end.
     if (!openDatabaseAtStartUp()) return false;
     // No room for another instrument.
-    if (m_model.CantidadAparatos == MaxInstrumentos + 1) NuevoInstrumento->setEnabled(false);
+    if (m_model.CantidadAparatos == MaxInstruments + 1) NuevoInstrumento->setEnabled(false);
     // The instruments window builds the panels and starts the clock.
     createInstForm();
     if (!Timer1->isActive()) Timer1->start();

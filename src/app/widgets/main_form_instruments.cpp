@@ -32,7 +32,7 @@ protected:
 // Add is possible below 20 instruments, remove while at least one exists.
 void actualizarBotones(TMainForm& f) {
     const int cantidad = f.model().CantidadAparatos.load();
-    f.NuevoInstrumento->setEnabled(cantidad <= MaxInstrumentos);
+    f.NuevoInstrumento->setEnabled(cantidad <= MaxInstruments);
     f.EliminarInstrumento->setEnabled(cantidad > 1);
 }
 

@@ -13,7 +13,7 @@ AnchosPaneles anchosPanelesEstado(int anchoPantalla) {
 }
 
 QString textoReloj(const QDateTime& ahora) {
-    return QStringLiteral("Día:") + ahora.toString(FormatoFechaCorta) + QStringLiteral("    ") +
+    return QStringLiteral("Día:") + ahora.toString(ShortDateFormat) + QStringLiteral("    ") +
            QStringLiteral("Hora") + QStringLiteral(":") + ahora.toString(FormatoHora);
 }
 

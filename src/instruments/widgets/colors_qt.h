@@ -8,7 +8,7 @@
 
 inline QColor toQColor(qint32 color) {
     const TRgb c = rgbFromColor(color);
-    return QColor(c.Rojo, c.Verde, c.Azul);
+    return QColor(c.Red, c.Green, c.Blue);
 }
 
 // The alpha channel is dropped: stored colours are opaque.

@@ -43,6 +43,6 @@ void TFormaElegir::ProgramadorClick(QCheckBox* clicked) {
 }
 
 void TFormaElegir::BitBtn1Click() {
-    m_instForm.AparatoCreate(Programador->isChecked() ? TipoProgramador : TipoControlador);
+    m_instForm.AparatoCreate(Programador->isChecked() ? ProgrammerType : ControllerType);
     accept();
 }

@@ -17,7 +17,7 @@ namespace {
 
 const QColor Plata(192, 192, 192);
 const QColor Gris(128, 128, 128);
-const QColor Granate(128, 0, 0);
+const QColor Maroon(128, 0, 0);
 
 QLabel* etiqueta(QWidget* parent, const QString& text, const QRect& geometria, const QFont& font,
                  const QColor& color) {
@@ -153,14 +153,14 @@ void TFormaInstP::crearPlaca() {
     const Qt::Alignment derecha = Qt::AlignRight | Qt::AlignVCenter;
     const Qt::Alignment izquierda = Qt::AlignLeft | Qt::AlignVCenter;
     valorActual = display(GroupBox4, QStringLiteral("00.00"), QRect(12, 33, 92, 31), 27,
-                          Colores::Lima, derecha);
-    SetPoint = display(GroupBox4, QStringLiteral("00.00"), QRect(17, 64, 87, 29), 24, Colores::Rojo,
+                          Colors::Lime, derecha);
+    SetPoint = display(GroupBox4, QStringLiteral("00.00"), QRect(17, 64, 87, 29), 24, Colors::Red,
                        derecha);
-    NProg = display(GroupBox4, QStringLiteral("00"), QRect(8, 96, 33, 25), 21, Colores::Rojo,
-                    izquierda);
-    NSeg = display(GroupBox4, QStringLiteral("00"), QRect(48, 96, 33, 25), 21, Colores::Lima,
+    NProg =
+        display(GroupBox4, QStringLiteral("00"), QRect(8, 96, 33, 25), 21, Colors::Red, izquierda);
+    NSeg = display(GroupBox4, QStringLiteral("00"), QRect(48, 96, 33, 25), 21, Colors::Lime,
                    izquierda);
-    Temp = display(GroupBox4, QStringLiteral("0000"), QRect(88, 96, 65, 25), 21, Colores::Lima,
+    Temp = display(GroupBox4, QStringLiteral("0000"), QRect(88, 96, 65, 25), 21, Colors::Lime,
                    izquierda);
     connect(SetPoint, &TDisplay::doubleClicked, this, &TFormaInstP::SetPointDblClick);
     for (TDisplay* d : {NProg, NSeg, Temp})
@@ -186,7 +186,7 @@ void TFormaInstP::crearLamparas() {
     const auto lampara = [this](int top) {
         auto* a = new TAlarma(GroupBox4);
         a->setGeometry(110, top, 15, 15);
-        a->setForeColor(Granate);
+        a->setForeColor(Maroon);
         a->setBackColor(Qt::white);
         a->setFlashColor(Gris);
         a->setFlashOffColor(Gris);
@@ -318,7 +318,7 @@ void TFormaInstP::HabilitarModulo(bool enable) {
         return;
     }
     GroupBox4->setTitleColor(colorTituloActivo());
-    ComLed->setForeColor(Granate);
+    ComLed->setForeColor(Maroon);
     aplicarColoresYNombres();
 }
 
@@ -381,7 +381,7 @@ void TFormaInstP::AplicarPropiedades() {
 }
 
 void TFormaInstP::Activafalse() {
-    m_model.TableWindows[static_cast<std::size_t>(m_n)].Abierta = false;
+    m_model.TableWindows[static_cast<std::size_t>(m_n)].Open = false;
 }
 
 void TFormaInstP::mostrarLectura(const PanelReading& l) {

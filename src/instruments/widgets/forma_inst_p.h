@@ -38,8 +38,8 @@ public:
     // The instrument number N (the tag of the panel, Hab, BotonTabla, SetPoint).
     int Tag() const { return m_n; }
     // The instrument's run-time state, model.Paneles[N].
-    TEstadoPanel& estado() { return m_model.Paneles[static_cast<std::size_t>(m_n)]; }
-    const TEstadoPanel& estado() const { return m_model.Paneles[static_cast<std::size_t>(m_n)]; }
+    PanelState& estado() { return m_model.Paneles[static_cast<std::size_t>(m_n)]; }
+    const PanelState& estado() const { return m_model.Paneles[static_cast<std::size_t>(m_n)]; }
     // The instrument's title, as the frame shows it.
     QString titulo() const;
 

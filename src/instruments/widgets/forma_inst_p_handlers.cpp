@@ -105,7 +105,7 @@ void TFormaInstP::BotonAceptarClick() {
 // and written to the set-point register.
 void TFormaInstP::escribirSetPoint() {
     const QString texto = Edit1->text();
-    const auto numero = leerNumeroDecimal(texto);
+    const auto numero = parseDecimalNumber(texto);
     if (!numero) {
         seleccionar(Edit1);
         return;
@@ -130,7 +130,7 @@ void TFormaInstP::escribirSetPoint() {
 }
 
 void TFormaInstP::escribirPotencia() {
-    const auto percentage = leerEntero(Edit1->text());
+    const auto percentage = parseInt32(Edit1->text());
     if (!percentage || *percentage < 0 || *percentage > 100) {
         seleccionar(Edit1);
         return;
@@ -156,7 +156,7 @@ void TFormaInstP::Button1Click() {
 }
 
 void TFormaInstP::Edit2Change(QLineEdit* edit) {
-    if (leerEntero(edit->text())) return;
+    if (parseInt32(edit->text())) return;
     seleccionar(edit);
     QApplication::beep();
 }
@@ -164,7 +164,7 @@ void TFormaInstP::Edit2Change(QLineEdit* edit) {
 // Captions first, then the three writes in order. A segment or time that is
 // not an integer raises the conversion error after the writes already sent.
 void TFormaInstP::BitBtn1Click() {
-    const auto programa = leerEntero(Edit2->text());
+    const auto programa = parseInt32(Edit2->text());
     if (!programa || *programa < 0 || *programa > MaximoPrograma) {
         QApplication::beep();
         seleccionar(Edit2);
@@ -186,7 +186,7 @@ void TFormaInstP::BitBtn2Click() {
 
 void TFormaInstP::HabClick() {
     if (m_model.CargandoConfig) return;
-    TEstadoPanel& e = estado();
+    PanelState& e = estado();
     if (!e.Habilitado) {
         HabilitarModulo(true);
         config().Habilitado = true;

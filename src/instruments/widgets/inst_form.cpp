@@ -91,7 +91,7 @@ void TInstForm::FormCreate() {
         p->MostrarElementos();
         p->HabilitarModulo(m_model.Paneles[i].Habilitado);
         m_model.ProximaX += p->width();
-        if (c.Tipo == TipoControlador) p->LayoutControlador();
+        if (c.Tipo == ControllerType) p->LayoutControlador();
         cerrarFilaSiLlena();
     }
     m_model.CargandoConfig = false;
@@ -100,7 +100,7 @@ void TInstForm::FormCreate() {
 
 void TInstForm::AparatoCreate(int tipo) {
     const int m = m_model.CantidadAparatos.load();
-    if (m > MaxInstrumentos) return;
+    if (m > MaxInstruments) return;
     m_model.ActualizarMemoria();
     granini(m_model, m, QString());
     prepareNewInstrument(m_model, m, tipo);
@@ -110,7 +110,7 @@ void TInstForm::AparatoCreate(int tipo) {
     p->Unidad->setText(QStringLiteral("ºC"));
     p->HabilitarModulo(false);
     m_model.ProximaX += p->width();
-    if (tipo == TipoControlador) p->LayoutControlador();
+    if (tipo == ControllerType) p->LayoutControlador();
     cerrarFilaSiLlena();
     m_model.CantidadAparatos.store(static_cast<quint8>(m + 1));
     // Keep every array one element longer than the count, as everywhere else.
@@ -156,7 +156,7 @@ void TInstForm::cerrarVentanaTabla(int m) {
     const auto i = static_cast<std::size_t>(m);
     if (i >= m_model.TableWindows.size()) return;
     TTableWindow& t = m_model.TableWindows[i];
-    if (!t.Abierta || !t.Form) return;
+    if (!t.Open || !t.Form) return;
     try {
         auto* w = qobject_cast<QWidget*>(t.Form.data());
         if (!w) return;
