@@ -17,64 +17,65 @@ namespace {
 
 using namespace ConfigKeys;
 
-const QString Puertos = QStringLiteral("Puertos");
-const QString General = QStringLiteral("General");
-const QString GraficoCombinado = QStringLiteral("Grafico Combinado");
-const QString Graficos = QStringLiteral("Graficos");
-const QString ClaveCantidad = QStringLiteral("cantidad de aparatos");
-const QString ClaveNivel = QStringLiteral("Nivel");
-const QString ClaveTableReadOnly = QStringLiteral("TableReadOnly");
-const QString ClavePasswordIngenieria = QStringLiteral("Password_Ingenieria");
-const QString ClavePasswordAvanzado = QStringLiteral("Password_Avanzado");
+const QString PortsSection = QStringLiteral("Puertos");
+const QString GeneralSection = QStringLiteral("General");
+const QString CombinedChartSection = QStringLiteral("Grafico Combinado");
+const QString ChartsSection = QStringLiteral("Graficos");
+const QString CountKey = QStringLiteral("cantidad de aparatos");
+const QString LevelKey = QStringLiteral("Nivel");
+const QString TableReadOnlyKey = QStringLiteral("TableReadOnly");
+const QString EngineeringPasswordKey = QStringLiteral("Password_Ingenieria");
+const QString AdvancedPasswordKey = QStringLiteral("Password_Avanzado");
 
-constexpr int CantidadMinima = 1;
-constexpr int CantidadMaxima = MaxInstruments + 1;
+constexpr int MinCount = 1;
+constexpr int MaxCount = MaxInstruments + 1;
 
 // ---- one value --------------------------------------------------------------
 
 // Integers that do not fit the field (a Nivel of 300, say) are no valid
 // setting: they give the default instead of a wrapped value.
-template <typename T> T parseInt32(const IniFile& ini, const QString& s, const QString& k, T def) {
+template <typename T>
+T readNarrowInteger(const IniFile& ini, const QString& s, const QString& k, T def) {
     const qint32 v = ini.readInteger(s, k, def);
     if (v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max()) return def;
     return static_cast<T>(v);
 }
 
-bool leerValor(const IniFile& ini, const QString& s, const QString& k, bool def) {
+bool readValue(const IniFile& ini, const QString& s, const QString& k, bool def) {
     return ini.readBool(s, k, def);
 }
-qint32 leerValor(const IniFile& ini, const QString& s, const QString& k, qint32 def) {
+qint32 readValue(const IniFile& ini, const QString& s, const QString& k, qint32 def) {
     return ini.readInteger(s, k, def);
 }
-quint8 leerValor(const IniFile& ini, const QString& s, const QString& k, quint8 def) {
-    return parseInt32<quint8>(ini, s, k, def);
+quint8 readValue(const IniFile& ini, const QString& s, const QString& k, quint8 def) {
+    return readNarrowInteger<quint8>(ini, s, k, def);
 }
-quint16 leerValor(const IniFile& ini, const QString& s, const QString& k, quint16 def) {
-    return parseInt32<quint16>(ini, s, k, def);
+quint16 readValue(const IniFile& ini, const QString& s, const QString& k, quint16 def) {
+    return readNarrowInteger<quint16>(ini, s, k, def);
 }
-double leerValor(const IniFile& ini, const QString& s, const QString& k, double def) {
+double readValue(const IniFile& ini, const QString& s, const QString& k, double def) {
     return ini.readFloat(s, k, def);
 }
-QString leerValor(const IniFile& ini, const QString& s, const QString& k, const QString& def) {
+QString readValue(const IniFile& ini, const QString& s, const QString& k, const QString& def) {
     return ini.readString(s, k, def);
 }
 
-void escribirValor(IniFile& ini, const QString& s, const QString& k, bool v) {
+void writeValue(IniFile& ini, const QString& s, const QString& k, bool v) {
     ini.writeBool(s, k, v);
 }
-void escribirValor(IniFile& ini, const QString& s, const QString& k, qint32 v) {
+void writeValue(IniFile& ini, const QString& s, const QString& k, qint32 v) {
     ini.writeInteger(s, k, v);
 }
-void escribirValor(IniFile& ini, const QString& s, const QString& k, quint8 v) {
+void writeValue(IniFile& ini, const QString& s, const QString& k, quint8 v) {
     ini.writeInteger(s, k, v);
 }
-void escribirValor(IniFile& ini, const QString& s, const QString& k, quint16 v) {
+void writeValue(IniFile& ini, const QString& s, const QString& k, quint16 v) {
     ini.writeInteger(s, k, v);
 }
-void escribirValor(IniFile& ini, const QString& s, const QString& k, double v) {
+void writeValue(IniFile& ini, const QString& s, const QString& k, double v) {
     ini.writeFloat(s, k, v);
 }
-void escribirValor(IniFile& ini, const QString& s, const QString& k, const QString& v) {
+void writeValue(IniFile& ini, const QString& s, const QString& k, const QString& v) {
     ini.writeString(s, k, v);
 }
 
@@ -82,69 +83,69 @@ void escribirValor(IniFile& ini, const QString& s, const QString& k, const QStri
 
 // Reads every key of the table into rec; a missing key gives the field of def.
 template <typename R, std::size_t N>
-void leerTabla(const IniFile& ini, const QString& seccion, const std::array<Clave<R>, N>& tabla,
-               R& rec, const R& def) {
-    for (const Clave<R>& c : tabla) {
-        const QString clave = QLatin1String(c.nombre);
-        std::visit([&](auto campo) { rec.*campo = leerValor(ini, seccion, clave, def.*campo); },
-                   c.campo);
+void readKeys(const IniFile& ini, const QString& section, const std::array<Key<R>, N>& keys, R& rec,
+              const R& def) {
+    for (const Key<R>& c : keys) {
+        const QString key = QLatin1String(c.name);
+        std::visit([&](auto field) { rec.*field = readValue(ini, section, key, def.*field); },
+                   c.field);
     }
 }
 
 template <typename R, std::size_t N>
-void escribirTabla(IniFile& ini, const QString& seccion, const std::array<Clave<R>, N>& tabla,
-                   const R& rec) {
-    for (const Clave<R>& c : tabla) {
-        const QString clave = QLatin1String(c.escrita ? c.escrita : c.nombre);
-        std::visit([&](auto campo) { escribirValor(ini, seccion, clave, rec.*campo); }, c.campo);
+void writeKeys(IniFile& ini, const QString& section, const std::array<Key<R>, N>& keys,
+               const R& rec) {
+    for (const Key<R>& c : keys) {
+        const QString key = QLatin1String(c.writtenAs ? c.writtenAs : c.name);
+        std::visit([&](auto field) { writeValue(ini, section, key, rec.*field); }, c.field);
     }
 }
 
-QString seccionInstrumento(int n) {
+QString instrumentSection(int n) {
     return QStringLiteral("Instrumento%1").arg(n);
 }
-QString seccionGrafico(int n) {
-    return seccionInstrumento(n) + QStringLiteral("Grafico");
+QString chartSection(int n) {
+    return instrumentSection(n) + QStringLiteral("Grafico");
 }
 
 // ---- loading ----------------------------------------------------------------
 
-void aviso(QStringList* avisos, const QString& texto) {
-    qCWarning(lcConfigFile).noquote() << texto;
-    if (avisos) avisos->append(texto);
+void warn(QStringList* warnings, const QString& text) {
+    qCWarning(lcConfigFile).noquote() << text;
+    if (warnings) warnings->append(text);
 }
 
-quint8 leerCantidad(const IniFile& ini, QStringList* avisos) {
-    const qint32 leida = ini.readInteger(General, ClaveCantidad, 2);
-    const qint32 cantidad = std::clamp(leida, CantidadMinima, CantidadMaxima);
-    if (cantidad != leida)
-        aviso(avisos, QStringLiteral("El archivo de configuración \"%1\" indica %2 en \"%3\"; "
-                                     "se usa %4 (máximo %5 instrumentos).")
-                          .arg(QDir::toNativeSeparators(ini.path()))
-                          .arg(leida)
-                          .arg(ClaveCantidad)
-                          .arg(cantidad)
-                          .arg(MaxInstruments));
-    return static_cast<quint8>(cantidad);
+quint8 readCount(const IniFile& ini, QStringList* warnings) {
+    const qint32 read = ini.readInteger(GeneralSection, CountKey, 2);
+    const qint32 count = std::clamp(read, MinCount, MaxCount);
+    if (count != read)
+        warn(warnings, QStringLiteral("El archivo de configuración \"%1\" indica %2 en \"%3\"; "
+                                      "se usa %4 (máximo %5 instrumentos).")
+                           .arg(QDir::toNativeSeparators(ini.path()))
+                           .arg(read)
+                           .arg(CountKey)
+                           .arg(count)
+                           .arg(MaxInstruments));
+    return static_cast<quint8>(count);
 }
 
-void leerPasswords(const IniFile& ini, Tconfig& c) {
+void readPasswords(const IniFile& ini, Tconfig& c) {
     // A clear value from an older file becomes a verifier at once, so the
     // next save writes the hash.
     c.Password_Ingenieria =
-        normalizePasswordVerifier(ini.readString(General, ClavePasswordIngenieria, {}));
+        normalizePasswordVerifier(ini.readString(GeneralSection, EngineeringPasswordKey, {}));
     c.Password_Avanzado =
-        normalizePasswordVerifier(ini.readString(General, ClavePasswordAvanzado, {}));
+        normalizePasswordVerifier(ini.readString(GeneralSection, AdvancedPasswordKey, {}));
 }
 
-void leerConfigRestante(const IniFile& ini, Tconfig& c) {
+void readRemainingConfig(const IniFile& ini, Tconfig& c) {
     static const Tconfig def;
-    leerTabla(ini, General, GeneralLeidaTrasCantidad, c, def);
-    if (c.Mantener_Nivel) c.Nivel = leerValor(ini, General, ClaveNivel, def.Nivel);
-    leerPasswords(ini, c);
-    leerTabla(ini, GraficoCombinado, GraficoCombinadoClaves, c, def);
-    leerTabla(ini, Graficos, GraficosClaves, c, def);
-    c.TableReadOnly = ini.readBool(General, ClaveTableReadOnly, def.TableReadOnly);
+    readKeys(ini, GeneralSection, GeneralReadAfterCount, c, def);
+    if (c.Mantener_Nivel) c.Nivel = readValue(ini, GeneralSection, LevelKey, def.Nivel);
+    readPasswords(ini, c);
+    readKeys(ini, CombinedChartSection, CombinedChartKeys, c, def);
+    readKeys(ini, ChartsSection, ChartsKeys, c, def);
+    c.TableReadOnly = ini.readBool(GeneralSection, TableReadOnlyKey, def.TableReadOnly);
 }
 
 bool validInstrument(const InstrumentModel& model, int n) {
@@ -152,19 +153,19 @@ bool validInstrument(const InstrumentModel& model, int n) {
     return n >= 1 && n < size && n <= MaxInstruments;
 }
 
-void leerInstrumento(InstrumentModel& model, int n, const IniFile& ini) {
+void readInstrument(InstrumentModel& model, int n, const IniFile& ini) {
     if (!validInstrument(model, n)) {
         qCWarning(lcConfigFile) << "granini: instrument" << n << "outside the arrays";
         return;
     }
     const auto i = static_cast<std::size_t>(n);
-    const QString sec = seccionInstrumento(n);
+    const QString sec = instrumentSection(n);
     const TarrayConfig defArray = InstrumentModel::defaultArrayConfig(n);
-    leerTabla(ini, sec, ArrayConfigClaves, model.ArrayConfig[i], defArray);
-    leerTabla(ini, sec, Avanzadas1Claves, model.Avanzadas1[i], TAvanzadas1{});
-    leerTabla(ini, sec, Avanzadas2Claves, model.Avanzadas2[i], Tavanzadas2{});
-    leerTabla(ini, sec, GindividualClaves, model.Gindividual[i], TGindividual{});
-    leerTabla(ini, seccionGrafico(n), GcombinadaClaves, model.Gcombinada[i], TGcombinada{});
+    readKeys(ini, sec, ArrayConfigKeys, model.ArrayConfig[i], defArray);
+    readKeys(ini, sec, Avanzadas1Keys, model.Avanzadas1[i], TAvanzadas1{});
+    readKeys(ini, sec, Avanzadas2Keys, model.Avanzadas2[i], Tavanzadas2{});
+    readKeys(ini, sec, GindividualKeys, model.Gindividual[i], TGindividual{});
+    readKeys(ini, chartSection(n), GcombinadaKeys, model.Gcombinada[i], TGcombinada{});
     // The panel state starts from the record, so a save made before the panels
     // exist still writes the enabled flag that was read.
     model.Paneles[i].Habilitado = model.ArrayConfig[i].Habilitado;
@@ -172,64 +173,64 @@ void leerInstrumento(InstrumentModel& model, int n, const IniFile& ini) {
 
 // ---- saving -----------------------------------------------------------------
 
-void escribirGeneral(IniFile& ini, const InstrumentModel& model) {
+void writeGeneral(IniFile& ini, const InstrumentModel& model) {
     const Tconfig& c = model.Config;
-    escribirTabla(ini, Puertos, PuertosClaves, c);
-    escribirTabla(ini, General, GeneralAntesDeCantidad, c);
-    ini.writeInteger(General, ClaveCantidad, model.CantidadAparatos.load());
-    escribirTabla(ini, General, GeneralEscritaTrasCantidad, c);
-    escribirTabla(ini, GraficoCombinado, GraficoCombinadoClaves, c);
-    escribirTabla(ini, Graficos, GraficosClaves, c);
-    ini.writeBool(General, ClaveTableReadOnly, c.TableReadOnly);
+    writeKeys(ini, PortsSection, PortKeys, c);
+    writeKeys(ini, GeneralSection, GeneralBeforeCount, c);
+    ini.writeInteger(GeneralSection, CountKey, model.CantidadAparatos.load());
+    writeKeys(ini, GeneralSection, GeneralWrittenAfterCount, c);
+    writeKeys(ini, CombinedChartSection, CombinedChartKeys, c);
+    writeKeys(ini, ChartsSection, ChartsKeys, c);
+    ini.writeBool(GeneralSection, TableReadOnlyKey, c.TableReadOnly);
 }
 
-void escribirInstrumento(IniFile& ini, const InstrumentModel& model, int n) {
+void writeInstrument(IniFile& ini, const InstrumentModel& model, int n) {
     const auto i = static_cast<std::size_t>(n);
-    const QString sec = seccionInstrumento(n);
+    const QString sec = instrumentSection(n);
     // Enabled flag, title and unit as the panel shows them: the panel keeps
     // its edits of the title and unit in ArrayConfig, its enabled state here.
     TarrayConfig array = model.ArrayConfig[i];
     array.Habilitado = model.Paneles[i].Habilitado;
-    escribirTabla(ini, sec, ArrayConfigClaves, array);
-    escribirTabla(ini, sec, Avanzadas1Claves, model.Avanzadas1[i]);
-    escribirTabla(ini, sec, Avanzadas2Claves, model.Avanzadas2[i]);
-    escribirTabla(ini, seccionGrafico(n), GcombinadaClaves, model.Gcombinada[i]);
-    escribirTabla(ini, sec, GindividualClaves, model.Gindividual[i]);
+    writeKeys(ini, sec, ArrayConfigKeys, array);
+    writeKeys(ini, sec, Avanzadas1Keys, model.Avanzadas1[i]);
+    writeKeys(ini, sec, Avanzadas2Keys, model.Avanzadas2[i]);
+    writeKeys(ini, chartSection(n), GcombinadaKeys, model.Gcombinada[i]);
+    writeKeys(ini, sec, GindividualKeys, model.Gindividual[i]);
 }
 
 // Instruments that the arrays really hold; they are sized together with the
 // count, but a save must never read past them.
-int instrumentosGuardables(const InstrumentModel& model) {
-    const std::size_t menor =
+int savableInstruments(const InstrumentModel& model) {
+    const std::size_t smallest =
         std::min({model.Paneles.size(), model.ArrayConfig.size(), model.Avanzadas1.size(),
                   model.Avanzadas2.size(), model.Gindividual.size(), model.Gcombinada.size()});
-    const int contados = model.CantidadAparatos.load() - 1;
-    return std::max(0, std::min(contados, static_cast<int>(menor) - 1));
+    const int counted = model.CantidadAparatos.load() - 1;
+    return std::max(0, std::min(counted, static_cast<int>(smallest) - 1));
 }
 
 } // namespace
 
-void CargarIni(InstrumentModel& model, QStringList* avisos) {
+void CargarIni(InstrumentModel& model, QStringList* warnings) {
     model.CargandoConfig = true;
     IniFile ini;
     if (ini.load(model.RutaIni) == IniFile::LoadResult::Unreadable)
-        aviso(avisos, QStringLiteral("No se pudo leer el archivo de configuración \"%1\"; "
-                                     "se usan los valores por omisión.")
-                          .arg(QDir::toNativeSeparators(model.RutaIni)));
+        warn(warnings, QStringLiteral("No se pudo leer el archivo de configuración \"%1\"; "
+                                      "se usan los valores por omisión.")
+                           .arg(QDir::toNativeSeparators(model.RutaIni)));
     static const Tconfig def;
-    leerTabla(ini, Puertos, PuertosClaves, model.Config, def);
-    leerTabla(ini, General, GeneralAntesDeCantidad, model.Config, def);
-    model.CantidadAparatos = leerCantidad(ini, avisos);
+    readKeys(ini, PortsSection, PortKeys, model.Config, def);
+    readKeys(ini, GeneralSection, GeneralBeforeCount, model.Config, def);
+    model.CantidadAparatos = readCount(ini, warnings);
     model.ActualizarMemoria();
-    leerConfigRestante(ini, model.Config);
+    readRemainingConfig(ini, model.Config);
     for (int n = 1; n < model.CantidadAparatos.load(); ++n)
-        leerInstrumento(model, n, ini);
+        readInstrument(model, n, ini);
 }
 
 void granini(InstrumentModel& model, int n, const QString& path) {
     IniFile ini;
     if (!path.isEmpty()) ini.load(path);
-    leerInstrumento(model, n, ini);
+    readInstrument(model, n, ini);
 }
 
 void SalvarIni(const InstrumentModel& model) {
@@ -240,13 +241,13 @@ void SalvarIni(const InstrumentModel& model) {
         throw IniWriteError(QStringLiteral("No se pudo leer el archivo de configuración \"%1\" "
                                            "para actualizarlo; no se guardó la configuración.")
                                 .arg(QDir::toNativeSeparators(model.RutaIni)));
-    escribirGeneral(ini, model);
-    const int instrumentos = instrumentosGuardables(model);
-    for (int n = 1; n <= instrumentos; ++n)
-        escribirInstrumento(ini, model, n);
+    writeGeneral(ini, model);
+    const int instruments = savableInstruments(model);
+    for (int n = 1; n <= instruments; ++n)
+        writeInstrument(ini, model, n);
     ini.save();
 }
 
-QString rutaIniPara(const QString& programDir) {
+QString iniPathFor(const QString& programDir) {
     return QDir::cleanPath(programDir + QStringLiteral("/MVdatos/Movira.ini"));
 }

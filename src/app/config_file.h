@@ -9,8 +9,8 @@ class InstrumentModel;
 
 // Loads every setting from model.RutaIni. A missing or unreadable file gives
 // the defaults; never throws. Problems worth telling the user (an unreadable
-// file, an instrument count out of range) are added to avisos when given.
-void CargarIni(InstrumentModel& model, QStringList* avisos = nullptr);
+// file, an instrument count out of range) are added to warnings when given.
+void CargarIni(InstrumentModel& model, QStringList* warnings = nullptr);
 
 // Loads the settings of instrument n from the file at path into the
 // per-instrument records. An empty path reads nothing: every field takes its
@@ -23,4 +23,4 @@ void granini(InstrumentModel& model, int n, const QString& path);
 void SalvarIni(const InstrumentModel& model);
 
 // The configuration file of a program folder: <dir>/MVdatos/Movira.ini.
-QString rutaIniPara(const QString& programDir);
+QString iniPathFor(const QString& programDir);

@@ -12,59 +12,59 @@
 
 namespace ConfigKeys {
 
-template <typename R> struct Clave {
-    const char* nombre; // as read (names match without regard to case)
+template <typename R> struct Key {
+    const char* name; // as read (names match without regard to case)
     std::variant<bool R::*, qint32 R::*, quint8 R::*, quint16 R::*, double R::*, QString R::*>
-        campo;
-    const char* escrita = nullptr; // the writer's spelling, where it differs
+        field;
+    const char* writtenAs = nullptr; // the writer's spelling, where it differs
 };
 
 // Most keys are spelt as their field.
-#define MOVIRA_CLAVE(R, f)                                                                         \
-    Clave<R> {                                                                                     \
+#define MOVIRA_KEY(R, f)                                                                           \
+    Key<R> {                                                                                       \
 #f, &R::f                                                                                  \
     }
 
 // ---- Tconfig ----------------------------------------------------------------
-#define K(f) MOVIRA_CLAVE(Tconfig, f)
-inline const auto PuertosClaves = std::to_array<Clave<Tconfig>>({K(Puerto), K(BaudRate)});
+#define K(f) MOVIRA_KEY(Tconfig, f)
+inline const auto PortKeys = std::to_array<Key<Tconfig>>({K(Puerto), K(BaudRate)});
 
 // "General" as far as "cantidad de aparatos", which is handled on its own.
-inline const auto GeneralAntesDeCantidad = std::to_array<Clave<Tconfig>>({K(TiempoScan)});
+inline const auto GeneralBeforeCount = std::to_array<Key<Tconfig>>({K(TiempoScan)});
 
 // The rest of "General" in reading order; "Nivel", the passwords and
 // "TableReadOnly" have rules of their own.
-inline const auto GeneralLeidaTrasCantidad =
-    std::to_array<Clave<Tconfig>>({K(Sincronismo), K(TiempoSinc), K(DTR), K(RTS), K(ADir),
-                                   K(TecladoVirtual), K(Pedir_Partida), K(Mantener_Nivel)});
+inline const auto GeneralReadAfterCount =
+    std::to_array<Key<Tconfig>>({K(Sincronismo), K(TiempoSinc), K(DTR), K(RTS), K(ADir),
+                                 K(TecladoVirtual), K(Pedir_Partida), K(Mantener_Nivel)});
 
 // The rest of "General" in writing order ("TableReadOnly" comes last, after
 // the chart sections).
-inline const auto GeneralEscritaTrasCantidad = std::to_array<Clave<Tconfig>>(
+inline const auto GeneralWrittenAfterCount = std::to_array<Key<Tconfig>>(
     {K(Sincronismo), K(Pedir_Partida), K(Mantener_Nivel), K(Nivel), K(Password_Ingenieria),
      K(Password_Avanzado), K(TiempoSinc), K(DTR), K(RTS), K(ADir), K(TecladoVirtual)});
 
-inline const auto GraficoCombinadoClaves =
-    std::to_array<Clave<Tconfig>>({K(espesor), K(Tiempo), K(dias), K(Puntos), K(maximoizq),
-                                   K(minimoizq), K(maximoder), K(minimoder)});
+inline const auto CombinedChartKeys =
+    std::to_array<Key<Tconfig>>({K(espesor), K(Tiempo), K(dias), K(Puntos), K(maximoizq),
+                                 K(minimoizq), K(maximoder), K(minimoder)});
 
-inline const auto GraficosClaves = std::to_array<Clave<Tconfig>>({K(ordenar)});
+inline const auto ChartsKeys = std::to_array<Key<Tconfig>>({K(ordenar)});
 #undef K
 
 // ---- per instrument, section "Instrumento<N>" --------------------------------
-#define K(f) MOVIRA_CLAVE(TarrayConfig, f)
-inline const auto ArrayConfigClaves =
-    std::to_array<Clave<TarrayConfig>>({{"Tipo de instrumento", &TarrayConfig::Tipo},
-                                        K(Habilitado),
-                                        K(Titulo),
-                                        K(Unidad),
-                                        K(ID),
-                                        K(SalvarTabla),
-                                        K(Barrido)});
+#define K(f) MOVIRA_KEY(TarrayConfig, f)
+inline const auto ArrayConfigKeys =
+    std::to_array<Key<TarrayConfig>>({{"Tipo de instrumento", &TarrayConfig::Tipo},
+                                      K(Habilitado),
+                                      K(Titulo),
+                                      K(Unidad),
+                                      K(ID),
+                                      K(SalvarTabla),
+                                      K(Barrido)});
 #undef K
 
-#define K(f) MOVIRA_CLAVE(TAvanzadas1, f)
-inline const auto Avanzadas1Claves = std::to_array<Clave<TAvanzadas1>>({
+#define K(f) MOVIRA_KEY(TAvanzadas1, f)
+inline const auto Avanzadas1Keys = std::to_array<Key<TAvanzadas1>>({
     K(PCheckVA),
     K(PCheckSPRd),
     K(PCheckNProg),
@@ -122,8 +122,8 @@ inline const auto Avanzadas1Claves = std::to_array<Clave<TAvanzadas1>>({
 });
 #undef K
 
-#define K(f) MOVIRA_CLAVE(Tavanzadas2, f)
-inline const auto Avanzadas2Claves = std::to_array<Clave<Tavanzadas2>>({
+#define K(f) MOVIRA_KEY(Tavanzadas2, f)
+inline const auto Avanzadas2Keys = std::to_array<Key<Tavanzadas2>>({
     K(SP1),       K(SP2),       K(AL1),      K(AL2),      K(RS1),       K(RS2),       K(IN1),
     K(IN2),       K(DR1),       K(DR2),      K(AB1),      K(AB2),       K(ABA1),      K(ABA2),
     K(ST1),       K(ST2),       K(SSP1),     K(SSP2),     K(SAL1),      K(SAL2),      K(SRS1),
@@ -137,8 +137,8 @@ inline const auto Avanzadas2Claves = std::to_array<Clave<Tavanzadas2>>({
 #undef K
 
 // The instrument chart keys, also in section "Instrumento<N>".
-#define K(f) MOVIRA_CLAVE(TGindividual, f)
-inline const auto GindividualClaves = std::to_array<Clave<TGindividual>>({
+#define K(f) MOVIRA_KEY(TGindividual, f)
+inline const auto GindividualKeys = std::to_array<Key<TGindividual>>({
     K(ColorVActual), K(ColorSetPoint), K(ColorPot),   K(ColorAl1),
     K(ColorAl2),     K(ColorAl3),      K(ColorAl4),   K(EspesorLinea),
     K(Tiempo),       K(dias),          K(MaximoTemp), K(MinimoTemp),
@@ -150,8 +150,8 @@ inline const auto GindividualClaves = std::to_array<Clave<TGindividual>>({
 #undef K
 
 // ---- per instrument, section "Instrumento<N>Grafico" -------------------------
-#define K(f) MOVIRA_CLAVE(TGcombinada, f)
-inline const auto GcombinadaClaves = std::to_array<Clave<TGcombinada>>({
+#define K(f) MOVIRA_KEY(TGcombinada, f)
+inline const auto GcombinadaKeys = std::to_array<Key<TGcombinada>>({
     K(ValorMedidoT), K(SetPointT),    K(PotenciaT), K(Alarma1T),  K(Alarma2T), K(Alarma3T),
     K(Alarma4T),     K(ValorMedidoG), K(SetPointG), K(PotenciaG), K(Alarma1G), K(Alarma2G),
     K(Alarma3G),     K(Alarma4G),     K(CLVM),      K(CLSP),      K(CLPOT),    K(CLAL1),
@@ -159,6 +159,6 @@ inline const auto GcombinadaClaves = std::to_array<Clave<TGcombinada>>({
 });
 #undef K
 
-#undef MOVIRA_CLAVE
+#undef MOVIRA_KEY
 
 } // namespace ConfigKeys

@@ -52,7 +52,7 @@ private:
 
 namespace {
 
-using ConfigKeys::Clave;
+using ConfigKeys::Key;
 
 // ---- changing and comparing every field through the key tables ----
 
@@ -72,30 +72,30 @@ template <typename T> T otroValor(T def, int i) {
 }
 
 template <typename R, std::size_t N>
-void cambiarTodo(R& rec, const std::array<Clave<R>, N>& tabla, int semilla) {
+void cambiarTodo(R& rec, const std::array<Key<R>, N>& tabla, int semilla) {
     int i = semilla;
-    for (const Clave<R>& c : tabla)
-        std::visit([&](auto campo) { rec.*campo = otroValor(rec.*campo, i++); }, c.campo);
+    for (const Key<R>& c : tabla)
+        std::visit([&](auto field) { rec.*field = otroValor(rec.*field, i++); }, c.field);
 }
 
 template <typename R, std::size_t N>
-void compararTodo(const R& a, const R& b, const std::array<Clave<R>, N>& tabla,
+void compararTodo(const R& a, const R& b, const std::array<Key<R>, N>& tabla,
                   QStringList& distintos) {
-    for (const Clave<R>& c : tabla)
+    for (const Key<R>& c : tabla)
         std::visit(
-            [&](auto campo) {
-                if (!(a.*campo == b.*campo)) distintos << QLatin1String(c.nombre);
+            [&](auto field) {
+                if (!(a.*field == b.*field)) distintos << QLatin1String(c.name);
             },
-            c.campo);
+            c.field);
 }
 
 void cambiarConfig(Tconfig& c) {
     using namespace ConfigKeys;
-    cambiarTodo(c, PuertosClaves, 1);
-    cambiarTodo(c, GeneralAntesDeCantidad, 10);
-    cambiarTodo(c, GeneralEscritaTrasCantidad, 20);
-    cambiarTodo(c, GraficoCombinadoClaves, 40);
-    cambiarTodo(c, GraficosClaves, 60);
+    cambiarTodo(c, PortKeys, 1);
+    cambiarTodo(c, GeneralBeforeCount, 10);
+    cambiarTodo(c, GeneralWrittenAfterCount, 20);
+    cambiarTodo(c, CombinedChartKeys, 40);
+    cambiarTodo(c, ChartsKeys, 60);
     c.TableReadOnly = false;
     c.Mantener_Nivel = true; // so that Nivel is read back
     c.Password_Ingenieria = makePasswordVerifier(QStringLiteral("ing"), 1000);
@@ -106,22 +106,22 @@ void cambiarInstrumento(InstrumentModel& m, int n) {
     using namespace ConfigKeys;
     const auto i = static_cast<std::size_t>(n);
     const int s = 100 * n;
-    cambiarTodo(m.ArrayConfig[i], ArrayConfigClaves, s);
-    cambiarTodo(m.Avanzadas1[i], Avanzadas1Claves, s + 10);
-    cambiarTodo(m.Avanzadas2[i], Avanzadas2Claves, s + 20);
-    cambiarTodo(m.Gindividual[i], GindividualClaves, s + 30);
-    cambiarTodo(m.Gcombinada[i], GcombinadaClaves, s + 40);
+    cambiarTodo(m.ArrayConfig[i], ArrayConfigKeys, s);
+    cambiarTodo(m.Avanzadas1[i], Avanzadas1Keys, s + 10);
+    cambiarTodo(m.Avanzadas2[i], Avanzadas2Keys, s + 20);
+    cambiarTodo(m.Gindividual[i], GindividualKeys, s + 30);
+    cambiarTodo(m.Gcombinada[i], GcombinadaKeys, s + 40);
     m.Paneles[i].Habilitado = m.ArrayConfig[i].Habilitado;
 }
 
 QStringList diferencias(const InstrumentModel& a, const InstrumentModel& b) {
     using namespace ConfigKeys;
     QStringList d;
-    compararTodo(a.Config, b.Config, PuertosClaves, d);
-    compararTodo(a.Config, b.Config, GeneralAntesDeCantidad, d);
-    compararTodo(a.Config, b.Config, GeneralEscritaTrasCantidad, d);
-    compararTodo(a.Config, b.Config, GraficoCombinadoClaves, d);
-    compararTodo(a.Config, b.Config, GraficosClaves, d);
+    compararTodo(a.Config, b.Config, PortKeys, d);
+    compararTodo(a.Config, b.Config, GeneralBeforeCount, d);
+    compararTodo(a.Config, b.Config, GeneralWrittenAfterCount, d);
+    compararTodo(a.Config, b.Config, CombinedChartKeys, d);
+    compararTodo(a.Config, b.Config, ChartsKeys, d);
     if (a.Config.TableReadOnly != b.Config.TableReadOnly) d << QStringLiteral("TableReadOnly");
     if (a.CantidadAparatos.load() != b.CantidadAparatos.load())
         d << QStringLiteral("cantidad de aparatos");
@@ -129,11 +129,11 @@ QStringList diferencias(const InstrumentModel& a, const InstrumentModel& b) {
         const auto i = static_cast<std::size_t>(n);
         const QString p = QStringLiteral("Instrumento%1.").arg(n);
         QStringList e;
-        compararTodo(a.ArrayConfig[i], b.ArrayConfig[i], ArrayConfigClaves, e);
-        compararTodo(a.Avanzadas1[i], b.Avanzadas1[i], Avanzadas1Claves, e);
-        compararTodo(a.Avanzadas2[i], b.Avanzadas2[i], Avanzadas2Claves, e);
-        compararTodo(a.Gindividual[i], b.Gindividual[i], GindividualClaves, e);
-        compararTodo(a.Gcombinada[i], b.Gcombinada[i], GcombinadaClaves, e);
+        compararTodo(a.ArrayConfig[i], b.ArrayConfig[i], ArrayConfigKeys, e);
+        compararTodo(a.Avanzadas1[i], b.Avanzadas1[i], Avanzadas1Keys, e);
+        compararTodo(a.Avanzadas2[i], b.Avanzadas2[i], Avanzadas2Keys, e);
+        compararTodo(a.Gindividual[i], b.Gindividual[i], GindividualKeys, e);
+        compararTodo(a.Gcombinada[i], b.Gcombinada[i], GcombinadaKeys, e);
         for (const QString& k : e)
             d << p + k;
     }
@@ -482,7 +482,7 @@ void TestConfigFile::graniniWithoutFileGivesDefaults() {
     // Numbers outside the arrays are refused, not written past the end.
     granini(m, 6, QString());
     granini(m, 0, QString());
-    QCOMPARE(rutaIniPara(QStringLiteral("/opt/movira")),
+    QCOMPARE(iniPathFor(QStringLiteral("/opt/movira")),
              QStringLiteral("/opt/movira/MVdatos/Movira.ini"));
 }
 

@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     useCommaDecimalLocale();
-    const QString ruta = rutaIniPara(QString::fromLocal8Bit(argv[1]));
+    const QString ruta = iniPathFor(QString::fromLocal8Bit(argv[1]));
     QDir().mkpath(QFileInfo(ruta).absolutePath());
     QFile semilla(ruta);
     if (!semilla.open(QIODevice::WriteOnly)) return 1;

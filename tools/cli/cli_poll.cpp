@@ -89,7 +89,7 @@ int runPoll(const QStringList& args) {
             ? p.value(QStringLiteral("home"))
             : qEnvironmentVariable("MOVIRA_HOME", QCoreApplication::applicationDirPath());
     InstrumentModel model;
-    model.RutaIni = rutaIniPara(home);
+    model.RutaIni = iniPathFor(home);
     CargarIni(model);
     if (n >= model.CantidadAparatos.load())
         return usageError(QString::fromLatin1(PollUsage),

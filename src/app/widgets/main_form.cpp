@@ -103,7 +103,7 @@ void TMainForm::FormCreate() {
         AppContext{m_model, ModComm1, *m_session, *ADOConnection1, *Datos});
     connectSession();
     // The configuration file of the program folder.
-    m_model.RutaIni = rutaIniPara(m_options.programDir);
+    m_model.RutaIni = iniPathFor(m_options.programDir);
     CargarIni(m_model);
     // COM names map to devices through the "Puertos" section of this folder's file.
     ModComm1.setPortMap(m_options.programDir);
