@@ -2,7 +2,9 @@
 // an instrument table that already holds 0, 100 000 and 1 000 000 rows.
 //   bench_recorder [ROWS_PER_SIZE] [FOLDER]
 // FOLDER is where the database files go (default: a temporary folder); put it
-// on the disk the program records to, since the commit's sync dominates.
+// on the disk the program records to, since the commit's syncs dominate. In
+// turn with the rows it times one page overwritten and synced in that folder:
+// the least any durable commit can cost on that disk.
 #include "bench_stats.h"
 
 #include "acquisition/recorder.h"
@@ -19,6 +21,10 @@
 #include <cstdio>
 #include <memory>
 #include <vector>
+
+#if defined(Q_OS_UNIX)
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -85,6 +91,43 @@ struct Banco {
     }
 };
 
+// One 4 KiB page overwritten in place and synced as SQLite syncs on this
+// system (fdatasync where there is one), timed: the disk's floor for a commit.
+struct SyncProbe {
+    QFile file;
+    QByteArray page = QByteArray(4096, 'x');
+    std::vector<double> ms;
+
+    explicit SyncProbe(const QString& folder) : file(folder + QStringLiteral("/bench_sync.probe")) {
+        if (!file.open(QIODevice::ReadWrite | QIODevice::Truncate)) {
+            std::fprintf(stderr, "cannot write in %s\n", qPrintable(folder));
+            std::exit(1);
+        }
+        file.write(page);
+        file.flush();
+    }
+    ~SyncProbe() {
+        file.close();
+        file.remove();
+    }
+
+    void measure() {
+#if defined(Q_OS_UNIX)
+        QElapsedTimer timer;
+        timer.start();
+        file.seek(0);
+        file.write(page);
+        file.flush();
+#if defined(Q_OS_LINUX)
+        ::fdatasync(file.handle());
+#else
+        ::fsync(file.handle());
+#endif
+        ms.push_back(double(timer.nsecsElapsed()) / 1e6);
+#endif
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -101,17 +144,25 @@ int main(int argc, char** argv) {
         std::vector<std::unique_ptr<Banco>> bancos;
         for (int size : sizes)
             bancos.push_back(std::make_unique<Banco>(folder, size));
-        // The sizes take turns row by row, so a slow spell of the disk
-        // falls on all of them alike.
+        SyncProbe probe(folder);
+        // The sizes and the probe take turns row by row, so a slow spell of
+        // the disk falls on all of them alike.
         for (int i = 0; i < muestras; ++i) {
             for (auto& banco : bancos)
                 banco->grabar(i);
+            probe.measure();
         }
         const double vacia = BenchStats(bancos[0]->ms).median();
         for (std::size_t k = 0; k < bancos.size(); ++k) {
             const BenchStats r(bancos[k]->ms);
             std::printf("%12d %12.3f %12.3f %12.3f %9.2fx\n", sizes[k], r.median(),
                         r.percentile(0.9), r.mean(), r.median() / vacia);
+        }
+        if (!probe.ms.empty()) {
+            const BenchStats disk(probe.ms);
+            std::printf("one page written and synced: median %.3f ms, p90 %.3f ms, mean %.3f ms; "
+                        "an empty table's row takes %.1f of them\n",
+                        disk.median(), disk.percentile(0.9), disk.mean(), vacia / disk.median());
         }
     } catch (const TDatabaseError& e) {
         std::fprintf(stderr, "database error: %s\n", e.what());
