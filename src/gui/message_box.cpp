@@ -11,9 +11,9 @@ void setMessageBoxHook(MessageBoxHook h) {
     hook() = std::move(h);
 }
 
-QMessageBox::StandardButton mostrarMensaje(QWidget* parent, QMessageBox::Icon icon,
-                                           const QString& title, const QString& text,
-                                           QMessageBox::StandardButtons buttons) {
+QMessageBox::StandardButton showMessage(QWidget* parent, QMessageBox::Icon icon,
+                                        const QString& title, const QString& text,
+                                        QMessageBox::StandardButtons buttons) {
     if (hook()) return hook()(icon, title, text, buttons);
     QMessageBox box(icon, title, text, buttons, parent);
     box.setWindowModality(Qt::ApplicationModal);

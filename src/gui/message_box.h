@@ -1,5 +1,5 @@
 #pragma once
-// Every message box of the program is shown through mostrarMensaje, so that a
+// Every message box of the program is shown through showMessage, so that a
 // test can answer a question without a person at the screen.
 
 #include <QMessageBox>
@@ -11,9 +11,9 @@
 class QWidget;
 
 // The usual titles of the program's boxes.
-inline const QString TituloAtencion = QStringLiteral("ATENCION!!");
-inline const QString TituloPregunta = QStringLiteral("ATENCION: PREGUNTA!!!");
-inline const QString TituloError = QStringLiteral("ATENCION: ERROR!!!");
+inline const QString AttentionTitle = QStringLiteral("ATENCION!!");
+inline const QString QuestionTitle = QStringLiteral("ATENCION: PREGUNTA!!!");
+inline const QString ErrorTitle = QStringLiteral("ATENCION: ERROR!!!");
 
 // Answers a box in place of showing it; returns the button "pressed".
 using MessageBoxHook = std::function<QMessageBox::StandardButton(
@@ -25,9 +25,9 @@ void setMessageBoxHook(MessageBoxHook hook);
 
 // Shows an application-modal box (the task-modal box of the original desktop)
 // and returns the button pressed.
-QMessageBox::StandardButton mostrarMensaje(QWidget* parent, QMessageBox::Icon icon,
-                                           const QString& title, const QString& text,
-                                           QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+QMessageBox::StandardButton showMessage(QWidget* parent, QMessageBox::Icon icon,
+                                        const QString& title, const QString& text,
+                                        QMessageBox::StandardButtons buttons = QMessageBox::Ok);
 
 // Installs a hook for the lifetime of the object (tests).
 class ScopedMessageBoxHook {

@@ -7,7 +7,7 @@
 namespace {
 const QColor Blue(0, 0, 255);
 const QColor Green(0, 128, 0);
-const QColor Gris(128, 128, 128);
+const QColor Grey(128, 128, 128);
 const QColor Red(255, 0, 0);
 
 // A lamp that flashes quickly: FlashOn 40 ms, FlashOff 80 ms.
@@ -46,12 +46,12 @@ void TestAlarma::valoresIniciales() {
     QCOMPARE(a.ForeColor(), QColor(255, 255, 0));
     QCOMPARE(a.BackColor(), QColor(Qt::white));
     QCOMPARE(a.FlashColor(), Red);
-    QCOMPARE(a.FlashOffColor(), Gris);
+    QCOMPARE(a.FlashOffColor(), Grey);
     QCOMPARE(a.Pen().color(), QColor(Qt::black));
     QCOMPARE(a.Pen().width(), 1);
     QCOMPARE(a.Pen().style(), Qt::SolidLine);
     QCOMPARE(a.Brush().color(), QColor(Qt::white));
-    QCOMPARE(a.colorBrillo(), QColor(Qt::white));
+    QCOMPARE(a.glintColor(), QColor(Qt::white));
     QCOMPARE(a.Tag(), 0);
 }
 
@@ -84,41 +84,41 @@ void TestAlarma::geometria_data() {
 void TestAlarma::geometria() {
     QFETCH(int, lado);
     QFETCH(int, pluma);
-    const TGeometriaLed g = geometriaLed(lado, lado, pluma);
-    QTEST(g.Anillo, "anillo");
-    QTEST(g.Lampara, "lampara");
-    QTEST(g.Brillo[0], "b1");
-    QTEST(g.Brillo[1], "b2");
-    QTEST(g.Brillo[2], "b3");
+    const LedGeometry g = ledGeometry(lado, lado, pluma);
+    QTEST(g.Ring, "anillo");
+    QTEST(g.Lamp, "lampara");
+    QTEST(g.Glint[0], "b1");
+    QTEST(g.Glint[1], "b2");
+    QTEST(g.Glint[2], "b3");
 }
 
 void TestAlarma::redondeoAlPar() {
-    QCOMPARE(porcentajeRedondeado(25, 14), 4); // 3.5
-    QCOMPARE(porcentajeRedondeado(50, 5), 2);  // 2.5
-    QCOMPARE(porcentajeRedondeado(10, 25), 2); // 2.5
-    QCOMPARE(porcentajeRedondeado(10, 35), 4); // 3.5
-    QCOMPARE(porcentajeRedondeado(10, 14), 1); // 1.4
-    QCOMPARE(porcentajeRedondeado(40, 14), 6); // 5.6
-    QCOMPARE(porcentajeRedondeado(50, -5), -2);
+    QCOMPARE(roundedPercent(25, 14), 4); // 3.5
+    QCOMPARE(roundedPercent(50, 5), 2);  // 2.5
+    QCOMPARE(roundedPercent(10, 25), 2); // 2.5
+    QCOMPARE(roundedPercent(10, 35), 4); // 3.5
+    QCOMPARE(roundedPercent(10, 14), 1); // 1.4
+    QCOMPARE(roundedPercent(40, 14), 6); // 5.6
+    QCOMPARE(roundedPercent(50, -5), -2);
 }
 
 void TestAlarma::parpadeoAlternaColores() {
     TAlarma a;
     rapida(a);
     a.setFlashColor(Red);
-    a.setFlashOffColor(Gris);
+    a.setFlashOffColor(Grey);
     a.setForeColor(Blue);
     a.setFlash(true);
     // The lamp keeps its own colour for the first FlashOn ms.
     QCOMPARE(a.ForeColor(), Blue);
     QTRY_COMPARE_WITH_TIMEOUT(a.ForeColor(), Red, 2000);
-    QCOMPARE(a.colorBrillo(), QColor(Qt::white));
-    QTRY_COMPARE_WITH_TIMEOUT(a.ForeColor(), Gris, 2000);
-    QCOMPARE(a.colorBrillo(), Gris);
+    QCOMPARE(a.glintColor(), QColor(Qt::white));
+    QTRY_COMPARE_WITH_TIMEOUT(a.ForeColor(), Grey, 2000);
+    QCOMPARE(a.glintColor(), Grey);
     QTRY_COMPARE_WITH_TIMEOUT(a.ForeColor(), Red, 2000);
-    QCOMPARE(a.colorBrillo(), QColor(Qt::white));
+    QCOMPARE(a.glintColor(), QColor(Qt::white));
     // Flashing never touches the saved colour.
-    QCOMPARE(a.colorGuardado(), Blue);
+    QCOMPARE(a.savedColor(), Blue);
 }
 
 void TestAlarma::detenerRestauraColorGuardado() {
@@ -126,12 +126,12 @@ void TestAlarma::detenerRestauraColorGuardado() {
     rapida(a);
     a.setForeColor(Blue);
     a.setFlash(true);
-    QTRY_COMPARE_WITH_TIMEOUT(a.ForeColor(), Gris, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(a.ForeColor(), Grey, 2000);
     a.setFlash(false);
     QCOMPARE(a.ForeColor(), Blue);
     QCOMPARE(a.Flash(), false);
     // The glint keeps its last colour, and no timer changes the lamp any more.
-    QCOMPARE(a.colorBrillo(), Gris);
+    QCOMPARE(a.glintColor(), Grey);
     QTest::qWait(300);
     QCOMPARE(a.ForeColor(), Blue);
 }
@@ -155,7 +155,7 @@ void TestAlarma::colorFijadoDuranteParpadeoSeGuarda() {
     QTRY_COMPARE_WITH_TIMEOUT(a.ForeColor(), Red, 2000);
     a.setForeColor(Green);
     QCOMPARE(a.ForeColor(), Green); // shows until the next tick
-    QTRY_COMPARE_WITH_TIMEOUT(a.ForeColor(), Gris, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(a.ForeColor(), Grey, 2000);
     a.setFlash(false);
     QCOMPARE(a.ForeColor(), Green);
 }
@@ -165,13 +165,13 @@ void TestAlarma::coloresDeParpadeoIgualesQuedanFijos() {
     TAlarma a;
     rapida(a);
     a.setForeColor(QColor(128, 0, 0));
-    a.setFlashColor(Gris);
-    a.setFlashOffColor(Gris);
+    a.setFlashColor(Grey);
+    a.setFlashOffColor(Grey);
     a.setFlash(true);
-    QTRY_COMPARE_WITH_TIMEOUT(a.ForeColor(), Gris, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(a.ForeColor(), Grey, 2000);
     for (int i = 0; i < 5; ++i) {
         QTest::qWait(30);
-        QCOMPARE(a.ForeColor(), Gris);
+        QCOMPARE(a.ForeColor(), Grey);
     }
     a.setFlash(false);
     QCOMPARE(a.ForeColor(), QColor(128, 0, 0));
@@ -184,7 +184,7 @@ void TestAlarma::flashOffColorSoloCambiaEseColor() {
     QCOMPARE(a.FlashColor(), Red);
     QCOMPARE(a.ForeColor(), QColor(255, 255, 0));
     QCOMPARE(a.BackColor(), QColor(Qt::white));
-    QCOMPARE(a.colorGuardado(), QColor(255, 255, 0));
+    QCOMPARE(a.savedColor(), QColor(255, 255, 0));
 }
 
 void TestAlarma::dosLamparasIndependientes() {

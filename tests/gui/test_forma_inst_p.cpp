@@ -20,8 +20,8 @@
 
 namespace {
 
-const QColor Plata(192, 192, 192);
-const QColor Gris(128, 128, 128);
+const QColor Silver(192, 192, 192);
+const QColor Grey(128, 128, 128);
 const QColor Maroon(128, 0, 0);
 
 // Every input box shown, answered with `respuesta` (empty optional: cancelled).
@@ -74,7 +74,7 @@ private:
     TFormaInstP* panel = nullptr;
     TAvanzadas1& a1() { return model->Avanzadas1[1]; }
     TarrayConfig& cfg() { return model->ArrayConfig[1]; }
-    PanelState& estado() { return model->Paneles[1]; }
+    PanelState& state() { return model->Paneles[1]; }
     bool cajaAbierta() const { return !panel->GroupBox1->isHidden(); }
     void mostrar() {
         panel->show();
@@ -162,11 +162,11 @@ void TestFormaInstP::displaysYLamparas() {
         QCOMPARE(l->AlarmaType(), taLed);
         QCOMPARE(l->ForeColor(), Maroon);
         QCOMPARE(l->BackColor(), QColor(Qt::white));
-        QCOMPARE(l->FlashColor(), Gris);
-        QCOMPARE(l->FlashOffColor(), Gris);
+        QCOMPARE(l->FlashColor(), Grey);
+        QCOMPARE(l->FlashOffColor(), Grey);
     }
     QCOMPARE(panel->Potencia->MaxValue(), 255);
-    QCOMPARE(panel->Potencia->BackColor(), Gris);
+    QCOMPARE(panel->Potencia->BackColor(), Grey);
     QCOMPARE(panel->Potencia->ForeColor(), QColor(255, 255, 0));
     QCOMPARE(panel->Alarma1->ForeColor(), QColor(255, 0, 0));
     QCOMPARE(panel->StaticText1->text(), QStringLiteral("POT"));
@@ -193,7 +193,7 @@ void TestFormaInstP::botonResetDetrasDeConfig() {
 }
 
 void TestFormaInstP::disposicionControlador() {
-    panel->LayoutControlador();
+    panel->LayOutController();
     for (QWidget* w : {static_cast<QWidget*>(panel->NProg), static_cast<QWidget*>(panel->NSeg),
                        static_cast<QWidget*>(panel->Temp), static_cast<QWidget*>(panel->Prog),
                        static_cast<QWidget*>(panel->seg), static_cast<QWidget*>(panel->Label5)})
@@ -211,7 +211,7 @@ void TestFormaInstP::mostrarElementosSegunVisibilidad() {
     a1().PCheckSPRd = false;
     a1().PCheckPOT = false;
     a1().PCheckAl3 = false;
-    panel->MostrarElementos();
+    panel->ShowElements();
     QVERIFY(panel->SetPoint->isHidden());
     QVERIFY(panel->Potencia->isHidden());
     QVERIFY(panel->StaticText1->isHidden());
@@ -236,11 +236,11 @@ void TestFormaInstP::deshabilitarYHabilitar() {
     // The enable button and the fault reset stay usable.
     QVERIFY(panel->Hab->isEnabled());
     QVERIFY(panel->BotonReset->isEnabled());
-    QCOMPARE(panel->GroupBox4->titleColor(), Gris);
-    QCOMPARE(panel->Potencia->ForeColor(), Plata);
-    QCOMPARE(panel->Alarma1->ForeColor(), Plata);
+    QCOMPARE(panel->GroupBox4->titleColor(), Grey);
+    QCOMPARE(panel->Potencia->ForeColor(), Silver);
+    QCOMPARE(panel->Alarma1->ForeColor(), Silver);
     for (TAlarma* l : {panel->ComLed, panel->Alarma2, panel->Alarma3, panel->Alarma4}) {
-        QCOMPARE(l->ForeColor(), Plata);
+        QCOMPARE(l->ForeColor(), Silver);
         QVERIFY(!l->Flash());
     }
 
@@ -265,7 +265,7 @@ void TestFormaInstP::deshabilitarYHabilitar() {
     panel->HabilitarModulo(true);
     QVERIFY(panel->valorActual->isEnabled());
     QVERIFY(panel->Adquirir->isEnabled());
-    QCOMPARE(panel->GroupBox4->titleColor(), colorTituloActivo());
+    QCOMPARE(panel->GroupBox4->titleColor(), activeTitleColor());
     QCOMPARE(panel->Potencia->ForeColor(), QColor(0, 0, 255));
     QCOMPARE(panel->Alarma1->ForeColor(), QColor(0, 255, 0));
     QCOMPARE(panel->Alarma2->ForeColor(), QColor(255, 255, 0));
@@ -313,7 +313,7 @@ void TestFormaInstP::cajaUnidadYTitulo() {
     panel->Edit1->setText(QStringLiteral("Horno 4"));
     QTest::keyClick(panel->Edit1, Qt::Key_Return);
     QVERIFY(!cajaAbierta());
-    QCOMPARE(panel->titulo(), QStringLiteral("Horno 4"));
+    QCOMPARE(panel->title(), QStringLiteral("Horno 4"));
     QCOMPARE(cfg().Titulo, QStringLiteral("Horno 4"));
 
     // Cancel changes nothing; a caption no opener sets only closes the box.
@@ -452,16 +452,16 @@ void TestFormaInstP::habSinGrabarNoPregunta() {
     MessageBoxRecorder cuadros(QMessageBox::Yes);
     panel->HabilitarModulo(false);
     panel->Hab->click();
-    QVERIFY(estado().Habilitado);
+    QVERIFY(state().Habilitado);
     QVERIFY(cfg().Habilitado);
     QVERIFY(panel->valorActual->isEnabled());
 
     cfg().SalvarTabla = true;
     panel->Adquirir->setText(QStringLiteral("No Adquirir"));
-    estado().Grabar = false;
+    state().Grabar = false;
     panel->Hab->click();
     QVERIFY(cuadros.texts().isEmpty());
-    QVERIFY(!estado().Habilitado);
+    QVERIFY(!state().Habilitado);
     QVERIFY(!cfg().Habilitado);
     QVERIFY(!cfg().SalvarTabla);
     QCOMPARE(panel->Adquirir->text(), QStringLiteral("Adquirir"));
@@ -473,7 +473,7 @@ void TestFormaInstP::habConGrabarPregunta() {
     panel->GroupBox4->setTitle(QStringLiteral("Horno"));
     panel->HabClick();
     cfg().SalvarTabla = true;
-    estado().Grabar = true;
+    state().Grabar = true;
     cuadros.setAnswer(QMessageBox::No);
     panel->HabClick();
     QCOMPARE(cuadros.texts(),
@@ -481,19 +481,19 @@ void TestFormaInstP::habConGrabarPregunta() {
                  "¿Está seguro de DESHABILITAR y TERMINAR la adquisición del instrumento:Horno?")});
     QCOMPARE(cuadros[0].title, QStringLiteral("ATENCION: PREGUNTA!!!"));
     QCOMPARE(cuadros[0].icon, QMessageBox::Question);
-    QVERIFY(estado().Habilitado);
+    QVERIFY(state().Habilitado);
     QVERIFY(cfg().SalvarTabla);
 
     cuadros.setAnswer(QMessageBox::Yes);
     panel->HabClick();
-    QVERIFY(!estado().Habilitado);
+    QVERIFY(!state().Habilitado);
     QVERIFY(!cfg().SalvarTabla);
 }
 
 void TestFormaInstP::habIgnoradoMientrasCargaConfiguracion() {
     model->CargandoConfig = true;
     panel->HabClick();
-    QVERIFY(!estado().Habilitado);
+    QVERIFY(!state().Habilitado);
     QVERIFY(!cfg().Habilitado);
 }
 
@@ -503,7 +503,7 @@ void TestFormaInstP::adquirirConPartida() {
     model->Config.Pedir_Partida = true;
     panel->Adquirir->click();
     QCOMPARE(entradas.titulos, QStringList{QStringLiteral("Código de la partida")});
-    QCOMPARE(estado().NombrePartida, QStringLiteral("L-17"));
+    QCOMPARE(state().NombrePartida, QStringLiteral("L-17"));
     QVERIFY(cfg().SalvarTabla);
     QCOMPARE(panel->Adquirir->text(), QStringLiteral("No Adquirir"));
 }
@@ -512,24 +512,24 @@ void TestFormaInstP::adquirirPartidaCancelada() {
     Entradas entradas;
     MessageBoxRecorder cuadros(QMessageBox::Yes);
     model->Config.Pedir_Partida = true;
-    estado().NombrePartida = QStringLiteral("anterior");
+    state().NombrePartida = QStringLiteral("anterior");
     panel->AdquirirClick();
     QCOMPARE(cuadros.texts(),
              QStringList{QStringLiteral(
                  "No ha ingresado nombre para la Partida. La adquisición no ha iniciado.")});
     QVERIFY(!cfg().SalvarTabla);
     QCOMPARE(panel->Adquirir->text(), QStringLiteral("Adquirir"));
-    QVERIFY(estado().NombrePartida.isEmpty());
+    QVERIFY(state().NombrePartida.isEmpty());
 }
 
 void TestFormaInstP::adquirirSinPedirPartida() {
     Entradas entradas;
     model->Config.Pedir_Partida = false;
-    estado().NombrePartida = QStringLiteral("anterior");
+    state().NombrePartida = QStringLiteral("anterior");
     panel->AdquirirClick();
     QVERIFY(entradas.titulos.isEmpty());
     QVERIFY(cfg().SalvarTabla);
-    QCOMPARE(estado().NombrePartida, QStringLiteral("anterior"));
+    QCOMPARE(state().NombrePartida, QStringLiteral("anterior"));
 }
 
 void TestFormaInstP::terminarAdquisicionPregunta() {
@@ -555,8 +555,8 @@ void TestFormaInstP::resetDeFalla() {
     l.Instrument = 1;
     l.FaultLatched = true;
     l.EnFalla = true;
-    estado().EnFalla = true;
-    panel->mostrarLectura(l);
+    state().EnFalla = true;
+    panel->showReading(l);
     QVERIFY(panel->ComLed->Flash());
     QCOMPARE(panel->Panel1->childAt(150, 15), panel->BotonReset);
 
@@ -564,7 +564,7 @@ void TestFormaInstP::resetDeFalla() {
     QTest::mouseClick(panel->BotonReset, Qt::LeftButton);
     QVERIFY(!panel->ComLed->Flash());
     QCOMPARE(panel->ComLed->ForeColor(), Maroon);
-    QVERIFY(!estado().EnFalla);
+    QVERIFY(!state().EnFalla);
     QCOMPARE(panel->Panel1->childAt(150, 15), panel->BotonConfig);
     // Recording is switched on even though it was off; the caption stays.
     QVERIFY(cfg().SalvarTabla);
@@ -587,7 +587,7 @@ void TestFormaInstP::lecturaDeUnPoll() {
     l.Alarma3 = 128;
     panel->Alarma4->setForeColor(QColor(1, 2, 3));
     panel->ComLed->setForeColor(QColor(0, 0, 255));
-    panel->mostrarLectura(l);
+    panel->showReading(l);
     QCOMPARE(panel->valorActual->text(), QStringLiteral("-123.4"));
     QCOMPARE(panel->SetPoint->text(), QStringLiteral(" oF "));
     QCOMPARE(panel->NProg->text(), QStringLiteral("07"));
@@ -607,7 +607,7 @@ void TestFormaInstP::lecturaDeUnPoll() {
     // A later poll with failed reads keeps what the elements show.
     PanelReading vacia;
     vacia.Instrument = 1;
-    panel->mostrarLectura(vacia);
+    panel->showReading(vacia);
     QCOMPARE(panel->valorActual->text(), QStringLiteral("-123.4"));
     QCOMPARE(panel->Potencia->Progress(), 500);
 }
@@ -617,7 +617,7 @@ void TestFormaInstP::lecturaDeOtroInstrumentoSeIgnora() {
     l.Instrument = 2;
     l.valorActual = QStringLiteral("99.9");
     l.FaultLatched = true;
-    panel->mostrarLectura(l);
+    panel->showReading(l);
     QCOMPARE(panel->valorActual->text(), QStringLiteral("00.00"));
     QVERIFY(!panel->ComLed->Flash());
 }
@@ -630,13 +630,13 @@ void TestFormaInstP::propiedadesAplicadas() {
     a1().NombrePot = QStringLiteral("Salida");
     cfg().ID = 17;
     panel->HabilitarModulo(false);
-    panel->AplicarPropiedades();
+    panel->ApplyProperties();
     QVERIFY(panel->valorActual->isHidden());
     QCOMPARE(panel->valorActual->text(), QStringLiteral("00.00"));
     QVERIFY(panel->Potencia->isHidden());
     QCOMPARE(panel->Potencia->Progress(), 0);
     QCOMPARE(panel->StaticText1->text(), QStringLiteral("Salida"));
-    QCOMPARE(estado().Direccion, quint8(17));
+    QCOMPARE(state().Direccion, quint8(17));
     QVERIFY(panel->Adquirir->isEnabled());
 }
 

@@ -31,8 +31,8 @@
 
 namespace {
 
-constexpr int W = TFormaInstP::Ancho;
-constexpr int H = TFormaInstP::Alto;
+constexpr int W = TFormaInstP::Width;
+constexpr int H = TFormaInstP::Height;
 
 // A model, a serial component and an instruments window whose tiling width
 // holds exactly `porFila` panels.
@@ -45,7 +45,7 @@ struct Ventana {
         form = std::make_unique<TInstForm>(model, comm);
         form->resize(800, 700);
         const int objetivo = porFila * W + 5;
-        form->resize(form->width() + objetivo - form->anchoUtil(), 700);
+        form->resize(form->width() + objetivo - form->usableWidth(), 700);
     }
     QPoint posicion(int n) const { return form->panel(n)->pos(); }
 };
@@ -101,7 +101,7 @@ void TestInstForm::filasDePaneles() {
     QCOMPARE(v.model.FinFila, 3 * W);
     // No panel is ever partly under the right edge.
     for (int n = 1; n <= 7; ++n)
-        QVERIFY(v.form->panel(n)->geometry().right() < v.form->anchoUtil());
+        QVERIFY(v.form->panel(n)->geometry().right() < v.form->usableWidth());
     // The content grows with the rows, so the window scrolls to the last one.
     QVERIFY(v.form->widget()->minimumHeight() >= 3 * H + 12);
 }
@@ -112,7 +112,7 @@ void TestInstForm::quitarPrimeroDeFilaDevuelveSuLugar() {
     for (int i = 0; i < 4; ++i)
         v.form->AparatoCreate(ControllerType);
     QCOMPARE(v.posicion(4), QPoint(0, H));
-    QCOMPARE(v.form->EliminarUltimo(), 4);
+    QCOMPARE(v.form->RemoveLast(), 4);
     QVERIFY(!v.form->panel(4));
     QCOMPARE(v.model.CantidadAparatos.load(), quint8(4));
     v.form->AparatoCreate(ControllerType);
@@ -126,17 +126,17 @@ void TestInstForm::quitarTrasCerrarFilaVuelveAlFinalDeLaFilaAnterior() {
     // The row closed after the third panel: the cursor waits at the next row.
     QCOMPARE(v.model.ProximaX, 0);
     QCOMPARE(v.model.ProximaY, H);
-    QCOMPARE(v.form->EliminarUltimo(), 3);
+    QCOMPARE(v.form->RemoveLast(), 3);
     QCOMPARE(v.model.ProximaX, 2 * W);
     QCOMPARE(v.model.ProximaY, 0);
     v.form->AparatoCreate(ControllerType);
     QCOMPARE(v.posicion(3), QPoint(2 * W, 0));
     // Removing down to none brings the cursor back to the origin.
     for (int n = 3; n >= 1; --n)
-        QCOMPARE(v.form->EliminarUltimo(), n);
+        QCOMPARE(v.form->RemoveLast(), n);
     QCOMPARE(v.model.ProximaX, 0);
     QCOMPARE(v.model.ProximaY, 0);
-    QCOMPARE(v.form->EliminarUltimo(), 0);
+    QCOMPARE(v.form->RemoveLast(), 0);
     QCOMPARE(v.model.CantidadAparatos.load(), quint8(1));
 }
 
@@ -161,7 +161,7 @@ void TestInstForm::panelNuevoSegunTipo() {
         QVERIFY(w->isHidden());
     QCOMPARE(ctrl->Potencia->y(), ctrl->SetPoint->y() + 46);
     // A new instrument starts disabled, titled after its number, addressed by it.
-    QCOMPARE(ctrl->titulo(), QStringLiteral("Instrumento2"));
+    QCOMPARE(ctrl->title(), QStringLiteral("Instrumento2"));
     QCOMPARE(ctrl->Unidad->text(), QStringLiteral("ºC"));
     QCOMPARE(v.model.Paneles[2].Direccion, quint8(2));
     QVERIFY(!v.model.Paneles[2].Habilitado);
@@ -183,7 +183,7 @@ void TestInstForm::numeroReusadoEmpiezaDeCero() {
     v.model.Avanzadas1[2].VActual = 1;
     v.model.Paneles[2].EnFalla = true;
     v.model.Paneles[2].NombrePartida = QStringLiteral("P1");
-    v.form->EliminarUltimo();
+    v.form->RemoveLast();
     v.form->AparatoCreate(ProgrammerType);
     QCOMPARE(v.model.ArrayConfig[2].Titulo, QStringLiteral("Instrumento2"));
     QCOMPARE(v.model.ArrayConfig[2].ID, quint8(2));
@@ -230,7 +230,7 @@ void TestInstForm::crearDesdeConfiguracion() {
     QVERIFY(p1 && p2 && v.form->panel(3));
     QCOMPARE(v.posicion(2), QPoint(W, 0));
     QCOMPARE(v.posicion(3), QPoint(0, H));
-    QCOMPARE(p1->titulo(), QStringLiteral("Horno A"));
+    QCOMPARE(p1->title(), QStringLiteral("Horno A"));
     QCOMPARE(p1->Unidad->text(), QStringLiteral("ºF"));
     QCOMPARE(p1->Adquirir->text(), QStringLiteral("No Adquirir"));
     QVERIFY(v.model.Paneles[1].Habilitado);
@@ -262,7 +262,7 @@ void TestInstForm::eliminarPreguntaYBorra() {
     MessageBoxRecorder cuadros(QMessageBox::No);
     Ventana v;
     QList<int> borrados;
-    v.form->BorrarValores = [&borrados](int m) { borrados << m; };
+    v.form->DeleteValues = [&borrados](int m) { borrados << m; };
     v.form->AparatoCreate(ControllerType);
     v.form->AparatoCreate(ControllerType);
     QWidget tabla;
@@ -270,8 +270,8 @@ void TestInstForm::eliminarPreguntaYBorra() {
     v.model.TableWindows[2] = TTableWindow{&tabla, true};
 
     cuadros.setAnswer(QMessageBox::No);
-    const int m = v.form->EliminarUltimo();
-    v.form->PreguntarBorrado(m);
+    const int m = v.form->RemoveLast();
+    v.form->AskToDelete(m);
     QCOMPARE(cuadros.texts(),
              QStringList{QStringLiteral("¿Desea que se borren los valores capturados del "
                                         "instrumento?")});
@@ -280,23 +280,23 @@ void TestInstForm::eliminarPreguntaYBorra() {
 
     v.form->AparatoCreate(ControllerType);
     cuadros.setAnswer(QMessageBox::Yes);
-    v.form->PreguntarBorrado(v.form->EliminarUltimo());
+    v.form->AskToDelete(v.form->RemoveLast());
     QCOMPARE(borrados, QList<int>{2});
     QVERIFY(!tabla.isVisible()); // its own close handling ran
 
     // Without a database there is nothing to delete; the answer changes nothing.
-    v.form->BorrarValores = nullptr;
-    v.form->PreguntarBorrado(v.form->EliminarUltimo());
+    v.form->DeleteValues = nullptr;
+    v.form->AskToDelete(v.form->RemoveLast());
     QCOMPARE(v.model.CantidadAparatos.load(), quint8(1));
 }
 
 void TestInstForm::errorAlBorrarSePropaga() {
     MessageBoxRecorder cuadros(QMessageBox::Yes);
     Ventana v;
-    v.form->BorrarValores = [](int) { throw std::runtime_error("no such table: INSTRUMENTO1"); };
+    v.form->DeleteValues = [](int) { throw std::runtime_error("no such table: INSTRUMENTO1"); };
     v.form->AparatoCreate(ControllerType);
-    const int m = v.form->EliminarUltimo();
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, v.form->PreguntarBorrado(m));
+    const int m = v.form->RemoveLast();
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, v.form->AskToDelete(m));
     QCOMPARE(v.model.CantidadAparatos.load(), quint8(1)); // already removed
 }
 
@@ -319,7 +319,7 @@ void TestInstForm::quitarDuranteAdquisicion() {
         l.valorActual = QString::number(polls);
         if (TFormaInstP* p = v.form->panel(n)) {
             ++conPanel;
-            p->mostrarLectura(l);
+            p->showReading(l);
         }
     });
     v.model.Config.TiempoScan = 0;
@@ -332,7 +332,7 @@ void TestInstForm::quitarDuranteAdquisicion() {
     cambios.setInterval(2);
     QObject::connect(&cambios, &QTimer::timeout, [&] {
         if (ciclos++ % 2 == 0) {
-            const int m = v.form->EliminarUltimo();
+            const int m = v.form->RemoveLast();
             QVERIFY(!v.form->panel(m));
         } else {
             v.form->AparatoCreate(ControllerType);
@@ -398,28 +398,28 @@ void TestInstForm::botonesDelMenuPrincipal() {
     TMainForm f(options);
     f.resize(1000, 700);
     QVERIFY(f.StartUp());
-    QVERIFY(f.InstForm);
-    auto* sub = qobject_cast<QMdiSubWindow*>(f.InstForm->parentWidget());
+    QVERIFY(f.InstrumentsWindow);
+    auto* sub = qobject_cast<QMdiSubWindow*>(f.InstrumentsWindow->parentWidget());
     QVERIFY(sub);
     QCOMPARE(sub->windowTitle(), QStringLiteral("Instrumentos"));
     QCOMPARE(sub->size(), QSize(960, 660));
     // The panels were tiled for that size: four to a row, less the frame and a scroll bar.
-    QVERIFY2(f.InstForm->anchoUtil() > 900 && f.InstForm->anchoUtil() < 960,
-             qPrintable(QString::number(f.InstForm->anchoUtil())));
+    QVERIFY2(f.InstrumentsWindow->usableWidth() > 900 && f.InstrumentsWindow->usableWidth() < 960,
+             qPrintable(QString::number(f.InstrumentsWindow->usableWidth())));
     QVERIFY(f.Timer1->isActive());
     // A program folder without a configuration starts with one instrument.
     QCOMPARE(f.model().CantidadAparatos.load(), quint8(2));
-    QVERIFY(f.InstForm->panel(1));
-    QVERIFY(f.NuevoInstrumento->isEnabled());
-    QVERIFY(f.EliminarInstrumento->isEnabled());
+    QVERIFY(f.InstrumentsWindow->panel(1));
+    QVERIFY(f.NewInstrument->isEnabled());
+    QVERIFY(f.RemoveInstrument->isEnabled());
     f.ToolButton7Click();
-    QVERIFY(!f.InstForm->panel(1));
-    QVERIFY(!f.EliminarInstrumento->isEnabled());
+    QVERIFY(!f.InstrumentsWindow->panel(1));
+    QVERIFY(!f.RemoveInstrument->isEnabled());
 
     responderElegir(true, false); // cancel adds nothing
     f.ToolButton6Click();
     QCOMPARE(f.model().CantidadAparatos.load(), quint8(1));
-    QVERIFY(!f.EliminarInstrumento->isEnabled());
+    QVERIFY(!f.RemoveInstrument->isEnabled());
 
     for (int i = 0; i < 20; ++i) {
         responderElegir(i == 0, true);
@@ -427,25 +427,25 @@ void TestInstForm::botonesDelMenuPrincipal() {
     }
     QCOMPARE(f.model().CantidadAparatos.load(), quint8(21));
     QCOMPARE(f.model().ArrayConfig[1].Tipo, quint8(ProgrammerType));
-    QVERIFY(!f.NuevoInstrumento->isEnabled());
-    QVERIFY(f.EliminarInstrumento->isEnabled());
+    QVERIFY(!f.NewInstrument->isEnabled());
+    QVERIFY(f.RemoveInstrument->isEnabled());
 
     QList<int> borrados;
-    f.BorrarValoresInstrumento = [&borrados](int m) { borrados << m; };
+    f.DeleteInstrumentValues = [&borrados](int m) { borrados << m; };
     cuadros.setAnswer(QMessageBox::Yes);
     f.ToolButton7Click();
     QCOMPARE(borrados, QList<int>{20});
-    QVERIFY(f.NuevoInstrumento->isEnabled());
+    QVERIFY(f.NewInstrument->isEnabled());
     cuadros.setAnswer(QMessageBox::No);
     for (int i = 0; i < 19; ++i)
         f.ToolButton7Click();
     QCOMPARE(borrados, QList<int>{20});
     QCOMPARE(f.model().CantidadAparatos.load(), quint8(1));
-    QVERIFY(!f.EliminarInstrumento->isEnabled());
+    QVERIFY(!f.RemoveInstrument->isEnabled());
 
     // Closing the instruments window only minimises it.
     sub->close();
-    QVERIFY(f.InstForm);
+    QVERIFY(f.InstrumentsWindow);
     QCOMPARE(f.mdiArea->subWindowList().count(), 1);
 }
 

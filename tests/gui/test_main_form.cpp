@@ -129,7 +129,7 @@ void TestMainForm::statusPanelWidths() {
     QFETCH(int, screen);
     QFETCH(int, panel0);
     QFETCH(int, panel1);
-    const AnchosPaneles a = anchosPanelesEstado(screen);
+    const PanelWidths a = statusPanelWidthsFor(screen);
     QCOMPARE(a.panel0, panel0);
     QCOMPARE(a.panel1, panel1);
 }
@@ -148,7 +148,7 @@ void TestMainForm::statusPanelsFollowTheScreen() {
 
 void TestMainForm::clockText() {
     const QDateTime t(QDate(2024, 3, 5), QTime(7, 8, 9));
-    QCOMPARE(textoReloj(t), QStringLiteral("Día:05/03/2024    Hora:07:08:09"));
+    QCOMPARE(formatClock(t), QStringLiteral("Día:05/03/2024    Hora:07:08:09"));
 }
 
 void TestMainForm::startUpStartsTheClock() {
@@ -166,7 +166,7 @@ void TestMainForm::twentyInstrumentsDisableTheAddButtonFromTheStart() {
     Fixture f("[General]\ncantidad de aparatos=21\n");
     QCOMPARE(f.window->model().instrumentCount(), 20);
     QVERIFY(f.window->StartUp());
-    QVERIFY(!f.window->NuevoInstrumento->isEnabled());
+    QVERIFY(!f.window->NewInstrument->isEnabled());
     QVERIFY(!f.window->ToolButton6->isEnabled());
 
     Fixture nineteen("[General]\ncantidad de aparatos=20\n");
@@ -280,7 +280,7 @@ void TestMainForm::toolButton8FillsTheBar() {
     QFETCH(bool, lamps);
     QFETCH(bool, button7);
     QFETCH(int, expected);
-    QCOMPARE(anchoToolButton8(bar, 131, 96, lamps, button7), expected);
+    QCOMPARE(toolButton8Width(bar, 131, 96, lamps, button7), expected);
 }
 
 void TestMainForm::toolButton8FollowsTheLampsAndButton7() {
@@ -289,7 +289,7 @@ void TestMainForm::toolButton8FollowsTheLampsAndButton7() {
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     auto rule = [&w](bool lamps, bool button7) {
-        return anchoToolButton8(w.Herramientas->width(), 131, w.Image1->width(), lamps, button7);
+        return toolButton8Width(w.Herramientas->width(), 131, w.Image1->width(), lamps, button7);
     };
     QVERIFY(w.ModComm1Lamps->isHidden()); // hidden except while acquiring
     QTRY_COMPARE(w.ToolButton8->width(), rule(false, true));
@@ -331,7 +331,7 @@ void TestMainForm::tiling() {
     QFETCH(Qt::Orientation, orientation);
     QFETCH(int, count);
     QFETCH(QList<QRect>, expected);
-    QCOMPARE(rectangulosMosaico(QRect(10, 20, 100, 50), count, orientation), expected);
+    QCOMPARE(tileRects(QRect(10, 20, 100, 50), count, orientation), expected);
 }
 
 void TestMainForm::tileCommandsArrangeChildWindows() {
@@ -432,13 +432,13 @@ void TestMainForm::guardarConfiguracionErrorGoesToThePlainBox() {
     options.noSplash = true;
     TMainForm w(options);
     MessageBoxRecorder boxes(QMessageBox::Ok);
-    w.GuardarConfiguracion->trigger();
+    w.SaveSettings->trigger();
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes[0].icon, QMessageBox::NoIcon);
 
     // With the folder there, the same command writes the file.
     QDir().mkpath(home.filePath(QStringLiteral("missing/folder/MVdatos")));
-    w.GuardarConfiguracion->trigger();
+    w.SaveSettings->trigger();
     QCOMPARE(boxes.size(), 1);
     QVERIFY(QFile::exists(w.model().RutaIni));
 }
@@ -463,7 +463,7 @@ void TestMainForm::generalErrorHandlerShowsTheTextAndGoesOn() {
 
 void TestMainForm::numberFormatIsFixedWhateverTheLocale() {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    MoviraApplication::fijarFormatoNumerico();
+    MoviraApplication::setNumberFormat();
     QLocale locale;
     QCOMPARE(locale.decimalPoint(), QStringLiteral("."));
     QCOMPARE(locale.groupSeparator(), QStringLiteral(","));
@@ -476,7 +476,7 @@ void TestMainForm::splashClosesByItselfAfterThreeSeconds() {
     QCOMPARE(splash.Timer1->interval(), 3000);
     QVERIFY(!splash.Timer1->isActive());
     QVERIFY(splash.windowFlags() & Qt::FramelessWindowHint);
-    QCOMPARE(splash.BotonOK->text(), QStringLiteral("OK"));
+    QCOMPARE(splash.OkButton->text(), QStringLiteral("OK"));
 
     splash.Timer1->start();
     QElapsedTimer clock;
@@ -492,16 +492,16 @@ void TestMainForm::splashFromAcercaDeStaysUntilOk() {
     f.window->show();
     bool stayed = false;
     QTimer::singleShot(3500, Qt::PreciseTimer, f.window.get(), [&] {
-        TFormaInicio* splash = f.window->FormaInicio;
+        TFormaInicio* splash = f.window->SplashWindow;
         stayed = splash && splash->isVisible() && !splash->Timer1->isActive();
-        if (splash) splash->BotonOK->click();
+        if (splash) splash->OkButton->click();
     });
     QElapsedTimer clock;
     clock.start();
     f.window->findChild<QAction*>(QStringLiteral("AcercaDe"))->trigger();
     QVERIFY(stayed);
     QVERIFY(clock.elapsed() >= 3500);
-    QVERIFY(!f.window->FormaInicio->isVisible());
+    QVERIFY(!f.window->SplashWindow->isVisible());
 }
 
 void TestMainForm::message1400RestoresAMinimisedWindow() {
@@ -513,7 +513,7 @@ void TestMainForm::message1400RestoresAMinimisedWindow() {
     QTRY_VERIFY(f.window->isMinimized());
 
     QLocalSocket socket;
-    socket.connectToServer(TMainForm::nombreServidorMensajes());
+    socket.connectToServer(TMainForm::messageServerName());
     QVERIFY(socket.waitForConnected(2000));
     socket.write("1400");
     QVERIFY(socket.waitForBytesWritten(2000));

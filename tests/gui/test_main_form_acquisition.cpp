@@ -62,7 +62,7 @@ struct Fixture {
     }
 
     InstrumentModel& m() { return window->model(); }
-    TFormaInstP* panel(int n) { return window->InstForm->panel(n); }
+    TFormaInstP* panel(int n) { return window->InstrumentsWindow->panel(n); }
     int requestsTo(int address) {
         int count = 0;
         const auto reqs = sim.requests();

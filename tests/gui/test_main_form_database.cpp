@@ -30,9 +30,9 @@ const QString NoHayInicio = QStringLiteral("Não há carregada nenhuma base de  
 const QString NoHayCarga = QStringLiteral("No hay cargada niguna base de datos");
 
 // Chooser answers for the window under test.
-struct ScopedEleccion {
-    explicit ScopedEleccion(EleccionBaseHook hook) { setEleccionBaseHook(std::move(hook)); }
-    ~ScopedEleccion() { setEleccionBaseHook({}); }
+struct ScopedChoice {
+    explicit ScopedChoice(DatabaseChoiceHook hook) { setDatabaseChoiceHook(std::move(hook)); }
+    ~ScopedChoice() { setDatabaseChoiceHook({}); }
 };
 
 // A program folder with databases made from the template, and a window on it.
@@ -93,7 +93,7 @@ private Q_SLOTS:
     void theCommandLineDatabaseOpensWithoutTheChooser() {
         Fixture f;
         bool asked = false;
-        ScopedEleccion eleccion([&](QString&) { return asked = true; });
+        ScopedChoice eleccion([&](QString&) { return asked = true; });
         const QString path = f.base(QStringLiteral("planta.mdb"));
         QVERIFY(f.make(path).StartUp());
         QVERIFY(!asked);
@@ -108,8 +108,8 @@ private Q_SLOTS:
         TDatabase& db = *f.window->ADOConnection1;
         db.exec(QStringLiteral("INSERT INTO Instrumento2 (Hora) VALUES ('10:00:00')"));
         db.exec(QStringLiteral("INSERT INTO Instrumento1 (Hora) VALUES ('10:00:00')"));
-        QVERIFY(f.window->BorrarValoresInstrumento);
-        f.window->BorrarValoresInstrumento(2);
+        QVERIFY(f.window->DeleteInstrumentValues);
+        f.window->DeleteInstrumentValues(2);
         QCOMPARE(count(db, QStringLiteral("Instrumento2")), 0);
         QCOMPARE(count(db, QStringLiteral("Instrumento1")), 1);
     }
@@ -117,7 +117,7 @@ private Q_SLOTS:
     void theChooserDecidesWithoutACommandLineDatabase() {
         Fixture f;
         const QString path = f.base(QStringLiteral("elegida.mdb"));
-        ScopedEleccion eleccion([&](QString& ruta) {
+        ScopedChoice eleccion([&](QString& ruta) {
             ruta = path;
             return true;
         });
@@ -134,7 +134,7 @@ private Q_SLOTS:
     void aCancelledChoiceEndsTheProgramSilently() {
         QFETCH(bool, accepted);
         Fixture f;
-        ScopedEleccion eleccion([&](QString& ruta) {
+        ScopedChoice eleccion([&](QString& ruta) {
             ruta.clear();
             return accepted;
         });
@@ -180,9 +180,9 @@ private Q_SLOTS:
         const QString a = f.base(QStringLiteral("a.mdb"));
         const QString b = f.base(QStringLiteral("b.mdb"));
         QVERIFY(f.make(a).StartUp());
-        const QPointer<TInstForm> before = f.window->InstForm;
+        const QPointer<TInstForm> before = f.window->InstrumentsWindow;
         QString offered;
-        ScopedEleccion eleccion([&](QString& ruta) {
+        ScopedChoice eleccion([&](QString& ruta) {
             offered = ruta;
             ruta = b;
             return true;
@@ -196,7 +196,7 @@ private Q_SLOTS:
         // The configuration was saved before the switch and the panels rebuilt.
         QVERIFY(QFile::exists(f.home.filePath(QStringLiteral("MVdatos/Movira.ini"))));
         QVERIFY(before.isNull());
-        QVERIFY(f.window->InstForm);
+        QVERIFY(f.window->InstrumentsWindow);
         // The old database is free again.
         TDatabase other;
         other.open(a);
@@ -209,7 +209,7 @@ private Q_SLOTS:
         TDatabase holder;
         holder.open(held);
         QVERIFY(f.make(a).StartUp());
-        ScopedEleccion eleccion([&](QString& ruta) {
+        ScopedChoice eleccion([&](QString& ruta) {
             ruta = held;
             return true;
         });
@@ -221,8 +221,8 @@ private Q_SLOTS:
         QCOMPARE(f.m().RutaBase, NoHayCarga);
         QCOMPARE(f.window->statusText(1), NoHayCarga);
         QVERIFY(!f.window->ADOConnection1->isOpen());
-        QVERIFY(!f.window->BorrarValoresInstrumento);
-        QVERIFY(f.window->InstForm);
+        QVERIFY(!f.window->DeleteInstrumentValues);
+        QVERIFY(f.window->InstrumentsWindow);
         // A record now reports the missing database; nothing crashes.
         f.m().Paneles[1].Grabar = true;
         QVERIFY_THROWS_EXCEPTION(TDatabaseError, f.window->Datos->ActualizarTabla(1));
@@ -238,7 +238,7 @@ private Q_SLOTS:
         Fixture f;
         const QString a = f.base(QStringLiteral("a.mdb"));
         QVERIFY(f.make(a).StartUp());
-        ScopedEleccion eleccion([&](QString&) { return false; });
+        ScopedChoice eleccion([&](QString&) { return false; });
         QEventLoop loop;
         QTimer::singleShot(0, f.window.get(), [&] { f.window->CargarBaseExecute(); });
         QTimer::singleShot(10000, &loop, [&] { loop.exit(99); });
@@ -291,7 +291,7 @@ private Q_SLOTS:
 
         // Switching the database stops acquisition; the rows stay in the old one.
         const QString b = f.base(QStringLiteral("b.mdb"));
-        ScopedEleccion eleccion([&](QString& ruta) {
+        ScopedChoice eleccion([&](QString& ruta) {
             ruta = b;
             return true;
         });

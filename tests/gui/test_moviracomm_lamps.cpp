@@ -14,7 +14,7 @@
 namespace {
 
 QImage painted(bool tx, bool rx, bool al) {
-    QImage image(TMoviraCommLamps::Ancho, TMoviraCommLamps::Alto, QImage::Format_RGB32);
+    QImage image(TMoviraCommLamps::Width, TMoviraCommLamps::Height, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter p(&image);
     TMoviraCommLamps::Paint(p, tx, rx, al);

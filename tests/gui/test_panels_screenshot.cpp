@@ -53,7 +53,7 @@ void TestPanelsScreenshot::controladorYProgramador() {
     InstrumentModel model;
     TMoviraComm comm;
     TInstForm form(model, comm);
-    form.resize(2 * TFormaInstP::Ancho + 60, TFormaInstP::Alto + 40);
+    form.resize(2 * TFormaInstP::Width + 60, TFormaInstP::Height + 40);
     form.AparatoCreate(ControllerType);
     form.AparatoCreate(ProgrammerType);
     model.ArrayConfig[1].Titulo = QStringLiteral("Horno 1");
@@ -62,7 +62,7 @@ void TestPanelsScreenshot::controladorYProgramador() {
         TFormaInstP* p = form.panel(n);
         p->GroupBox4->setTitle(model.ArrayConfig[static_cast<std::size_t>(n)].Titulo);
         p->HabClick();
-        p->mostrarLectura(lectura(n, n == 2));
+        p->showReading(lectura(n, n == 2));
     }
     model.Config.Pedir_Partida = false;
     form.panel(2)->AdquirirClick();
@@ -80,7 +80,7 @@ void TestPanelsScreenshot::controladorYProgramador() {
         const QPoint origen = p->mapTo(&form, QPoint(0, 0));
         const QRect cara = p->valorActual->geometry().translated(origen).adjusted(2, 2, -2, -2);
         // A dark face with bright digits.
-        QCOMPARE(img.pixelColor(cara.topLeft() + QPoint(1, 1)), TDisplay::fondo());
+        QCOMPARE(img.pixelColor(cara.topLeft() + QPoint(1, 1)), TDisplay::background());
         const double share = brillantes(img, cara);
         QVERIFY2(share > 0.05 && share < 0.6, qPrintable(QString::number(share)));
         // The power bar is filled in its colour up to its reading.

@@ -7,8 +7,8 @@
 
 namespace {
 
-const QColor Sombra(128, 128, 128);
-const QColor Cuerpo(38, 88, 172);
+const QColor Shadow(128, 128, 128);
+const QColor Body(38, 88, 172);
 const QColor Lime(0, 255, 0);
 const QColor Green(0, 128, 0);
 const QColor Red(255, 0, 0);
@@ -37,7 +37,7 @@ void lamp(QPainter& p, int left, const QColor& colour, const QString& label) {
 TMoviraCommLamps::TMoviraCommLamps(TMoviraComm* comm, QWidget* parent)
     : QWidget(parent), m_comm(comm) {
     setObjectName(QStringLiteral("ModComm1"));
-    setFixedSize(Ancho, Alto);
+    setFixedSize(Width, Height);
     if (m_comm) {
         connect(m_comm, &TMoviraComm::lampsChanged, this, &TMoviraCommLamps::lampsChanged);
         connect(m_comm, &TMoviraComm::portWarning, this, &TMoviraCommLamps::portWarning);
@@ -53,8 +53,7 @@ void TMoviraCommLamps::lampsChanged() {
 }
 
 void TMoviraCommLamps::portWarning(const QString& text) {
-    mostrarMensaje(window(), QMessageBox::Warning, QStringLiteral("Atención"), text,
-                   QMessageBox::Ok);
+    showMessage(window(), QMessageBox::Warning, QStringLiteral("Atención"), text, QMessageBox::Ok);
 }
 
 void TMoviraCommLamps::paintEvent(QPaintEvent*) {
@@ -65,18 +64,18 @@ void TMoviraCommLamps::paintEvent(QPaintEvent*) {
 
 void TMoviraCommLamps::Paint(QPainter& p, bool tx, bool rx, bool al) {
     p.save();
-    p.setClipRect(0, 0, Ancho, Alto);
+    p.setClipRect(0, 0, Width, Height);
     p.setRenderHint(QPainter::Antialiasing, false);
     QFont font = p.font();
     font.setBold(true);
     font.setPixelSize(11);
     p.setFont(font);
 
-    p.setPen(QPen(Sombra, 2));
-    p.setBrush(Sombra);
+    p.setPen(QPen(Shadow, 2));
+    p.setBrush(Shadow);
     p.drawRoundedRect(box(4, 4, 99, 39), 10, 10);
     p.setPen(QPen(Qt::black, 2));
-    p.setBrush(Cuerpo);
+    p.setBrush(Body);
     p.drawRoundedRect(box(1, 1, 96, 36), 10, 10);
 
     p.setPen(QPen(Qt::cyan, 1));

@@ -25,8 +25,8 @@ public:
     // the control's top-left corner (the widget, or an image in tests).
     static void Paint(QPainter& painter, bool tx, bool rx, bool al);
 
-    static constexpr int Ancho = 96;
-    static constexpr int Alto = 36;
+    static constexpr int Width = 96;
+    static constexpr int Height = 36;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,8 +1,8 @@
 #include "app/widgets/forma_abre_bases.h"
 
-#include "storage/bases_list.h"
 #include "gui/message_box.h"
 #include "instruments/widgets/input_box.h"
+#include "storage/bases_list.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -24,12 +24,12 @@ namespace {} // namespace
 
 TFormaAbreBases::TFormaAbreBases(const QString& programDir, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      RutaModelo(rutaModelo(programDir)), m_programDir(programDir) {
+      TemplatePath(rutaModelo(programDir)), m_programDir(programDir) {
     setObjectName(QStringLiteral("FormaAbreBases"));
-    construir();
+    build();
 }
 
-void TFormaAbreBases::construir() {
+void TFormaAbreBases::build() {
     m_dirs = new QFileSystemModel(this);
     m_dirs->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
     m_dirs->setRootPath(QDir::rootPath());
@@ -38,85 +38,85 @@ void TFormaAbreBases::construir() {
     m_files->setNameFilters({QStringLiteral("*.mdb")});
     m_files->setNameFilterDisables(false); // other files are not listed at all
 
-    GroupBoxCarpetas = new QGroupBox(QStringLiteral("Carpetas disponibles:"));
+    FoldersGroupBox = new QGroupBox(QStringLiteral("Carpetas disponibles:"));
     RzDirectoryTree1 = new QTreeView;
     RzDirectoryTree1->setObjectName(QStringLiteral("RzDirectoryTree1"));
     RzDirectoryTree1->setModel(m_dirs);
     for (int column = 1; column < m_dirs->columnCount(); ++column)
         RzDirectoryTree1->hideColumn(column);
     RzDirectoryTree1->header()->hide();
-    auto* izquierda = new QVBoxLayout(GroupBoxCarpetas);
-    izquierda->addWidget(RzDirectoryTree1);
+    auto* left = new QVBoxLayout(FoldersGroupBox);
+    left->addWidget(RzDirectoryTree1);
 
-    GroupBoxBases = new QGroupBox(QStringLiteral("Bases disponibles:"));
+    DatabasesGroupBox = new QGroupBox(QStringLiteral("Bases disponibles:"));
     Edit1 = new QLineEdit;
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setReadOnly(true);
-    BotonCarpetaNueva = new QToolButton;
-    BotonCarpetaNueva->setObjectName(QStringLiteral("BotonCarpetaNueva"));
-    BotonCarpetaNueva->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
-    BotonCarpetaNueva->setToolTip(QStringLiteral("Crea un carpeta nueva"));
+    NewFolderButton = new QToolButton;
+    NewFolderButton->setObjectName(QStringLiteral("BotonCarpetaNueva"));
+    NewFolderButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
+    NewFolderButton->setToolTip(QStringLiteral("Crea un carpeta nueva"));
     RzFileListBox1 = new QListView;
     RzFileListBox1->setObjectName(QStringLiteral("RzFileListBox1"));
     RzFileListBox1->setModel(m_files);
     RzFileListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
-    auto* herramientas = new QHBoxLayout;
-    herramientas->addWidget(Edit1, 1);
-    herramientas->addWidget(BotonCarpetaNueva);
-    auto* derecha = new QVBoxLayout(GroupBoxBases);
-    derecha->addLayout(herramientas);
-    derecha->addWidget(RzFileListBox1);
+    auto* tools = new QHBoxLayout;
+    tools->addWidget(Edit1, 1);
+    tools->addWidget(NewFolderButton);
+    auto* right = new QVBoxLayout(DatabasesGroupBox);
+    right->addLayout(tools);
+    right->addWidget(RzFileListBox1);
 
     Splitter1 = new QSplitter(Qt::Horizontal);
-    Splitter1->addWidget(GroupBoxCarpetas);
-    Splitter1->addWidget(GroupBoxBases);
+    Splitter1->addWidget(FoldersGroupBox);
+    Splitter1->addWidget(DatabasesGroupBox);
 
     GroupBox2 = new QGroupBox(QStringLiteral("Nombre de la base de datos:"));
     NombreBase = new QLineEdit;
     NombreBase->setObjectName(QStringLiteral("NombreBase"));
-    auto* nombre = new QHBoxLayout(GroupBox2);
-    nombre->addWidget(NombreBase);
+    auto* name = new QHBoxLayout(GroupBox2);
+    name->addWidget(NombreBase);
 
     BotonAceptar = new QPushButton(QStringLiteral("&Aceptar"));
     BotonAceptar->setObjectName(QStringLiteral("BotonAceptar"));
     BotonAceptar->setDefault(true);
     BotonCancelar = new QPushButton(QStringLiteral("&Cancelar"));
     BotonCancelar->setObjectName(QStringLiteral("BotonCancelar"));
-    auto* botones = new QHBoxLayout;
-    botones->addStretch(1);
-    botones->addWidget(BotonAceptar);
-    botones->addWidget(BotonCancelar);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(BotonAceptar);
+    buttons->addWidget(BotonCancelar);
 
-    auto* todo = new QVBoxLayout(this);
-    todo->addWidget(Splitter1, 1);
-    todo->addWidget(GroupBox2);
-    todo->addLayout(botones);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Splitter1, 1);
+    layout->addWidget(GroupBox2);
+    layout->addLayout(buttons);
     resize(640, 420);
 
     connect(RzDirectoryTree1->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) { carpetaCambiada(current); });
+            [this](const QModelIndex& current) { folderChanged(current); });
     connect(RzDirectoryTree1, &QTreeView::clicked, this, &TFormaAbreBases::RzDirectoryTree1Click);
     connect(RzFileListBox1, &QListView::clicked, this, &TFormaAbreBases::RzFileListBox1Click);
     connect(RzFileListBox1, &QListView::doubleClicked, this,
             &TFormaAbreBases::RzFileListBox1DblClick);
-    connect(BotonCarpetaNueva, &QToolButton::clicked, this, &TFormaAbreBases::CrearCarpeta);
+    connect(NewFolderButton, &QToolButton::clicked, this, &TFormaAbreBases::CreateFolder);
     connect(BotonAceptar, &QPushButton::clicked, this, &TFormaAbreBases::BotonAceptarClick);
     connect(BotonCancelar, &QPushButton::clicked, this, &TFormaAbreBases::BotonCancelarClick);
 }
 
 // ---------------------------------------------------------------- folders and files
 
-QString TFormaAbreBases::carpetaSeleccionada() const {
+QString TFormaAbreBases::selectedFolder() const {
     const QModelIndex current = RzDirectoryTree1->currentIndex();
     return current.isValid() ? m_dirs->filePath(current) : Edit1->text();
 }
 
-QString TFormaAbreBases::archivoSeleccionado() const {
+QString TFormaAbreBases::selectedFile() const {
     const QModelIndexList selected = RzFileListBox1->selectionModel()->selectedIndexes();
     return selected.isEmpty() ? QString() : m_files->filePath(selected.first());
 }
 
-void TFormaAbreBases::seleccionarCarpeta(const QString& path) {
+void TFormaAbreBases::selectFolder(const QString& path) {
     const QModelIndex index = m_dirs->index(QDir(path).absolutePath());
     if (!index.isValid()) return;
     RzDirectoryTree1->setCurrentIndex(index);
@@ -124,15 +124,15 @@ void TFormaAbreBases::seleccionarCarpeta(const QString& path) {
     RzDirectoryTree1->scrollTo(index);
 }
 
-bool TFormaAbreBases::seleccionarArchivo(const QString& fileName) {
-    const QModelIndex index = m_files->index(QDir(carpetaSeleccionada()).filePath(fileName));
+bool TFormaAbreBases::selectFile(const QString& fileName) {
+    const QModelIndex index = m_files->index(QDir(selectedFolder()).filePath(fileName));
     if (!index.isValid() || index.parent() != RzFileListBox1->rootIndex()) return false;
     RzFileListBox1->setCurrentIndex(index);
     return true;
 }
 
 // The file list always shows the tree's selected folder.
-void TFormaAbreBases::carpetaCambiada(const QModelIndex& current) {
+void TFormaAbreBases::folderChanged(const QModelIndex& current) {
     const QString path = m_dirs->filePath(current);
     Edit1->setText(QDir::toNativeSeparators(path));
     RzFileListBox1->setRootIndex(m_files->setRootPath(path));
@@ -145,8 +145,8 @@ void TFormaAbreBases::showEvent(QShowEvent* event) {
 }
 
 void TFormaAbreBases::FormActivate() {
-    if (m_activado) return;
-    m_activado = true;
+    if (m_activated) return;
+    m_activated = true;
     if (BaseNueva) {
         setWindowTitle(QStringLiteral("Cargar base de datos nueva"));
         GroupBox2->setVisible(true);
@@ -154,17 +154,17 @@ void TFormaAbreBases::FormActivate() {
         setWindowTitle(QStringLiteral("Abrir base de daros existente"));
         GroupBox2->setVisible(false);
     }
-    const QString datos = rutaCarpetaDatos(m_programDir);
-    seleccionarCarpeta(QFileInfo(datos).isDir() ? datos : m_programDir);
-    Edit1->setText(QDir::toNativeSeparators(carpetaSeleccionada()));
+    const QString dataFolder = rutaCarpetaDatos(m_programDir);
+    selectFolder(QFileInfo(dataFolder).isDir() ? dataFolder : m_programDir);
+    Edit1->setText(QDir::toNativeSeparators(selectedFolder()));
 }
 
 void TFormaAbreBases::RzDirectoryTree1Click() {
-    Edit1->setText(QDir::toNativeSeparators(carpetaSeleccionada()));
+    Edit1->setText(QDir::toNativeSeparators(selectedFolder()));
 }
 
 void TFormaAbreBases::RzFileListBox1Click() {
-    const QString file = archivoSeleccionado();
+    const QString file = selectedFile();
     if (!file.isEmpty()) NombreBase->setText(QFileInfo(file).fileName());
 }
 
@@ -176,19 +176,19 @@ void TFormaAbreBases::RzFileListBox1DblClick() {
 
 // ---------------------------------------------------------------- new folder
 
-void TFormaAbreBases::CrearCarpeta() {
+void TFormaAbreBases::CreateFolder() {
     const std::optional<QString> answer =
-        pedirTexto(this, QStringLiteral("Crear carpeta"), QStringLiteral("Con nombre:"), QString());
+        askText(this, QStringLiteral("Crear carpeta"), QStringLiteral("Con nombre:"), QString());
     if (!answer || answer->trimmed().isEmpty()) return;
     const QString name = answer->trimmed();
-    const QString path = QDir(carpetaSeleccionada()).filePath(name);
+    const QString path = QDir(selectedFolder()).filePath(name);
     // One level inside the selected folder: a name is never a path.
-    const bool valido = !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
-                        name != QStringLiteral(".") && name != QStringLiteral("..");
-    if (!valido || !QDir(carpetaSeleccionada()).mkdir(name)) {
-        mostrarMensaje(this, QMessageBox::Critical, TituloError,
-                       QStringLiteral("No se pudo crear la carpeta: ") +
-                           QDir::toNativeSeparators(path));
+    const bool valid = !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
+                       name != QStringLiteral(".") && name != QStringLiteral("..");
+    if (!valid || !QDir(selectedFolder()).mkdir(name)) {
+        showMessage(this, QMessageBox::Critical, ErrorTitle,
+                    QStringLiteral("No se pudo crear la carpeta: ") +
+                        QDir::toNativeSeparators(path));
         return;
     }
     Edit1->setToolTip(QDir::toNativeSeparators(path));
@@ -200,51 +200,50 @@ void TFormaAbreBases::CrearCarpeta() {
 
 void TFormaAbreBases::AbrirBase() {
     if (!BaseNueva) {
-        const QString file = archivoSeleccionado();
+        const QString file = selectedFile();
         if (!file.isEmpty() && QFileInfo(file).isFile()) {
             PuedeCerrar = true;
             ArchivoElegido = file;
         } else {
-            mostrarMensaje(this, QMessageBox::Critical, TituloError,
-                           QStringLiteral("El archivo no existe."),
-                           QMessageBox::Yes | QMessageBox::No);
+            showMessage(this, QMessageBox::Critical, ErrorTitle,
+                        QStringLiteral("El archivo no existe."),
+                        QMessageBox::Yes | QMessageBox::No);
             PuedeCerrar = false;
         }
         return;
     }
 
-    ArchivoElegido = nombreBaseNueva(carpetaSeleccionada(), NombreBase->text());
+    ArchivoElegido = nombreBaseNueva(selectedFolder(), NombreBase->text());
     const QString shown = QDir::toNativeSeparators(ArchivoElegido);
     if (QFileInfo::exists(ArchivoElegido)) {
-        const auto answer =
-            mostrarMensaje(this, QMessageBox::Question, TituloAtencion,
-                           QStringLiteral("El archivo: ") + shown +
-                               QStringLiteral(" ya existe. ¿Desea sobre escribirlo?"),
-                           QMessageBox::Yes | QMessageBox::No);
+        const auto answer = showMessage(this, QMessageBox::Question, AttentionTitle,
+                                        QStringLiteral("El archivo: ") + shown +
+                                            QStringLiteral(" ya existe. ¿Desea sobre escribirlo?"),
+                                        QMessageBox::Yes | QMessageBox::No);
         if (answer == QMessageBox::Yes) {
             // A database is never replaced: its recorded data would be lost.
-            mostrarMensaje(this, QMessageBox::Information, TituloAtencion,
-                           QStringLiteral("La base de datos ") + shown +
-                               QStringLiteral(" no se reemplaza: contiene datos registrados. "
-                                              "Escriba otro nombre, o ábrala como base de "
-                                              "datos existente."));
+            showMessage(this, QMessageBox::Information, AttentionTitle,
+                        QStringLiteral("La base de datos ") + shown +
+                            QStringLiteral(" no se reemplaza: contiene datos registrados. "
+                                           "Escriba otro nombre, o ábrala como base de "
+                                           "datos existente."));
         }
         PuedeCerrar = false;
         return;
     }
 
-    switch (copiarModelo(RutaModelo, ArchivoElegido)) {
+    switch (copiarModelo(TemplatePath, ArchivoElegido)) {
     case ResultadoCopia::Copiada:
         break;
     case ResultadoCopia::ModeloFalta:
-        mostrarMensaje(this, QMessageBox::Critical, TituloError,
-                       QStringLiteral("No se encuentra la base modelo. No se puede crear la base "
-                                      "nueva.-"));
+        showMessage(this, QMessageBox::Critical, ErrorTitle,
+                    QStringLiteral("No se encuentra la base modelo. No se puede crear la base "
+                                   "nueva.-"));
         ArchivoElegido.clear();
         break;
     case ResultadoCopia::Fallo:
-        mostrarMensaje(this, QMessageBox::Critical, TituloError,
-                       QStringLiteral("No se pudo crear la base de datos: ") + shown);
+        showMessage(this, QMessageBox::Critical, ErrorTitle,
+                    QStringLiteral("No se pudo crear la base de datos: ") + shown);
         ArchivoElegido.clear();
         break;
     }

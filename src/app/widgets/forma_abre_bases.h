@@ -25,15 +25,15 @@ public:
     bool BaseNueva = false;   // true: create a new database; false: open an existing one
     bool PuedeCerrar = false; // whether the dialog may close now
     QString ArchivoElegido;   // the path the dialog returns
-    QString RutaModelo;       // the template a new database is copied from
+    QString TemplatePath;     // the template a new database is copied from
 
     // ---- controls ----
-    QGroupBox* GroupBoxCarpetas = nullptr; // "Carpetas disponibles:"
+    QGroupBox* FoldersGroupBox = nullptr; // "Carpetas disponibles:"
     QTreeView* RzDirectoryTree1 = nullptr;
     QSplitter* Splitter1 = nullptr;
-    QGroupBox* GroupBoxBases = nullptr; // "Bases disponibles:"
+    QGroupBox* DatabasesGroupBox = nullptr; // "Bases disponibles:"
     QLineEdit* Edit1 = nullptr;
-    QToolButton* BotonCarpetaNueva = nullptr; // hint "Crea un carpeta nueva"
+    QToolButton* NewFolderButton = nullptr; // hint "Crea un carpeta nueva"
     QListView* RzFileListBox1 = nullptr;
     QGroupBox* GroupBox2 = nullptr;
     QLineEdit* NombreBase = nullptr;
@@ -41,14 +41,14 @@ public:
     QPushButton* BotonCancelar = nullptr;
 
     // The folder selected in the tree, and the file selected in the list (full path).
-    QString carpetaSeleccionada() const;
-    QString archivoSeleccionado() const;
+    QString selectedFolder() const;
+    QString selectedFile() const;
     // Selects a folder in the tree (and so in the file list and Edit1).
-    void seleccionarCarpeta(const QString& path);
+    void selectFolder(const QString& path);
     // Selects a file of the list by name; false when the list does not show it.
-    bool seleccionarArchivo(const QString& fileName);
+    bool selectFile(const QString& fileName);
     // The file list's model, for tests that wait until a folder is listed.
-    QFileSystemModel* modeloArchivos() const { return m_files; }
+    QFileSystemModel* fileModel() const { return m_files; }
 
 public Q_SLOTS:
     void FormActivate();
@@ -58,7 +58,7 @@ public Q_SLOTS:
     void BotonAceptarClick();
     void BotonCancelarClick();
     // The folder-creation step, run by the "Crea un carpeta nueva" button.
-    void CrearCarpeta();
+    void CreateFolder();
     void AbrirBase();
 
     void reject() override; // Escape: as "&Cancelar"
@@ -68,11 +68,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void construir();
-    void carpetaCambiada(const QModelIndex& current);
+    void build();
+    void folderChanged(const QModelIndex& current);
 
     QString m_programDir;
     QFileSystemModel* m_dirs = nullptr;
     QFileSystemModel* m_files = nullptr;
-    bool m_activado = false;
+    bool m_activated = false;
 };

@@ -1,8 +1,8 @@
 #include "app/widgets/forma_eleccion_base.h"
 
-#include "storage/bases_list.h"
 #include "app/widgets/forma_abre_bases.h"
 #include "gui/message_box.h"
+#include "storage/bases_list.h"
 
 #include <QDir>
 #include <QGridLayout>
@@ -17,35 +17,35 @@
 
 namespace {
 
-EleccionBaseHook& hook() {
-    static EleccionBaseHook h;
+DatabaseChoiceHook& hook() {
+    static DatabaseChoiceHook h;
     return h;
 }
 
 } // namespace
 
-void setEleccionBaseHook(EleccionBaseHook h) {
+void setDatabaseChoiceHook(DatabaseChoiceHook h) {
     hook() = std::move(h);
 }
 
-bool elegirBaseDeDatos(const QString& programDir, QString& rutaBase, QWidget* parent) {
-    if (hook()) return hook()(rutaBase);
-    TFormaEleccionBase chooser(programDir, rutaBase, parent);
+bool chooseDatabase(const QString& programDir, QString& databasePath, QWidget* parent) {
+    if (hook()) return hook()(databasePath);
+    TFormaEleccionBase chooser(programDir, databasePath, parent);
     if (chooser.exec() != QDialog::Accepted) return false;
-    rutaBase = chooser.RutaBase;
+    databasePath = chooser.RutaBase;
     return true;
 }
 
-TFormaEleccionBase::TFormaEleccionBase(const QString& programDir, const QString& rutaBase,
+TFormaEleccionBase::TFormaEleccionBase(const QString& programDir, const QString& databasePath,
                                        QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      RutaBase(rutaBase), m_programDir(programDir) {
+      RutaBase(databasePath), m_programDir(programDir) {
     setObjectName(QStringLiteral("FormaEleccionBase"));
-    ElegirArchivo = [this](bool baseNueva) { return elegirConDialogo(baseNueva); };
-    construir();
+    ChooseFile = [this](bool newDatabase) { return chooseWithDialog(newDatabase); };
+    build();
 }
 
-void TFormaEleccionBase::construir() {
+void TFormaEleccionBase::build() {
     setWindowTitle(QStringLiteral("Elección de la base de datos"));
 
     GroupBox1 = new QGroupBox(QStringLiteral("Abrir y cargar base de datos:"));
@@ -63,12 +63,12 @@ void TFormaEleccionBase::construir() {
     ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListBox1->setMinimumWidth(420);
 
-    auto* grupo = new QGridLayout(GroupBox1);
-    grupo->addWidget(Image1, 0, 0);
-    grupo->addWidget(RadioNueva, 0, 1);
-    grupo->addWidget(Image2, 1, 0);
-    grupo->addWidget(RadioExistente, 1, 1);
-    grupo->addWidget(ListBox1, 2, 0, 1, 2);
+    auto* group = new QGridLayout(GroupBox1);
+    group->addWidget(Image1, 0, 0);
+    group->addWidget(RadioNueva, 0, 1);
+    group->addWidget(Image2, 1, 0);
+    group->addWidget(RadioExistente, 1, 1);
+    group->addWidget(ListBox1, 2, 0, 1, 2);
 
     BotonAceptar = new QPushButton(QStringLiteral("&Aceptar"));
     BotonAceptar->setObjectName(QStringLiteral("BotonAceptar"));
@@ -79,20 +79,20 @@ void TFormaEleccionBase::construir() {
     BotonLimpiar->setObjectName(QStringLiteral("BotonLimpiar"));
     BotonLimpiar->setToolTip(
         QStringLiteral("Este botón borra toda la lista de bases. NO BORRA LAS BASES!!!!!"));
-    auto* botones = new QHBoxLayout;
-    botones->addWidget(BotonLimpiar);
-    botones->addStretch(1);
-    botones->addWidget(BotonAceptar);
-    botones->addWidget(BotonCancelar);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(BotonLimpiar);
+    buttons->addStretch(1);
+    buttons->addWidget(BotonAceptar);
+    buttons->addWidget(BotonCancelar);
 
-    auto* todo = new QVBoxLayout(this);
-    todo->addWidget(GroupBox1);
-    todo->addLayout(botones);
-    todo->setSizeConstraint(QLayout::SetFixedSize); // fixed border, sized to its contents
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(GroupBox1);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize); // fixed border, sized to its contents
 
-    connect(RadioNueva, &QRadioButton::clicked, this, &TFormaEleccionBase::RadioNuevaClick);
-    connect(RadioExistente, &QRadioButton::clicked, this, &TFormaEleccionBase::RadioExistenteClick);
-    connect(BotonLimpiar, &QPushButton::clicked, this, &TFormaEleccionBase::BotonLimpiarClick);
+    connect(RadioNueva, &QRadioButton::clicked, this, &TFormaEleccionBase::NewRadioClick);
+    connect(RadioExistente, &QRadioButton::clicked, this, &TFormaEleccionBase::ExistingRadioClick);
+    connect(BotonLimpiar, &QPushButton::clicked, this, &TFormaEleccionBase::ClearButtonClick);
     connect(BotonAceptar, &QPushButton::clicked, this, &TFormaEleccionBase::BotonAceptarClick);
     connect(BotonCancelar, &QPushButton::clicked, this, &TFormaEleccionBase::BotonCancelarClick);
     connect(ListBox1, &QListWidget::itemDoubleClicked, this, &TFormaEleccionBase::ListBox1DblClick);
@@ -105,7 +105,7 @@ QStringList TFormaEleccionBase::items() const {
     return result;
 }
 
-void TFormaEleccionBase::cargarLista(const QStringList& items) {
+void TFormaEleccionBase::loadList(const QStringList& items) {
     ListBox1->clear();
     ListBox1->addItems(items);
     ListBox1->setCurrentRow(0);
@@ -118,32 +118,32 @@ void TFormaEleccionBase::showEvent(QShowEvent* event) {
 
 // The list is read from the file when the window first shows.
 void TFormaEleccionBase::FormActivate() {
-    if (m_activado) return;
-    m_activado = true;
-    cargarLista(leerBasesLst(rutaBasesLst(m_programDir)));
+    if (m_activated) return;
+    m_activated = true;
+    loadList(leerBasesLst(rutaBasesLst(m_programDir)));
 }
 
-void TFormaEleccionBase::RadioNuevaClick() {
+void TFormaEleccionBase::NewRadioClick() {
     ListBox1->setCurrentRow(0);
     ListBox1->setEnabled(false);
 }
 
-void TFormaEleccionBase::RadioExistenteClick() {
+void TFormaEleccionBase::ExistingRadioClick() {
     ListBox1->setEnabled(true);
 }
 
 // Clears the list shown; the file changes only with the next accept.
-void TFormaEleccionBase::BotonLimpiarClick() {
+void TFormaEleccionBase::ClearButtonClick() {
     const auto answer =
-        mostrarMensaje(this, QMessageBox::Question, TituloAtencion,
-                       QStringLiteral("¿Está seguro de limpiar la lista de últimos programas?"),
-                       QMessageBox::Yes | QMessageBox::No);
-    if (answer == QMessageBox::Yes) cargarLista({MasArchivos});
+        showMessage(this, QMessageBox::Question, AttentionTitle,
+                    QStringLiteral("¿Está seguro de limpiar la lista de últimos programas?"),
+                    QMessageBox::Yes | QMessageBox::No);
+    if (answer == QMessageBox::Yes) loadList({MasArchivos});
 }
 
-QString TFormaEleccionBase::elegirConDialogo(bool baseNueva) {
+QString TFormaEleccionBase::chooseWithDialog(bool newDatabase) {
     TFormaAbreBases dialog(m_programDir, this);
-    dialog.BaseNueva = baseNueva;
+    dialog.BaseNueva = newDatabase;
     dialog.exec();
     return dialog.ArchivoElegido;
 }
@@ -155,14 +155,14 @@ void TFormaEleccionBase::BotonAceptarClick() {
         // A path that no longer exists fails later, when it is opened.
         RutaBase = ListBox1->item(row)->text();
     } else {
-        RutaBase = ElegirArchivo ? ElegirArchivo(RadioNueva->isChecked()) : QString();
+        RutaBase = ChooseFile ? ChooseFile(RadioNueva->isChecked()) : QString();
         if (agregarBase(list, RutaBase)) ListBox1->addItem(RutaBase);
     }
     const QString file = rutaBasesLst(m_programDir);
     if (!escribirBasesLst(file, list)) {
-        mostrarMensaje(this, QMessageBox::Warning, TituloAtencion,
-                       QStringLiteral("No se pudo guardar la lista de bases: ") +
-                           QDir::toNativeSeparators(file));
+        showMessage(this, QMessageBox::Warning, AttentionTitle,
+                    QStringLiteral("No se pudo guardar la lista de bases: ") +
+                        QDir::toNativeSeparators(file));
     }
     accept();
 }

@@ -20,15 +20,15 @@ class QRadioButton;
 class TFormaEleccionBase : public QDialog {
     Q_OBJECT
 public:
-    // rutaBase: the path in use; left unchanged unless a database is chosen.
-    TFormaEleccionBase(const QString& programDir, const QString& rutaBase,
+    // databasePath: the path in use; left unchanged unless a database is chosen.
+    TFormaEleccionBase(const QString& programDir, const QString& databasePath,
                        QWidget* parent = nullptr);
 
     QString RutaBase;
 
     // Browses for a database: shows TFormaAbreBases with BaseNueva set as
     // given and returns its ArchivoElegido. Tests replace it.
-    std::function<QString(bool baseNueva)> ElegirArchivo;
+    std::function<QString(bool newDatabase)> ChooseFile;
 
     // ---- controls ----
     QGroupBox* GroupBox1 = nullptr;
@@ -46,9 +46,9 @@ public:
 
 public Q_SLOTS:
     void FormActivate();
-    void RadioNuevaClick();
-    void RadioExistenteClick();
-    void BotonLimpiarClick();
+    void NewRadioClick();
+    void ExistingRadioClick();
+    void ClearButtonClick();
     void BotonAceptarClick();
     void BotonCancelarClick();
     void ListBox1DblClick();
@@ -57,18 +57,18 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void construir();
-    void cargarLista(const QStringList& items);
-    QString elegirConDialogo(bool baseNueva);
+    void build();
+    void loadList(const QStringList& items);
+    QString chooseWithDialog(bool newDatabase);
 
     QString m_programDir;
-    bool m_activado = false;
+    bool m_activated = false;
 };
 
 // Shows the chooser modally (or asks the hook installed for tests). Returns
-// false when "&Cancelar" was pressed; otherwise rutaBase holds the choice.
-bool elegirBaseDeDatos(const QString& programDir, QString& rutaBase, QWidget* parent);
+// false when "&Cancelar" was pressed; otherwise databasePath holds the choice.
+bool chooseDatabase(const QString& programDir, QString& databasePath, QWidget* parent);
 
-using EleccionBaseHook = std::function<bool(QString& rutaBase)>;
+using DatabaseChoiceHook = std::function<bool(QString& databasePath)>;
 // An empty hook restores the real chooser.
-void setEleccionBaseHook(EleccionBaseHook hook);
+void setDatabaseChoiceHook(DatabaseChoiceHook hook);

@@ -18,7 +18,7 @@
 namespace {
 
 // A controller front: a dark bezel with a red process value over a green set point.
-QPixmap dibujarControlador() {
+QPixmap drawController() {
     QPixmap pix(120, 120);
     pix.fill(Qt::transparent);
     QPainter p(&pix);
@@ -49,46 +49,46 @@ QPixmap dibujarControlador() {
 }
 
 // A ramp/soak curve on a chart grid.
-QPixmap dibujarGrafico() {
+QPixmap drawChart() {
     QPixmap pix(160, 120);
     pix.fill(Qt::transparent);
     QPainter p(&pix);
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient fondo(0, 0, 0, 120);
-    fondo.setColorAt(0, QColor(235, 242, 255));
-    fondo.setColorAt(1, QColor(180, 200, 235));
+    QLinearGradient background(0, 0, 0, 120);
+    background.setColorAt(0, QColor(235, 242, 255));
+    background.setColorAt(1, QColor(180, 200, 235));
     p.setPen(QPen(QColor(60, 60, 90), 2));
-    p.setBrush(fondo);
+    p.setBrush(background);
     p.drawRect(QRectF(4, 4, 152, 112));
     p.setPen(QPen(QColor(150, 160, 190), 1, Qt::DotLine));
     for (int x = 24; x < 156; x += 20)
         p.drawLine(x, 6, x, 114);
     for (int y = 24; y < 116; y += 20)
         p.drawLine(6, y, 154, y);
-    QPainterPath rampa;
-    rampa.moveTo(8, 104);
-    rampa.lineTo(50, 40);
-    rampa.lineTo(95, 40);
-    rampa.lineTo(120, 70);
-    rampa.lineTo(152, 70);
+    QPainterPath ramp;
+    ramp.moveTo(8, 104);
+    ramp.lineTo(50, 40);
+    ramp.lineTo(95, 40);
+    ramp.lineTo(120, 70);
+    ramp.lineTo(152, 70);
     p.setPen(QPen(QColor(220, 0, 0), 3));
     p.setBrush(Qt::NoBrush);
-    p.drawPath(rampa);
-    QPainterPath medida;
-    medida.moveTo(8, 104);
+    p.drawPath(ramp);
+    QPainterPath measured;
+    measured.moveTo(8, 104);
     for (int x = 8; x <= 152; x += 2) {
         const double y = x < 50    ? 104 - (x - 8) * 64.0 / 42
                          : x < 95  ? 40 + 4 * std::sin(x / 4.0) * std::exp(-(x - 50) / 15.0)
                          : x < 120 ? 40 + (x - 95) * 30.0 / 25
                                    : 70 + 3 * std::sin(x / 3.0) * std::exp(-(x - 120) / 10.0);
-        medida.lineTo(x, y + 3);
+        measured.lineTo(x, y + 3);
     }
     p.setPen(QPen(QColor(0, 140, 0), 2));
-    p.drawPath(medida);
+    p.drawPath(measured);
     return pix;
 }
 
-QLabel* crearEtiqueta(const QString& text, int pixelSize, bool bold, QWidget* parent) {
+QLabel* makeLabel(const QString& text, int pixelSize, bool bold, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     QFont f = label->font();
     f.setPixelSize(pixelSize);
@@ -107,40 +107,40 @@ TFormaInicio::TFormaInicio(QWidget* parent)
         QStringLiteral("TFormaInicio { background: #f4f6fb; border: 2px solid #26589c; }"));
 
     Image1 = new QLabel(this);
-    Image1->setPixmap(dibujarControlador());
+    Image1->setPixmap(drawController());
     Image2 = new QLabel(this);
-    Image2->setPixmap(dibujarGrafico());
-    Label1 = crearEtiqueta(QStringLiteral("Movira"), 30, true, this);
+    Image2->setPixmap(drawChart());
+    Label1 = makeLabel(QStringLiteral("Movira"), 30, true, this);
     Label1->setStyleSheet(QStringLiteral("color: #26589c;"));
-    Label2 = crearEtiqueta(QStringLiteral("Sistema de adquisición de datos"), 18, true, this);
-    Label3 = crearEtiqueta(QStringLiteral("Versión %1").arg(QStringLiteral(MOVIRA_VERSION)), 13,
-                           false, this);
-    BotonOK = new QPushButton(QStringLiteral("OK"), this);
-    BotonOK->setDefault(true);
+    Label2 = makeLabel(QStringLiteral("Sistema de adquisición de datos"), 18, true, this);
+    Label3 = makeLabel(QStringLiteral("Versión %1").arg(QStringLiteral(MOVIRA_VERSION)), 13, false,
+                       this);
+    OkButton = new QPushButton(QStringLiteral("OK"), this);
+    OkButton->setDefault(true);
 
-    auto* imagenes = new QHBoxLayout;
-    imagenes->addWidget(Image1);
-    imagenes->addStretch();
-    imagenes->addWidget(Image2);
-    auto* boton = new QHBoxLayout;
-    boton->addStretch();
-    boton->addWidget(BotonOK);
-    boton->addStretch();
-    auto* todo = new QVBoxLayout(this);
-    todo->setContentsMargins(24, 20, 24, 16);
-    todo->setSpacing(10);
-    todo->addLayout(imagenes);
-    todo->addWidget(Label1);
-    todo->addWidget(Label2);
-    todo->addWidget(Label3);
-    todo->addLayout(boton);
+    auto* images = new QHBoxLayout;
+    images->addWidget(Image1);
+    images->addStretch();
+    images->addWidget(Image2);
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->addStretch();
+    buttonRow->addWidget(OkButton);
+    buttonRow->addStretch();
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 20, 24, 16);
+    column->setSpacing(10);
+    column->addLayout(images);
+    column->addWidget(Label1);
+    column->addWidget(Label2);
+    column->addWidget(Label3);
+    column->addLayout(buttonRow);
     layout()->setSizeConstraint(QLayout::SetFixedSize); // sized to its contents
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(3000);
     Timer1->setTimerType(Qt::PreciseTimer); // a coarse timer may fire 5 % early
     connect(Timer1, &QTimer::timeout, this, &TFormaInicio::Timer1Timer);
-    connect(BotonOK, &QPushButton::clicked, this, &TFormaInicio::BotonOKClick);
+    connect(OkButton, &QPushButton::clicked, this, &TFormaInicio::OkButtonClick);
 }
 
 void TFormaInicio::Timer1Timer() {
@@ -148,7 +148,7 @@ void TFormaInicio::Timer1Timer() {
     accept();
 }
 
-void TFormaInicio::BotonOKClick() {
+void TFormaInicio::OkButtonClick() {
     Timer1->stop();
     accept();
 }

@@ -18,12 +18,12 @@ public:
     QLabel* Label1 = nullptr; // maker
     QLabel* Label2 = nullptr; // product
     QLabel* Label3 = nullptr; // version
-    QPushButton* BotonOK = nullptr;
+    QPushButton* OkButton = nullptr;
     QTimer* Timer1 = nullptr; // 3000 ms, disabled at creation
 
 public Q_SLOTS:
     void Timer1Timer();
-    void BotonOKClick();
+    void OkButtonClick();
 
 protected:
     void showEvent(QShowEvent* event) override;

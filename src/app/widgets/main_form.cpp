@@ -37,14 +37,14 @@
 
 namespace {
 
-const QString ArchivoAyuda = QStringLiteral("QUALIX.HLP");
-constexpr int AnchoBoton = 50;
-constexpr int AltoBoton = 36;
-constexpr int AnchoToolButton4 = 131;
+const QString HelpFile = QStringLiteral("QUALIX.HLP");
+constexpr int ButtonWidth = 50;
+constexpr int ButtonHeight = 36;
+constexpr int ToolButton4Width = 131;
 
-QAction* nuevaAccion(QObject* parent, const char* nombre, const QString& texto) {
-    auto* a = new QAction(texto, parent);
-    a->setObjectName(QString::fromLatin1(nombre));
+QAction* newAction(QObject* parent, const char* name, const QString& text) {
+    auto* a = new QAction(text, parent);
+    a->setObjectName(QString::fromLatin1(name));
     return a;
 }
 
@@ -61,11 +61,11 @@ TMainForm::~TMainForm() {
     // windows, which may still reach the model, the database and ModComm1
     // while they close, go before those members are destroyed.
     m_session.reset();
-    QList<QPointer<QWidget>> hijos;
+    QList<QPointer<QWidget>> children;
     for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        hijos.append(w);
-    for (const QPointer<QWidget>& hijo : std::as_const(hijos))
-        delete hijo.data();
+        children.append(w);
+    for (const QPointer<QWidget>& child : std::as_const(children))
+        delete child.data();
     Datos.reset();
     ADOConnection1.reset();
 }
@@ -88,7 +88,7 @@ void TMainForm::FormCreate() {
     m_model.CantidadAparatos = 1;
     // The number format of the whole run (the application object sets it too;
     // repeating it here keeps a window created on its own consistent).
-    MoviraApplication::fijarFormatoNumerico();
+    MoviraApplication::setNumberFormat();
     buildStatusBar();
     // The synchronised steps start afresh.
     m_model.InicioRonda = true;
@@ -117,43 +117,42 @@ void TMainForm::FormCreate() {
 
     // Maximised; the normal geometry covers the screen too, for desktops
     // without a window manager to honour the maximised state (Xvfb).
-    if (const QScreen* pantalla = screen()) setGeometry(pantalla->availableGeometry());
+    if (const QScreen* currentScreen = screen()) setGeometry(currentScreen->availableGeometry());
     setWindowState(Qt::WindowMaximized);
     startMessageServer();
 }
 
 void TMainForm::buildActions() {
-    Comenzar = nuevaAccion(this, "Comenzar", QStringLiteral("Adquirir datos"));
+    Comenzar = newAction(this, "Comenzar", QStringLiteral("Adquirir datos"));
     Comenzar->setToolTip(QStringLiteral("Adquirir datos"));
-    Comenzar->setIcon(dibujarIcono(IconoHerramienta::Comenzar));
-    Terminar = nuevaAccion(this, "Terminar", QStringLiteral("Terminar adquisición"));
+    Comenzar->setIcon(drawIcon(ToolIcon::Comenzar));
+    Terminar = newAction(this, "Terminar", QStringLiteral("Terminar adquisición"));
     Terminar->setToolTip(QStringLiteral("Terminar adquisición"));
-    Terminar->setIcon(dibujarIcono(IconoHerramienta::Terminar));
+    Terminar->setIcon(drawIcon(ToolIcon::Terminar));
     Terminar->setEnabled(false);
-    Configurar = nuevaAccion(this, "Configurar", QStringLiteral("Configurar adquisición"));
+    Configurar = newAction(this, "Configurar", QStringLiteral("Configurar adquisición"));
     Configurar->setToolTip(QStringLiteral("Config"));
-    Configurar->setIcon(dibujarIcono(IconoHerramienta::Configurar));
+    Configurar->setIcon(drawIcon(ToolIcon::Configurar));
     // Hidden at start. Qt also disables a hidden action, so ToolButton2 stays
     // inactive until the access level shows the action (and the button) again.
     Configurar->setVisible(false);
-    Salir = nuevaAccion(this, "Salir", QStringLiteral("Salir"));
-    TablaMultiple = nuevaAccion(this, "TablaMultiple", QStringLiteral("Tabla combinada"));
+    Salir = newAction(this, "Salir", QStringLiteral("Salir"));
+    TablaMultiple = newAction(this, "TablaMultiple", QStringLiteral("Tabla combinada"));
     TablaMultiple->setToolTip(QStringLiteral("Tabla combinada"));
-    TablaMultiple->setIcon(dibujarIcono(IconoHerramienta::TablaMultiple));
-    CargarBase = nuevaAccion(this, "CargarBase", QStringLiteral("Cargar base"));
-    Opciones = nuevaAccion(this, "Opciones", QStringLiteral("Opciones"));
+    TablaMultiple->setIcon(drawIcon(ToolIcon::TablaMultiple));
+    CargarBase = newAction(this, "CargarBase", QStringLiteral("Cargar base"));
+    Opciones = newAction(this, "Opciones", QStringLiteral("Opciones"));
     Opciones->setVisible(false);
-    Nivel1 = nuevaAccion(this, "Nivel1", QStringLiteral("Nivel de acceso"));
-    GuardarConfiguracion =
-        nuevaAccion(this, "GuardarConfiguracion", QStringLiteral("Guardar configuración"));
-    NuevoInstrumento = nuevaAccion(this, "NuevoInstrumento", QStringLiteral("Nuevo Instrumento"));
-    NuevoInstrumento->setToolTip(QStringLiteral("Nuevo Instrumento"));
-    NuevoInstrumento->setIcon(dibujarIcono(IconoHerramienta::NuevoInstrumento));
-    EliminarInstrumento =
-        nuevaAccion(this, "EliminarInstrumento", QStringLiteral("Eliminar último instrumento"));
-    EliminarInstrumento->setToolTip(QStringLiteral("Eliminar último instrumento"));
-    EliminarInstrumento->setIcon(dibujarIcono(IconoHerramienta::EliminarInstrumento));
-    EliminarInstrumento->setEnabled(false);
+    Nivel1 = newAction(this, "Nivel1", QStringLiteral("Nivel de acceso"));
+    SaveSettings = newAction(this, "GuardarConfiguracion", QStringLiteral("Guardar configuración"));
+    NewInstrument = newAction(this, "NuevoInstrumento", QStringLiteral("Nuevo Instrumento"));
+    NewInstrument->setToolTip(QStringLiteral("Nuevo Instrumento"));
+    NewInstrument->setIcon(drawIcon(ToolIcon::NewInstrument));
+    RemoveInstrument =
+        newAction(this, "EliminarInstrumento", QStringLiteral("Eliminar último instrumento"));
+    RemoveInstrument->setToolTip(QStringLiteral("Eliminar último instrumento"));
+    RemoveInstrument->setIcon(drawIcon(ToolIcon::RemoveInstrument));
+    RemoveInstrument->setEnabled(false);
 
     connect(Comenzar, &QAction::triggered, this, &TMainForm::ComenzarExecute);
     connect(Terminar, &QAction::triggered, this, &TMainForm::TerminarExecute);
@@ -163,55 +162,54 @@ void TMainForm::buildActions() {
     connect(CargarBase, &QAction::triggered, this, &TMainForm::CargarBaseExecute);
     connect(Opciones, &QAction::triggered, this, &TMainForm::OpcionesExecute);
     connect(Nivel1, &QAction::triggered, this, &TMainForm::Nivel1Execute);
-    connect(GuardarConfiguracion, &QAction::triggered, this,
-            &TMainForm::GuardarConfiguracionExecute);
-    connect(NuevoInstrumento, &QAction::triggered, this, &TMainForm::ToolButton6Click);
-    connect(EliminarInstrumento, &QAction::triggered, this, &TMainForm::ToolButton7Click);
+    connect(SaveSettings, &QAction::triggered, this, &TMainForm::SaveSettingsExecute);
+    connect(NewInstrument, &QAction::triggered, this, &TMainForm::ToolButton6Click);
+    connect(RemoveInstrument, &QAction::triggered, this, &TMainForm::ToolButton7Click);
 }
 
 void TMainForm::buildMenus() {
     QMenuBar* menus = menuBar();
 
-    QMenu* comandos = menus->addMenu(QStringLiteral("Comandos"));
-    comandos->setObjectName(QStringLiteral("Comandos"));
-    comandos->addAction(CargarBase);
-    comandos->addAction(GuardarConfiguracion);
-    comandos->addAction(Comenzar);
-    comandos->addAction(Terminar);
-    comandos->addSeparator();
-    comandos->addAction(Salir);
+    QMenu* commandsMenu = menus->addMenu(QStringLiteral("Comandos"));
+    commandsMenu->setObjectName(QStringLiteral("Comandos"));
+    commandsMenu->addAction(CargarBase);
+    commandsMenu->addAction(SaveSettings);
+    commandsMenu->addAction(Comenzar);
+    commandsMenu->addAction(Terminar);
+    commandsMenu->addSeparator();
+    commandsMenu->addAction(Salir);
 
-    QMenu* configuracion = menus->addMenu(QStringLiteral("Configuración"));
-    configuracion->setObjectName(QStringLiteral("Configuracion"));
-    configuracion->addAction(Configurar);
-    configuracion->addAction(Nivel1);
-    configuracion->addAction(Opciones);
+    QMenu* settingsMenu = menus->addMenu(QStringLiteral("Configuración"));
+    settingsMenu->setObjectName(QStringLiteral("Configuracion"));
+    settingsMenu->addAction(Configurar);
+    settingsMenu->addAction(Nivel1);
+    settingsMenu->addAction(Opciones);
 
-    m_menuVentanas = menus->addMenu(QStringLiteral("Ventanas"));
-    m_menuVentanas->setObjectName(QStringLiteral("Ventanas"));
-    QAction* cascada = m_menuVentanas->addAction(QStringLiteral("Cacada"));
-    cascada->setObjectName(QStringLiteral("Cacada"));
-    connect(cascada, &QAction::triggered, mdiArea, &QMdiArea::cascadeSubWindows);
-    QAction* vertical = m_menuVentanas->addAction(QStringLiteral("Vertical"));
+    m_windowsMenu = menus->addMenu(QStringLiteral("Ventanas"));
+    m_windowsMenu->setObjectName(QStringLiteral("Ventanas"));
+    QAction* cascade = m_windowsMenu->addAction(QStringLiteral("Cacada"));
+    cascade->setObjectName(QStringLiteral("Cacada"));
+    connect(cascade, &QAction::triggered, mdiArea, &QMdiArea::cascadeSubWindows);
+    QAction* vertical = m_windowsMenu->addAction(QStringLiteral("Vertical"));
     vertical->setObjectName(QStringLiteral("Vertical"));
-    connect(vertical, &QAction::triggered, this, [this] { mosaicoVertical(mdiArea); });
-    QAction* horizontal = m_menuVentanas->addAction(QStringLiteral("Horizontal"));
+    connect(vertical, &QAction::triggered, this, [this] { tileVertically(mdiArea); });
+    QAction* horizontal = m_windowsMenu->addAction(QStringLiteral("Horizontal"));
     horizontal->setObjectName(QStringLiteral("Horizontal"));
-    connect(horizontal, &QAction::triggered, this, [this] { mosaicoHorizontal(mdiArea); });
-    m_menuVentanas->addSeparator();
-    m_menuVentanas->addAction(TablaMultiple);
-    m_menuVentanas->addSeparator();
-    connect(m_menuVentanas, &QMenu::aboutToShow, this, &TMainForm::actualizarListaVentanas);
+    connect(horizontal, &QAction::triggered, this, [this] { tileHorizontally(mdiArea); });
+    m_windowsMenu->addSeparator();
+    m_windowsMenu->addAction(TablaMultiple);
+    m_windowsMenu->addSeparator();
+    connect(m_windowsMenu, &QMenu::aboutToShow, this, &TMainForm::updateWindowList);
 
-    QMenu* ayuda = menus->addMenu(QStringLiteral("?"));
-    ayuda->setObjectName(QStringLiteral("MenuAyuda"));
-    QAction* contenido = ayuda->addAction(QStringLiteral("Ayuda"));
-    contenido->setObjectName(QStringLiteral("Ayuda"));
-    connect(contenido, &QAction::triggered, this, &TMainForm::AyudaExecute);
-    ayuda->addSeparator();
-    QAction* acercaDe = ayuda->addAction(QStringLiteral("Acerca de..."));
-    acercaDe->setObjectName(QStringLiteral("AcercaDe"));
-    connect(acercaDe, &QAction::triggered, this, &TMainForm::AcercaDeExecute);
+    QMenu* helpMenu = menus->addMenu(QStringLiteral("?"));
+    helpMenu->setObjectName(QStringLiteral("MenuAyuda"));
+    QAction* contents = helpMenu->addAction(QStringLiteral("Ayuda"));
+    contents->setObjectName(QStringLiteral("Ayuda"));
+    connect(contents, &QAction::triggered, this, &TMainForm::HelpExecute);
+    helpMenu->addSeparator();
+    QAction* about = helpMenu->addAction(QStringLiteral("Acerca de..."));
+    about->setObjectName(QStringLiteral("AcercaDe"));
+    connect(about, &QAction::triggered, this, &TMainForm::AboutExecute);
 }
 
 void TMainForm::buildToolbar() {
@@ -223,44 +221,44 @@ void TMainForm::buildToolbar() {
 
     // The controls sit in one row widget so that each can be shown or hidden
     // on its own (a tool bar hides its direct widgets only through actions).
-    auto* fila = new QWidget(Herramientas);
-    fila->setObjectName(QStringLiteral("FilaHerramientas"));
-    auto* layout = new QHBoxLayout(fila);
+    auto* row = new QWidget(Herramientas);
+    row->setObjectName(QStringLiteral("FilaHerramientas"));
+    auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto boton = [&](const char* nombre, QAction* accion) {
-        auto* b = new QToolButton(fila);
-        b->setObjectName(QString::fromLatin1(nombre));
-        b->setDefaultAction(accion);
+    auto button = [&](const char* name, QAction* action) {
+        auto* b = new QToolButton(row);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setDefaultAction(action);
         b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        b->setFixedSize(AnchoBoton, AltoBoton);
+        b->setFixedSize(ButtonWidth, ButtonHeight);
         b->setIconSize(QSize(28, 28));
         b->setAutoRaise(true);
         layout->addWidget(b);
         return b;
     };
-    ToolButton1 = boton("ToolButton1", Comenzar);
-    ToolButton3 = boton("ToolButton3", Terminar);
-    ToolButton5 = boton("ToolButton5", TablaMultiple);
-    ToolButton2 = boton("ToolButton2", Configurar);
-    ToolButton6 = boton("ToolButton6", NuevoInstrumento);
-    ToolButton7 = boton("ToolButton7", EliminarInstrumento);
+    ToolButton1 = button("ToolButton1", Comenzar);
+    ToolButton3 = button("ToolButton3", Terminar);
+    ToolButton5 = button("ToolButton5", TablaMultiple);
+    ToolButton2 = button("ToolButton2", Configurar);
+    ToolButton6 = button("ToolButton6", NewInstrument);
+    ToolButton7 = button("ToolButton7", RemoveInstrument);
 
-    ToolButton4 = new QWidget(fila);
+    ToolButton4 = new QWidget(row);
     ToolButton4->setObjectName(QStringLiteral("ToolButton4"));
-    ToolButton4->setFixedSize(AnchoToolButton4, AltoBoton);
+    ToolButton4->setFixedSize(ToolButton4Width, ButtonHeight);
     layout->addWidget(ToolButton4);
 
     // ModComm1's lamps show or hide themselves with the component's Visible.
-    ModComm1Lamps = new TMoviraCommLamps(&ModComm1, fila);
+    ModComm1Lamps = new TMoviraCommLamps(&ModComm1, row);
     ModComm1Lamps->setObjectName(QStringLiteral("ModComm1"));
-    m_lamparas = ModComm1Lamps;
-    layout->addWidget(m_lamparas);
+    m_lamps = ModComm1Lamps;
+    layout->addWidget(m_lamps);
 
-    ToolButton8 = new QWidget(fila);
+    ToolButton8 = new QWidget(row);
     ToolButton8->setObjectName(QStringLiteral("ToolButton8"));
-    ToolButton8->setFixedHeight(AltoBoton);
+    ToolButton8->setFixedHeight(ButtonHeight);
     // Its width is capped by the resize rule rather than fixed, so that the
     // bar never holds the window wider than it is; it takes the free space
     // before the stretch that keeps Image1 at the right end.
@@ -269,19 +267,19 @@ void TMainForm::buildToolbar() {
     layout->addWidget(ToolButton8, 1000);
     layout->addStretch(1);
 
-    Image1 = new QLabel(fila);
+    Image1 = new QLabel(row);
     Image1->setObjectName(QStringLiteral("Image1"));
-    const QPixmap logo = dibujarLogo();
+    const QPixmap logo = drawLogo();
     Image1->setPixmap(logo);
     Image1->setFixedSize(logo.size());
     Image1->hide();
     layout->addWidget(Image1);
 
-    fila->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    Herramientas->addWidget(fila);
+    row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    Herramientas->addWidget(row);
 
     Herramientas->installEventFilter(this);
-    m_lamparas->installEventFilter(this);
+    m_lamps->installEventFilter(this);
     ToolButton7->installEventFilter(this);
     HerramientasResize();
 }
@@ -289,8 +287,9 @@ void TMainForm::buildToolbar() {
 void TMainForm::buildStatusBar() {
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("StatusBar1"));
-    const QScreen* pantalla = screen() ? screen() : QGuiApplication::primaryScreen();
-    const AnchosPaneles anchos = anchosPanelesEstado(pantalla ? pantalla->geometry().width() : 0);
+    const QScreen* currentScreen = screen() ? screen() : QGuiApplication::primaryScreen();
+    const PanelWidths widths =
+        statusPanelWidthsFor(currentScreen ? currentScreen->geometry().width() : 0);
     for (int i = 0; i < 3; ++i) {
         auto* panel = new QLabel(bar);
         panel->setObjectName(QStringLiteral("Panel%1").arg(i));
@@ -298,10 +297,10 @@ void TMainForm::buildStatusBar() {
         panel->setTextFormat(Qt::PlainText);
         m_statusPanels[i] = panel;
     }
-    m_statusPanels[0]->setFixedWidth(anchos.panel0);
-    m_statusPanels[1]->setFixedWidth(anchos.panel1);
+    m_statusPanels[0]->setFixedWidth(widths.panel0);
+    m_statusPanels[1]->setFixedWidth(widths.panel1);
     // The last panel runs to the right edge of the bar, at least 50 pixels.
-    m_statusPanels[2]->setMinimumWidth(AnchoPanelReloj);
+    m_statusPanels[2]->setMinimumWidth(ClockPanelWidth);
     bar->addWidget(m_statusPanels[0]);
     bar->addWidget(m_statusPanels[1]);
     bar->addWidget(m_statusPanels[2], 1);
@@ -319,20 +318,20 @@ QString TMainForm::statusText(int panel) const {
 
 bool TMainForm::StartUp() {
     // The splash window (the other long-lived dialogs come with their windows).
-    if (!FormaInicio) FormaInicio = new TFormaInicio(this);
+    if (!SplashWindow) SplashWindow = new TFormaInicio(this);
     if (!m_options.noSplash) {
-        FormaInicio->Timer1->start();
-        FormaInicio->exec();
+        SplashWindow->Timer1->start();
+        SplashWindow->exec();
     }
     // Choose and open the database, or end.
     if (!openDatabaseAtStartUp()) return false;
     // No room for another instrument.
-    if (m_model.CantidadAparatos == MaxInstruments + 1) NuevoInstrumento->setEnabled(false);
+    if (m_model.CantidadAparatos == MaxInstruments + 1) NewInstrument->setEnabled(false);
     // The instruments window builds the panels and starts the clock.
     createInstForm();
     if (!Timer1->isActive()) Timer1->start();
     // The access level is applied by the access-level dialog's code; the help
-    // file is ArchivoAyuda in the program folder (AyudaExecute).
+    // file is HelpFile in the program folder (HelpExecute).
     Timer1Timer(); // the clock shows at once rather than after a second
     return true;
 }
@@ -340,7 +339,7 @@ bool TMainForm::StartUp() {
 // ---------------------------------------------------------------- clock
 
 void TMainForm::Timer1Timer() {
-    setStatusText(2, textoReloj(QDateTime::currentDateTime()));
+    setStatusText(2, formatClock(QDateTime::currentDateTime()));
     m_session->tick(); // the recording schedule, after the clock
 }
 
@@ -348,27 +347,27 @@ void TMainForm::Timer1Timer() {
 
 void TMainForm::HerramientasResize() {
     if (!Herramientas || !ToolButton8) return;
-    ToolButton8->setMaximumWidth(anchoToolButton8(Herramientas->width(), ToolButton4->width(),
-                                                  Image1->width(), !m_lamparas->isHidden(),
+    ToolButton8->setMaximumWidth(toolButton8Width(Herramientas->width(), ToolButton4->width(),
+                                                  Image1->width(), !m_lamps->isHidden(),
                                                   !ToolButton7->isHidden()));
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     const bool toolbarResized = watched == Herramientas && event->type() == QEvent::Resize;
-    const bool visibilidad =
-        (watched == m_lamparas || watched == ToolButton7) &&
+    const bool visibilityChanged =
+        (watched == m_lamps || watched == ToolButton7) &&
         (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent);
-    if (toolbarResized || visibilidad) HerramientasResize();
+    if (toolbarResized || visibilityChanged) HerramientasResize();
     return QMainWindow::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------- commands
 
-void TMainForm::GuardarConfiguracionExecute() {
+void TMainForm::SaveSettingsExecute() {
     try {
         SalvarIni(m_model);
     } catch (const std::exception& e) {
-        MoviraApplication::mostrarError(QString::fromUtf8(e.what()));
+        MoviraApplication::showError(QString::fromUtf8(e.what()));
     }
 }
 
@@ -388,79 +387,79 @@ void TMainForm::TablaMultipleExecute() {
     // Opens the instrument chooser of the combined table, built with that window.
 }
 
-void TMainForm::AcercaDeExecute() {
-    if (!FormaInicio) FormaInicio = new TFormaInicio(this);
-    FormaInicio->Timer1->stop(); // stays until "OK"
-    FormaInicio->exec();
+void TMainForm::AboutExecute() {
+    if (!SplashWindow) SplashWindow = new TFormaInicio(this);
+    SplashWindow->Timer1->stop(); // stays until "OK"
+    SplashWindow->exec();
 }
 
-void TMainForm::AyudaExecute() {
-    const QString ruta = QDir(programDir()).filePath(ArchivoAyuda);
-    if (!QFileInfo::exists(ruta)) {
-        mostrarMensaje(this, QMessageBox::Critical, TituloError,
-                       QStringLiteral("No se encuentra el archivo de ayuda: ") +
-                           QDir::toNativeSeparators(ruta));
+void TMainForm::HelpExecute() {
+    const QString path = QDir(programDir()).filePath(HelpFile);
+    if (!QFileInfo::exists(path)) {
+        showMessage(this, QMessageBox::Critical, ErrorTitle,
+                    QStringLiteral("No se encuentra el archivo de ayuda: ") +
+                        QDir::toNativeSeparators(path));
         return;
     }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(ruta))) {
-        mostrarMensaje(this, QMessageBox::Critical, TituloError,
-                       QStringLiteral("No se pudo abrir el archivo de ayuda: ") +
-                           QDir::toNativeSeparators(ruta));
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
+        showMessage(this, QMessageBox::Critical, ErrorTitle,
+                    QStringLiteral("No se pudo abrir el archivo de ayuda: ") +
+                        QDir::toNativeSeparators(path));
     }
 }
 
-void TMainForm::actualizarListaVentanas() {
-    for (QAction* a : std::as_const(m_accionesVentanas)) {
-        m_menuVentanas->removeAction(a);
+void TMainForm::updateWindowList() {
+    for (QAction* a : std::as_const(m_windowActions)) {
+        m_windowsMenu->removeAction(a);
         a->deleteLater();
     }
-    m_accionesVentanas.clear();
-    const auto ventanas = mdiArea->subWindowList(QMdiArea::CreationOrder);
-    int numero = 1;
-    for (QMdiSubWindow* w : ventanas) {
+    m_windowActions.clear();
+    const auto windows = mdiArea->subWindowList(QMdiArea::CreationOrder);
+    int number = 1;
+    for (QMdiSubWindow* w : windows) {
         QAction* a =
-            m_menuVentanas->addAction(QStringLiteral("&%1 %2").arg(numero++).arg(w->windowTitle()));
+            m_windowsMenu->addAction(QStringLiteral("&%1 %2").arg(number++).arg(w->windowTitle()));
         a->setCheckable(true);
         a->setChecked(w == mdiArea->activeSubWindow());
-        connect(a, &QAction::triggered, this, [this, ventana = QPointer<QMdiSubWindow>(w)] {
-            if (ventana) mdiArea->setActiveSubWindow(ventana);
+        connect(a, &QAction::triggered, this, [this, window = QPointer<QMdiSubWindow>(w)] {
+            if (window) mdiArea->setActiveSubWindow(window);
         });
-        m_accionesVentanas.append(a);
+        m_windowActions.append(a);
     }
 }
 
 // ---------------------------------------------------------------- message 1400
 
-QString TMainForm::nombreServidorMensajes() {
-    QString usuario = qEnvironmentVariable("USER");
-    if (usuario.isEmpty()) usuario = qEnvironmentVariable("USERNAME");
-    return QStringLiteral("movira-") + usuario;
+QString TMainForm::messageServerName() {
+    QString user = qEnvironmentVariable("USER");
+    if (user.isEmpty()) user = qEnvironmentVariable("USERNAME");
+    return QStringLiteral("movira-") + user;
 }
 
 void TMainForm::startMessageServer() {
     m_messageServer = new QLocalServer(this);
     m_messageServer->setSocketOptions(QLocalServer::UserAccessOption);
-    const QString nombre = nombreServidorMensajes();
-    if (!m_messageServer->listen(nombre)) {
+    const QString name = messageServerName();
+    if (!m_messageServer->listen(name)) {
         // A socket left by a program that ended abruptly answers nobody and
         // may be replaced; a live one belongs to another running instance.
-        QLocalSocket prueba;
-        prueba.connectToServer(nombre);
-        if (prueba.waitForConnected(200)) return;
-        QLocalServer::removeServer(nombre);
-        if (!m_messageServer->listen(nombre)) return;
+        QLocalSocket probe;
+        probe.connectToServer(name);
+        if (probe.waitForConnected(200)) return;
+        QLocalServer::removeServer(name);
+        if (!m_messageServer->listen(name)) return;
     }
     connect(m_messageServer, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* s = m_messageServer->nextPendingConnection()) {
             connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
             connect(s, &QLocalSocket::readyRead, this, [this, s] {
-                if (s->readAll().contains("1400")) mensaje1400();
+                if (s->readAll().contains("1400")) message1400();
             });
         }
     });
 }
 
-void TMainForm::mensaje1400() {
+void TMainForm::message1400() {
     if (isMinimized()) {
         setWindowState(windowState() & ~Qt::WindowMinimized);
         show();
@@ -474,12 +473,12 @@ void TMainForm::mensaje1400() {
 
 void TMainForm::closeEvent(QCloseEvent* event) {
     if (m_model.Adquiriendo) {
-        const auto respuesta = mostrarMensaje(
-            this, QMessageBox::Question, TituloPregunta,
+        const auto reply = showMessage(
+            this, QMessageBox::Question, QuestionTitle,
             QStringLiteral("El sistema está en línea y adquiriendo datos en este momento. "
                            "Desea salir y terminar la adquisición?"),
             QMessageBox::Yes | QMessageBox::No);
-        if (respuesta != QMessageBox::Yes) {
+        if (reply != QMessageBox::Yes) {
             event->ignore();
             return;
         }
@@ -490,7 +489,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     try {
         SalvarIni(m_model);
     } catch (const std::exception& e) {
-        MoviraApplication::mostrarError(QString::fromUtf8(e.what()));
+        MoviraApplication::showError(QString::fromUtf8(e.what()));
         event->ignore();
         return;
     }

@@ -73,11 +73,11 @@ public:
     QAction* CargarBase = nullptr;
     QAction* Opciones = nullptr;
     QAction* Nivel1 = nullptr;
-    QAction* GuardarConfiguracion = nullptr;
+    QAction* SaveSettings = nullptr;
     // ToolButton6 and ToolButton7 show these actions: enable or disable the
     // action, not the button (the button follows its action).
-    QAction* NuevoInstrumento = nullptr;    // ToolButton6
-    QAction* EliminarInstrumento = nullptr; // ToolButton7
+    QAction* NewInstrument = nullptr;    // ToolButton6
+    QAction* RemoveInstrument = nullptr; // ToolButton7
 
     // ---- toolbar ----
     QToolBar* Herramientas = nullptr;
@@ -96,23 +96,23 @@ public:
     TMoviraComm ModComm1;
     QMdiArea* mdiArea = nullptr;
     QTimer* Timer1 = nullptr;
-    TInstForm* InstForm = nullptr;
-    TFormaInicio* FormaInicio = nullptr; // splash, created by StartUp (or "Acerca de...")
+    TInstForm* InstrumentsWindow = nullptr;
+    TFormaInicio* SplashWindow = nullptr; // splash, created by StartUp (or "Acerca de...")
     std::unique_ptr<TDatabase> ADOConnection1;
     std::unique_ptr<TRecorder> Datos;
     // Deletes the recorded rows of instrument N ("Delete * FROM INSTRUMENTO" + N); set by
     // the database code while a database is open, empty otherwise.
-    std::function<void(int)> BorrarValoresInstrumento;
+    std::function<void(int)> DeleteInstrumentValues;
 
 public Q_SLOTS:
     // main_form.cpp
-    void GuardarConfiguracionExecute();
+    void SaveSettingsExecute();
     void ConfigurarExecute();
     void OpcionesExecute();
     void Nivel1Execute();
     void TablaMultipleExecute();
-    void AcercaDeExecute();
-    void AyudaExecute();
+    void AboutExecute();
+    void HelpExecute();
     void Timer1Timer();
     // main_form_acquisition.cpp
     void ComenzarExecute();
@@ -135,8 +135,8 @@ private:
     void buildStatusBar();
     void HerramientasResize();
     void startMessageServer();
-    void mensaje1400(); // restores a minimised window, else brings it to the front
-    void actualizarListaVentanas();
+    void message1400(); // restores a minimised window, else brings it to the front
+    void updateWindowList();
     // main_form_database.cpp: start-up steps 5 to 7; false when the program must end.
     bool openDatabaseAtStartUp();
     // main_form_acquisition.cpp: the window's part of the session's signals.
@@ -150,11 +150,11 @@ private:
     std::unique_ptr<AppContext> m_context;
     QLabel* m_statusPanels[3] = {nullptr, nullptr, nullptr};
     QLocalServer* m_messageServer = nullptr;
-    QMenu* m_menuVentanas = nullptr;
-    QList<QAction*> m_accionesVentanas; // the open-window entries at the end of "Ventanas"
-    QWidget* m_lamparas = nullptr;      // ModComm1Lamps as placed in the bar
+    QMenu* m_windowsMenu = nullptr;
+    QList<QAction*> m_windowActions; // the open-window entries at the end of "Ventanas"
+    QWidget* m_lamps = nullptr;      // ModComm1Lamps as placed in the bar
 
 public:
     // Name of the local channel that carries message 1400: "movira-" + user name.
-    static QString nombreServidorMensajes();
+    static QString messageServerName();
 };

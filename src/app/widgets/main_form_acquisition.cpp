@@ -15,10 +15,10 @@ void TMainForm::connectSession() {
     AcquisitionSession& s = *m_session;
     connect(&s, &AcquisitionSession::statusText, this,
             [this](const QString& text) { setStatusText(0, text); });
-    connect(&s, &AcquisitionSession::reading, this, [this](const PanelReading& lectura) {
-        if (InstForm)
-            if (TFormaInstP* panel = InstForm->panel(lectura.Instrument))
-                panel->mostrarLectura(lectura);
+    connect(&s, &AcquisitionSession::reading, this, [this](const PanelReading& reading) {
+        if (InstrumentsWindow)
+            if (TFormaInstP* panel = InstrumentsWindow->panel(reading.Instrument))
+                panel->showReading(reading);
     });
     connect(&s, &AcquisitionSession::started, this, [this] {
         HerramientasResize();
@@ -32,7 +32,7 @@ void TMainForm::connectSession() {
     // that the worker does not wait for the message box.
     connect(&s, &AcquisitionSession::pollFailed, this, [](const QString& text) {
         QMetaObject::invokeMethod(
-            qApp, [text] { MoviraApplication::mostrarError(text); }, Qt::QueuedConnection);
+            qApp, [text] { MoviraApplication::showError(text); }, Qt::QueuedConnection);
     });
 }
 
@@ -47,7 +47,7 @@ void TMainForm::ComenzarExecute() {
     disconnect(connection);
     if (!online) {
         // OpenPort's own warning ("Atención") is shown by ModComm1Lamps first.
-        mostrarMensaje(this, QMessageBox::Critical, TituloPregunta, failure);
+        showMessage(this, QMessageBox::Critical, QuestionTitle, failure);
         TerminarExecute();
     }
 }

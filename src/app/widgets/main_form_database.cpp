@@ -18,15 +18,15 @@ namespace {
 // Opens model.RutaBase; false (and the driver's reason as a warning in the
 // log, since the user's message cannot say more than "in use") when it fails.
 // Deleting an instrument's rows is offered only with a database open.
-bool openRutaBase(TMainForm& f) {
+bool openDatabasePath(TMainForm& f) {
     try {
         f.ADOConnection1->open(f.model().RutaBase);
     } catch (const TDatabaseError& e) {
         qCWarning(lcMainDatabase) << "cannot open" << f.model().RutaBase << e.what();
-        f.BorrarValoresInstrumento = {};
+        f.DeleteInstrumentValues = {};
         return false;
     }
-    f.BorrarValoresInstrumento = [&f](int m) { f.ADOConnection1->borrarInstrumento(m); };
+    f.DeleteInstrumentValues = [&f](int m) { f.ADOConnection1->borrarInstrumento(m); };
     return true;
 }
 
@@ -38,13 +38,13 @@ bool TMainForm::openDatabaseAtStartUp() {
     InstrumentModel& m = m_model;
     if (!m_options.databasePath.isEmpty()) {
         m.RutaBase = m_options.databasePath;
-    } else if (!elegirBaseDeDatos(m_options.programDir, m.RutaBase, this)) {
+    } else if (!chooseDatabase(m_options.programDir, m.RutaBase, this)) {
         return false; // "&Cancelar" ends the program
     }
-    if (!openRutaBase(*this)) {
+    if (!openDatabasePath(*this)) {
         // An empty path (the file dialog was cancelled) ends without a word.
         if (!m.RutaBase.isEmpty()) {
-            MoviraApplication::mostrarError(
+            MoviraApplication::showError(
                 QStringLiteral("Não se pôde abrir a base de  dados: ") + m.RutaBase +
                 QStringLiteral(". ") +
                 QStringLiteral("Possivelmente já está em  uso por  outra aplicação"));
@@ -63,7 +63,7 @@ void TMainForm::CargarBaseExecute() {
     // The configuration of the database being left is kept.
     SalvarIni(m);
     // Acquisition goes on while the chooser is open.
-    if (!elegirBaseDeDatos(m_options.programDir, m.RutaBase, this)) {
+    if (!chooseDatabase(m_options.programDir, m.RutaBase, this)) {
         // "&Cancelar" ends the program, as at start-up.
         TerminarExecute();
         QCoreApplication::exit(0);
@@ -74,11 +74,11 @@ void TMainForm::CargarBaseExecute() {
     ADOConnection1->close();
     // Open the new one. Without a database the program goes on; recording
     // reports its errors.
-    if (!openRutaBase(*this)) {
-        MoviraApplication::mostrarError(QStringLiteral("No se pudo abrir la base de datos: ") +
-                                        m.RutaBase + QStringLiteral(". ") +
-                                        QStringLiteral("Posiblemente ya está en uso por otra "
-                                                       "aplicacion"));
+    if (!openDatabasePath(*this)) {
+        MoviraApplication::showError(QStringLiteral("No se pudo abrir la base de datos: ") +
+                                     m.RutaBase + QStringLiteral(". ") +
+                                     QStringLiteral("Posiblemente ya está en uso por otra "
+                                                    "aplicacion"));
         m.RutaBase = QStringLiteral("No hay cargada niguna base de datos");
     }
     // Read the settings again and show the database's path.

@@ -16,7 +16,7 @@
 namespace {
 
 // The instruments window lives for the whole run: closing it only minimises it.
-class TMinimizarAlCerrar : public QObject {
+class MinimizeOnClose : public QObject {
 public:
     using QObject::QObject;
 
@@ -30,57 +30,58 @@ protected:
 };
 
 // Add is possible below 20 instruments, remove while at least one exists.
-void actualizarBotones(TMainForm& f) {
-    const int cantidad = f.model().CantidadAparatos.load();
-    f.NuevoInstrumento->setEnabled(cantidad <= MaxInstruments);
-    f.EliminarInstrumento->setEnabled(cantidad > 1);
+void updateButtons(TMainForm& f) {
+    const int count = f.model().CantidadAparatos.load();
+    f.NewInstrument->setEnabled(count <= MaxInstruments);
+    f.RemoveInstrument->setEnabled(count > 1);
 }
 
 } // namespace
 
 void TMainForm::createInstForm() {
     // Switching the database builds the window again from the reloaded settings.
-    if (InstForm) {
-        if (auto* viejo = qobject_cast<QMdiSubWindow*>(InstForm->parentWidget()))
-            delete viejo; // with the window and its panels
+    if (InstrumentsWindow) {
+        if (auto* old = qobject_cast<QMdiSubWindow*>(InstrumentsWindow->parentWidget()))
+            delete old; // with the window and its panels
         else
-            delete InstForm;
-        InstForm = nullptr;
+            delete InstrumentsWindow;
+        InstrumentsWindow = nullptr;
         m_model.ProximaX = m_model.ProximaY = m_model.FinFila = 0;
     }
-    InstForm = new TInstForm(m_model, ModComm1);
-    QMdiSubWindow* sub = mdiArea->addSubWindow(InstForm);
+    InstrumentsWindow = new TInstForm(m_model, ModComm1);
+    QMdiSubWindow* sub = mdiArea->addSubWindow(InstrumentsWindow);
     sub->setWindowTitle(QStringLiteral("Instrumentos"));
-    sub->installEventFilter(new TMinimizarAlCerrar(sub));
-    InstForm->BorrarValores = [this](int m) {
-        if (BorrarValoresInstrumento) BorrarValoresInstrumento(m);
+    sub->installEventFilter(new MinimizeOnClose(sub));
+    InstrumentsWindow->DeleteValues = [this](int m) {
+        if (DeleteInstrumentValues) DeleteInstrumentValues(m);
     };
     // The panels are tiled for the size the window takes, main window size - 40.
     sub->resize(width() - 40, height() - 40);
-    InstForm->resize(sub->contentsRect().size() -
-                     QSize(0, sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub)));
-    InstForm->FormCreate();
+    InstrumentsWindow->resize(
+        sub->contentsRect().size() -
+        QSize(0, sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub)));
+    InstrumentsWindow->FormCreate();
     sub->show();
     if (!Timer1->isActive()) Timer1->start();
-    actualizarBotones(*this);
+    updateButtons(*this);
 }
 
 void TMainForm::ToolButton6Click() {
-    if (!InstForm) return;
+    if (!InstrumentsWindow) return;
     {
-        TFormaElegir elegir(*InstForm, this);
-        elegir.adjustSize();
-        if (const QScreen* pantalla = screen())
-            elegir.move(pantalla->availableGeometry().center() - elegir.rect().center());
-        elegir.exec();
+        TFormaElegir chooser(*InstrumentsWindow, this);
+        chooser.adjustSize();
+        if (const QScreen* currentScreen = screen())
+            chooser.move(currentScreen->availableGeometry().center() - chooser.rect().center());
+        chooser.exec();
     }
-    actualizarBotones(*this);
+    updateButtons(*this);
 }
 
 void TMainForm::ToolButton7Click() {
-    if (!InstForm) return;
-    const int m = InstForm->EliminarUltimo();
+    if (!InstrumentsWindow) return;
+    const int m = InstrumentsWindow->RemoveLast();
     if (m == 0) return;
-    actualizarBotones(*this);
-    InstForm->PreguntarBorrado(m);
+    updateButtons(*this);
+    InstrumentsWindow->AskToDelete(m);
 }

@@ -8,60 +8,59 @@
 
 #include <algorithm>
 
-AnchosPaneles anchosPanelesEstado(int anchoPantalla) {
-    return {anchoPantalla * 20 / 100, anchoPantalla * 53 / 100};
+PanelWidths statusPanelWidthsFor(int screenWidth) {
+    return {screenWidth * 20 / 100, screenWidth * 53 / 100};
 }
 
-QString textoReloj(const QDateTime& ahora) {
-    return QStringLiteral("Día:") + ahora.toString(ShortDateFormat) + QStringLiteral("    ") +
-           QStringLiteral("Hora") + QStringLiteral(":") + ahora.toString(FormatoHora);
+QString formatClock(const QDateTime& now) {
+    return QStringLiteral("Día:") + now.toString(ShortDateFormat) + QStringLiteral("    ") +
+           QStringLiteral("Hora") + QStringLiteral(":") + now.toString(FormatoHora);
 }
 
-int anchoToolButton8(int anchoBarra, int anchoToolButton4, int anchoImage1, bool lamparasVisibles,
+int toolButton8Width(int barWidth, int toolButton4Width, int image1Width, bool lampsVisible,
                      bool toolButton7Visible) {
-    int ancho = anchoBarra - 150 - anchoToolButton4 - anchoImage1;
-    if (lamparasVisibles) ancho -= 96;
-    if (toolButton7Visible) ancho -= 150;
-    return std::max(0, ancho);
+    int width = barWidth - 150 - toolButton4Width - image1Width;
+    if (lampsVisible) width -= 96;
+    if (toolButton7Visible) width -= 150;
+    return std::max(0, width);
 }
 
-QList<QRect> rectangulosMosaico(const QRect& area, int count, Qt::Orientation orientacion) {
+QList<QRect> tileRects(const QRect& area, int count, Qt::Orientation orientation) {
     QList<QRect> rects;
     if (count <= 0 || area.isEmpty()) return rects;
-    const bool columnas = orientacion == Qt::Vertical;
-    const int total = columnas ? area.width() : area.height();
+    const bool columns = orientation == Qt::Vertical;
+    const int total = columns ? area.width() : area.height();
     const int base = total / count;
-    const int resto = total % count;
-    int pos = columnas ? area.left() : area.top();
+    const int remainder = total % count;
+    int pos = columns ? area.left() : area.top();
     for (int i = 0; i < count; ++i) {
-        const int largo = base + (i < resto ? 1 : 0);
-        rects.append(columnas ? QRect(pos, area.top(), largo, area.height())
-                              : QRect(area.left(), pos, area.width(), largo));
-        pos += largo;
+        const int length = base + (i < remainder ? 1 : 0);
+        rects.append(columns ? QRect(pos, area.top(), length, area.height())
+                             : QRect(area.left(), pos, area.width(), length));
+        pos += length;
     }
     return rects;
 }
 
 namespace {
-void mosaico(QMdiArea* area, Qt::Orientation orientacion) {
+void tiles(QMdiArea* area, Qt::Orientation orientation) {
     if (!area) return;
-    QList<QMdiSubWindow*> ventanas;
-    const auto todas = area->subWindowList(QMdiArea::CreationOrder);
-    for (QMdiSubWindow* w : todas) {
-        if (w->isVisible() && !w->isMinimized()) ventanas.append(w);
+    QList<QMdiSubWindow*> windows;
+    const auto all = area->subWindowList(QMdiArea::CreationOrder);
+    for (QMdiSubWindow* w : all) {
+        if (w->isVisible() && !w->isMinimized()) windows.append(w);
     }
-    const auto rects =
-        rectangulosMosaico(area->viewport()->rect(), int(ventanas.size()), orientacion);
-    for (int i = 0; i < ventanas.size(); ++i) {
-        if (ventanas[i]->isMaximized()) ventanas[i]->showNormal();
-        ventanas[i]->setGeometry(rects[i]);
+    const auto rects = tileRects(area->viewport()->rect(), int(windows.size()), orientation);
+    for (int i = 0; i < windows.size(); ++i) {
+        if (windows[i]->isMaximized()) windows[i]->showNormal();
+        windows[i]->setGeometry(rects[i]);
     }
 }
 } // namespace
 
-void mosaicoVertical(QMdiArea* area) {
-    mosaico(area, Qt::Vertical);
+void tileVertically(QMdiArea* area) {
+    tiles(area, Qt::Vertical);
 }
-void mosaicoHorizontal(QMdiArea* area) {
-    mosaico(area, Qt::Horizontal);
+void tileHorizontally(QMdiArea* area) {
+    tiles(area, Qt::Horizontal);
 }

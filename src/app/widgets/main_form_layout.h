@@ -9,25 +9,25 @@
 class QDateTime;
 class QMdiArea;
 
-struct AnchosPaneles {
+struct PanelWidths {
     int panel0 = 0; // 20 % of the screen width
     int panel1 = 0; // 53 % of the screen width
 };
-AnchosPaneles anchosPanelesEstado(int anchoPantalla);
-constexpr int AnchoPanelReloj = 50;
+PanelWidths statusPanelWidthsFor(int screenWidth);
+constexpr int ClockPanelWidth = 50;
 
 // "Día:dd/mm/yyyy    Hora:hh:mm:ss"
-QString textoReloj(const QDateTime& ahora);
+QString formatClock(const QDateTime& now);
 
 // Width of ToolButton8 so that the bar is filled; never negative.
-int anchoToolButton8(int anchoBarra, int anchoToolButton4, int anchoImage1, bool lamparasVisibles,
+int toolButton8Width(int barWidth, int toolButton4Width, int image1Width, bool lampsVisible,
                      bool toolButton7Visible);
 
 // Splits area into count strips: side by side (Qt::Vertical, tall windows) or
 // one above the other (Qt::Horizontal, wide windows). The strips cover area
 // exactly; the pixels left over by the division go to the first strips.
-QList<QRect> rectangulosMosaico(const QRect& area, int count, Qt::Orientation orientacion);
+QList<QRect> tileRects(const QRect& area, int count, Qt::Orientation orientation);
 
 // Tiles the visible, non-minimised child windows of the area.
-void mosaicoVertical(QMdiArea* area);
-void mosaicoHorizontal(QMdiArea* area);
+void tileVertically(QMdiArea* area);
+void tileHorizontally(QMdiArea* area);

@@ -10,25 +10,25 @@
 MoviraApplication::MoviraApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Movira"));
     setApplicationVersion(QStringLiteral(MOVIRA_VERSION));
-    fijarFormatoNumerico();
+    setNumberFormat();
 }
 
 bool MoviraApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
-        mostrarError(QString::fromUtf8(e.what()));
+        showError(QString::fromUtf8(e.what()));
     } catch (...) {
-        mostrarError(QStringLiteral("Error desconocido"));
+        showError(QStringLiteral("Error desconocido"));
     }
     return false;
 }
 
-void MoviraApplication::mostrarError(const QString& text) {
-    mostrarMensaje(activeWindow(), QMessageBox::NoIcon, applicationName(), text);
+void MoviraApplication::showError(const QString& text) {
+    showMessage(activeWindow(), QMessageBox::NoIcon, applicationName(), text);
 }
 
-void MoviraApplication::fijarFormatoNumerico() {
+void MoviraApplication::setNumberFormat() {
     // QLocale::c() writes "." for decimals and "," for groups.
     QLocale::setDefault(QLocale::c());
     // QApplication applied the system locale to the C library; strtod and

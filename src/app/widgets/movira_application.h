@@ -17,9 +17,9 @@ public:
     // The general error handler's box: the text alone, no icon, titled with
     // the application's name. Handlers that catch an error themselves to keep
     // going (the exit save) report it through here too.
-    static void mostrarError(const QString& text);
+    static void showError(const QString& text);
 
     // Fixes the number format for the whole run: "." decimal and "," group
     // separator whatever the system's locale, for Qt and for the C library.
-    static void fijarFormatoNumerico();
+    static void setNumberFormat();
 };

@@ -6,9 +6,9 @@
 
 namespace {
 
-constexpr int Lado = 32;
+constexpr int Side = 32;
 
-void dibujarInstrumento(QPainter& p) {
+void drawInstrument(QPainter& p) {
     p.setPen(QPen(QColor(40, 40, 40), 1.5));
     p.setBrush(QColor(90, 90, 100));
     p.drawRoundedRect(QRectF(2, 4, 20, 24), 3, 3);
@@ -22,30 +22,30 @@ void dibujarInstrumento(QPainter& p) {
     p.drawEllipse(QPointF(15, 22), 2, 2);
 }
 
-void dibujarSigno(QPainter& p, bool mas, const QColor& color) {
+void drawSign(QPainter& p, bool plus, const QColor& color) {
     p.setPen(QPen(color.darker(150), 1));
     p.setBrush(color);
     p.drawEllipse(QRectF(17, 15, 14, 14));
     p.setPen(QPen(Qt::white, 2.5, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QPointF(20.5, 22), QPointF(27.5, 22));
-    if (mas) p.drawLine(QPointF(24, 18.5), QPointF(24, 25.5));
+    if (plus) p.drawLine(QPointF(24, 18.5), QPointF(24, 25.5));
 }
 
-void pintar(QPainter& p, IconoHerramienta cual) {
-    switch (cual) {
-    case IconoHerramienta::Comenzar: {
-        const QPolygonF flecha({QPointF(8, 4), QPointF(28, 16), QPointF(8, 28)});
+void paint(QPainter& p, ToolIcon which) {
+    switch (which) {
+    case ToolIcon::Comenzar: {
+        const QPolygonF arrow({QPointF(8, 4), QPointF(28, 16), QPointF(8, 28)});
         p.setPen(QPen(QColor(0, 100, 0), 1.5));
         p.setBrush(QColor(40, 190, 40));
-        p.drawPolygon(flecha);
+        p.drawPolygon(arrow);
         break;
     }
-    case IconoHerramienta::Terminar:
+    case ToolIcon::Terminar:
         p.setPen(QPen(QColor(120, 0, 0), 1.5));
         p.setBrush(QColor(215, 30, 30));
         p.drawRoundedRect(QRectF(6, 6, 20, 20), 3, 3);
         break;
-    case IconoHerramienta::TablaMultiple:
+    case ToolIcon::TablaMultiple:
         p.setPen(QPen(QColor(30, 60, 120), 1.5));
         p.setBrush(Qt::white);
         p.drawRect(QRectF(3, 5, 26, 22));
@@ -56,16 +56,16 @@ void pintar(QPainter& p, IconoHerramienta cual) {
         for (int y = 16; y < 27; y += 5)
             p.drawLine(QPointF(3, y), QPointF(29, y));
         break;
-    case IconoHerramienta::Configurar: {
+    case ToolIcon::Configurar: {
         p.setPen(QPen(QColor(50, 50, 50), 1.5));
         p.setBrush(QColor(200, 200, 210));
-        QPainterPath conector;
-        conector.moveTo(4, 9);
-        conector.lineTo(28, 9);
-        conector.lineTo(24, 22);
-        conector.lineTo(8, 22);
-        conector.closeSubpath();
-        p.drawPath(conector);
+        QPainterPath connector;
+        connector.moveTo(4, 9);
+        connector.lineTo(28, 9);
+        connector.lineTo(24, 22);
+        connector.lineTo(8, 22);
+        connector.closeSubpath();
+        p.drawPath(connector);
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(40, 40, 40));
         for (int i = 0; i < 5; ++i)
@@ -76,37 +76,37 @@ void pintar(QPainter& p, IconoHerramienta cual) {
         p.drawLine(QPointF(16, 22), QPointF(16, 30));
         break;
     }
-    case IconoHerramienta::NuevoInstrumento:
-        dibujarInstrumento(p);
-        dibujarSigno(p, true, QColor(30, 160, 30));
+    case ToolIcon::NewInstrument:
+        drawInstrument(p);
+        drawSign(p, true, QColor(30, 160, 30));
         break;
-    case IconoHerramienta::EliminarInstrumento:
-        dibujarInstrumento(p);
-        dibujarSigno(p, false, QColor(200, 30, 30));
+    case ToolIcon::RemoveInstrument:
+        drawInstrument(p);
+        drawSign(p, false, QColor(200, 30, 30));
         break;
     }
 }
 
-QPixmap pixmap(IconoHerramienta cual, bool apagado) {
-    QPixmap pix(Lado, Lado);
+QPixmap pixmap(ToolIcon which, bool off) {
+    QPixmap pix(Side, Side);
     pix.fill(Qt::transparent);
     QPainter p(&pix);
     p.setRenderHint(QPainter::Antialiasing);
-    if (apagado) p.setOpacity(0.35);
-    pintar(p, cual);
+    if (off) p.setOpacity(0.35);
+    paint(p, which);
     return pix;
 }
 
 } // namespace
 
-QIcon dibujarIcono(IconoHerramienta cual) {
-    QIcon icono;
-    icono.addPixmap(pixmap(cual, false), QIcon::Normal);
-    icono.addPixmap(pixmap(cual, true), QIcon::Disabled);
-    return icono;
+QIcon drawIcon(ToolIcon which) {
+    QIcon icon;
+    icon.addPixmap(pixmap(which, false), QIcon::Normal);
+    icon.addPixmap(pixmap(which, true), QIcon::Disabled);
+    return icon;
 }
 
-QPixmap dibujarLogo() {
+QPixmap drawLogo() {
     QPixmap pix(96, 36);
     pix.fill(Qt::transparent);
     QPainter p(&pix);

@@ -4,16 +4,16 @@
 #include <QIcon>
 #include <QPixmap>
 
-enum class IconoHerramienta {
-    Comenzar,            // green "play" arrow
-    Terminar,            // red stop square
-    TablaMultiple,       // a grid
-    Configurar,          // a serial plug
-    NuevoInstrumento,    // an instrument with a "+"
-    EliminarInstrumento, // an instrument with a "-"
+enum class ToolIcon {
+    Comenzar,         // green "play" arrow
+    Terminar,         // red stop square
+    TablaMultiple,    // a grid
+    Configurar,       // a serial plug
+    NewInstrument,    // an instrument with a "+"
+    RemoveInstrument, // an instrument with a "-"
 };
 
-QIcon dibujarIcono(IconoHerramienta cual);
+QIcon drawIcon(ToolIcon which);
 
 // The picture at the right end of the bar (Image1).
-QPixmap dibujarLogo();
+QPixmap drawLogo();

@@ -5,42 +5,42 @@
 #include <QPolygonF>
 #include <QTimer>
 
-int porcentajeRedondeado(int p, int v) {
+int roundedPercent(int p, int v) {
     const qint64 n = static_cast<qint64>(p) * v;
-    const qint64 magnitud = n < 0 ? -n : n;
-    qint64 q = magnitud / 100;
-    const qint64 resto = magnitud % 100;
-    if (resto > 50 || (resto == 50 && q % 2 == 1)) ++q;
+    const qint64 magnitude = n < 0 ? -n : n;
+    qint64 q = magnitude / 100;
+    const qint64 remainder = magnitude % 100;
+    if (remainder > 50 || (remainder == 50 && q % 2 == 1)) ++q;
     return static_cast<int>(n < 0 ? -q : q);
 }
 
-TGeometriaLed geometriaLed(int ancho, int alto, int anchoPluma) {
-    const int w = anchoPluma;
+LedGeometry ledGeometry(int width, int height, int penWidth) {
+    const int w = penWidth;
     const int x = w / 2;
     const int y = x;
-    int r = x + (ancho - w);
-    int b = y + (alto - w);
+    int r = x + (width - w);
+    int b = y + (height - w);
     if (w == 0) {
         --r;
         --b;
     }
-    const auto pr = [r](int p) { return porcentajeRedondeado(p, r); };
-    const auto pb = [b](int p) { return porcentajeRedondeado(p, b); };
-    TGeometriaLed g;
-    g.Anillo = QRect(QPoint(x, y), QPoint(r, b));
-    g.Lampara = QRect(QPoint(x + pr(10), y + pr(10)), QPoint(r - pr(10), b - pb(10)));
-    g.Brillo = {QPoint(x + pr(65), y + pb(25)), QPoint(x + pr(70), y + pb(55)),
-                QPoint(x + pr(50), y + pr(40))};
-    g.Numero = QPoint(x + pr(35), y + pr(30));
+    const auto pr = [r](int p) { return roundedPercent(p, r); };
+    const auto pb = [b](int p) { return roundedPercent(p, b); };
+    LedGeometry g;
+    g.Ring = QRect(QPoint(x, y), QPoint(r, b));
+    g.Lamp = QRect(QPoint(x + pr(10), y + pr(10)), QPoint(r - pr(10), b - pb(10)));
+    g.Glint = {QPoint(x + pr(65), y + pb(25)), QPoint(x + pr(70), y + pb(55)),
+               QPoint(x + pr(50), y + pr(40))};
+    g.NumberPos = QPoint(x + pr(35), y + pr(30));
     return g;
 }
 
 namespace {
 // An ellipse through the pixels of a corner-to-corner box: the half-pixel
 // shift puts the outline on the pixel centres.
-QRectF cajaPixeles(const QRect& caja) {
-    return QRectF(caja.left() + 0.5, caja.top() + 0.5, caja.right() - caja.left(),
-                  caja.bottom() - caja.top());
+QRectF pixelBox(const QRect& box) {
+    return QRectF(box.left() + 0.5, box.top() + 0.5, box.right() - box.left(),
+                  box.bottom() - box.top());
 }
 } // namespace
 
@@ -54,7 +54,7 @@ TAlarma::TAlarma(QWidget* parent) : QWidget(parent) {
     m_timer2->setInterval(m_flashOff);
     connect(m_timer1, &QTimer::timeout, this, &TAlarma::Timer1Timer);
     connect(m_timer2, &QTimer::timeout, this, &TAlarma::Timer2Timer);
-    m_habilitadoVisto = isEnabled();
+    m_enabledSeen = isEnabled();
 }
 
 void TAlarma::setPen(const QPen& pen) {
@@ -67,16 +67,16 @@ void TAlarma::setBrush(const QBrush& brush) {
     update();
 }
 
-void TAlarma::setAlarmaType(TAlarmType tipo) {
-    if (tipo == m_tipo) return;
-    m_tipo = tipo;
+void TAlarma::setAlarmaType(TAlarmType type) {
+    if (type == m_type) return;
+    m_type = type;
     update();
 }
 
 void TAlarma::setForeColor(const QColor& c) {
     if (c == m_fore) return;
     m_fore = c;
-    m_guardado = c;
+    m_saved = c;
     update();
 }
 
@@ -124,12 +124,12 @@ void TAlarma::setFlash(bool flash) {
     if (flash == m_flash) return;
     m_flash = flash;
     if (flash) {
-        m_guardado = m_fore;
+        m_saved = m_fore;
         m_timer1->setInterval(m_flashOn);
         m_timer2->setInterval(m_flashOff);
         m_timer1->start();
     } else {
-        setForeColor(m_guardado);
+        setForeColor(m_saved);
         m_timer1->stop();
         m_timer2->stop();
     }
@@ -140,7 +140,7 @@ void TAlarma::setFlash(bool flash) {
 void TAlarma::Timer1Timer() {
     m_timer1->stop();
     m_fore = m_flashColor;
-    m_brillo = Qt::white;
+    m_glint = Qt::white;
     repaint();
     m_timer2->start();
 }
@@ -148,7 +148,7 @@ void TAlarma::Timer1Timer() {
 void TAlarma::Timer2Timer() {
     m_timer2->stop();
     m_fore = m_flashOffColor;
-    m_brillo = m_flashOffColor;
+    m_glint = m_flashOffColor;
     repaint();
     m_timer1->start();
 }
@@ -158,31 +158,31 @@ void TAlarma::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(m_pen);
     p.setBrush(m_brush);
-    switch (m_tipo) {
+    switch (m_type) {
     case taLed:
-        pintarLed(p);
+        paintLed(p);
         break;
     case taLamp:
-        pintarLampara(p);
+        paintLamp(p);
         break;
     case taSound:
         break;
     }
 }
 
-void TAlarma::pintarLed(QPainter& p) {
-    const TGeometriaLed g = geometriaLed(width(), height(), m_pen.width());
+void TAlarma::paintLed(QPainter& p) {
+    const LedGeometry g = ledGeometry(width(), height(), m_pen.width());
     p.setBrush(m_back);
-    p.drawEllipse(cajaPixeles(g.Anillo));
+    p.drawEllipse(pixelBox(g.Ring));
     p.setBrush(m_fore);
-    p.drawEllipse(cajaPixeles(g.Lampara));
+    p.drawEllipse(pixelBox(g.Lamp));
 
-    QPolygonF brillo;
-    for (const QPoint& punto : g.Brillo)
-        brillo << QPointF(punto) + QPointF(0.5, 0.5);
-    p.setPen(QPen(m_brillo, 1));
-    p.setBrush(QBrush(m_brillo, Qt::FDiagPattern));
-    p.drawPolygon(brillo);
+    QPolygonF glint;
+    for (const QPoint& point : g.Glint)
+        glint << QPointF(point) + QPointF(0.5, 0.5);
+    p.setPen(QPen(m_glint, 1));
+    p.setBrush(QBrush(m_glint, Qt::FDiagPattern));
+    p.drawPolygon(glint);
 
     if (m_tag != 0) {
         QFont f = font();
@@ -190,27 +190,28 @@ void TAlarma::pintarLed(QPainter& p) {
         f.setPointSize(10);
         p.setFont(f);
         p.setPen(m_fore == m_flashColor ? Qt::black : Qt::white);
-        p.drawText(QRect(g.Numero, size()), Qt::AlignLeft | Qt::AlignTop, QString::number(m_tag));
+        p.drawText(QRect(g.NumberPos, size()), Qt::AlignLeft | Qt::AlignTop,
+                   QString::number(m_tag));
     }
 
-    if (isEnabled() != m_habilitadoVisto) {
-        m_habilitadoVisto = isEnabled();
+    if (isEnabled() != m_enabledSeen) {
+        m_enabledSeen = isEnabled();
         if (parentWidget()) parentWidget()->update(geometry());
         emit OnChange();
     }
 }
 
-void TAlarma::pintarLampara(QPainter& p) {
-    const TGeometriaLed g = geometriaLed(width(), height(), m_pen.width());
-    const int x = g.Anillo.left();
-    const int y = g.Anillo.top();
-    const int r = g.Anillo.right();
-    const int b = g.Anillo.bottom();
+void TAlarma::paintLamp(QPainter& p) {
+    const LedGeometry g = ledGeometry(width(), height(), m_pen.width());
+    const int x = g.Ring.left();
+    const int y = g.Ring.top();
+    const int r = g.Ring.right();
+    const int b = g.Ring.bottom();
     p.setBrush(m_back);
-    p.drawEllipse(cajaPixeles(
-        QRect(QPoint(x, y), QPoint(porcentajeRedondeado(30, r), porcentajeRedondeado(80, b)))));
-    p.drawEllipse(cajaPixeles(
-        QRect(QPoint(porcentajeRedondeado(70, r), y), QPoint(r, porcentajeRedondeado(80, b)))));
+    p.drawEllipse(
+        pixelBox(QRect(QPoint(x, y), QPoint(roundedPercent(30, r), roundedPercent(80, b)))));
+    p.drawEllipse(
+        pixelBox(QRect(QPoint(roundedPercent(70, r), y), QPoint(r, roundedPercent(80, b)))));
 }
 
 void TAlarma::mouseReleaseEvent(QMouseEvent* event) {

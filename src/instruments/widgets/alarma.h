@@ -22,16 +22,16 @@ enum TAlarmType { taLed, taLamp, taSound };
 
 // Where the LED style paints, for a lamp of the given size and pen width. The
 // boxes are corner to corner, both corners inside the drawing.
-struct TGeometriaLed {
-    QRect Anillo;                 // ring filled with BackColor
-    QRect Lampara;                // lamp filled with ForeColor
-    std::array<QPoint, 3> Brillo; // glint triangle
-    QPoint Numero;                // top-left of the tag number
+struct LedGeometry {
+    QRect Ring;                  // ring filled with BackColor
+    QRect Lamp;                  // lamp filled with ForeColor
+    std::array<QPoint, 3> Glint; // glint triangle
+    QPoint NumberPos;            // top-left of the tag number
 };
-TGeometriaLed geometriaLed(int ancho, int alto, int anchoPluma);
+LedGeometry ledGeometry(int width, int height, int penWidth);
 
 // p % of v rounded to the nearest integer, halves to even.
-int porcentajeRedondeado(int p, int v);
+int roundedPercent(int p, int v);
 
 class TAlarma : public QWidget {
     Q_OBJECT
@@ -40,8 +40,8 @@ public:
 
     QPen Pen() const { return m_pen; }
     void setPen(const QPen& pen);
-    TAlarmType AlarmaType() const { return m_tipo; }
-    void setAlarmaType(TAlarmType tipo);
+    TAlarmType AlarmaType() const { return m_type; }
+    void setAlarmaType(TAlarmType type);
     bool Flash() const { return m_flash; }
     void setFlash(bool flash);
     int FlashOn() const { return m_flashOn; }
@@ -66,8 +66,8 @@ public:
     void setTag(int tag);
 
     // The colour flashing returns to, and the colour of the glint.
-    QColor colorGuardado() const { return m_guardado; }
-    QColor colorBrillo() const { return m_brillo; }
+    QColor savedColor() const { return m_saved; }
+    QColor glintColor() const { return m_glint; }
 
 Q_SIGNALS:
     // Painting found that the enabled state changed since the last painting.
@@ -83,12 +83,12 @@ protected:
 private:
     void Timer1Timer();
     void Timer2Timer();
-    void pintarLed(QPainter& p);
-    void pintarLampara(QPainter& p);
+    void paintLed(QPainter& p);
+    void paintLamp(QPainter& p);
 
     QPen m_pen{Qt::black, 1, Qt::SolidLine};
     QBrush m_brush{Qt::white, Qt::SolidPattern};
-    TAlarmType m_tipo = taLed;
+    TAlarmType m_type = taLed;
     bool m_flash = false;
     int m_flashOn = 500;
     int m_flashOff = 500;
@@ -96,9 +96,9 @@ private:
     QColor m_back{Qt::white};
     QColor m_flashColor{Qt::red};
     QColor m_flashOffColor{128, 128, 128};
-    QColor m_guardado{255, 255, 0};
-    QColor m_brillo{Qt::white};
-    bool m_habilitadoVisto = true;
+    QColor m_saved{255, 255, 0};
+    QColor m_glint{Qt::white};
+    bool m_enabledSeen = true;
     int m_tag = 0;
     QTimer* m_timer1 = nullptr;
     QTimer* m_timer2 = nullptr;

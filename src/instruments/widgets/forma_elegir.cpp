@@ -16,20 +16,20 @@ TFormaElegir::TFormaElegir(TInstForm& instForm, QWidget* parent)
     Controlador = new QCheckBox(QStringLiteral("Controlador"), GroupBox1);
     Programador = new QCheckBox(QStringLiteral("Programmer"), GroupBox1);
     Controlador->setChecked(true);
-    auto* caja = new QVBoxLayout(GroupBox1);
-    caja->addWidget(Controlador);
-    caja->addWidget(Programador);
+    auto* box = new QVBoxLayout(GroupBox1);
+    box->addWidget(Controlador);
+    box->addWidget(Programador);
 
     BitBtn1 = new QPushButton(QStringLiteral("&Aceptar"), this);
     BitBtn2 = new QPushButton(QStringLiteral("&Cancelar"), this);
     BitBtn1->setDefault(true);
-    auto* botones = new QHBoxLayout;
-    botones->addWidget(BitBtn1);
-    botones->addWidget(BitBtn2);
-    auto* todo = new QVBoxLayout(this);
-    todo->addWidget(GroupBox1);
-    todo->addLayout(botones);
-    todo->setSizeConstraint(QLayout::SetFixedSize);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(BitBtn1);
+    buttons->addWidget(BitBtn2);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(GroupBox1);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(Controlador, &QCheckBox::clicked, this, [this] { ProgramadorClick(Controlador); });
     connect(Programador, &QCheckBox::clicked, this, [this] { ProgramadorClick(Programador); });
@@ -38,8 +38,8 @@ TFormaElegir::TFormaElegir(TInstForm& instForm, QWidget* parent)
 }
 
 void TFormaElegir::ProgramadorClick(QCheckBox* clicked) {
-    QCheckBox* otro = clicked == Controlador ? Programador : Controlador;
-    otro->setChecked(false);
+    QCheckBox* other = clicked == Controlador ? Programador : Controlador;
+    other->setChecked(false);
 }
 
 void TFormaElegir::BitBtn1Click() {

@@ -23,42 +23,42 @@ class QPushButton;
 class TAlarma;
 class TDisplay;
 class TGauge;
-class TMarco;
+class Frame;
 class QGroupBox;
 struct PanelReading;
 
 class TFormaInstP : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int Ancho = 191;
-    static constexpr int Alto = 207;
+    static constexpr int Width = 191;
+    static constexpr int Height = 207;
 
     TFormaInstP(InstrumentModel& model, TMoviraComm& comm, int n, QWidget* parent = nullptr);
 
     // The instrument number N (the tag of the panel, Hab, BotonTabla, SetPoint).
     int Tag() const { return m_n; }
     // The instrument's run-time state, model.Paneles[N].
-    PanelState& estado() { return m_model.Paneles[static_cast<std::size_t>(m_n)]; }
-    const PanelState& estado() const { return m_model.Paneles[static_cast<std::size_t>(m_n)]; }
+    PanelState& state() { return m_model.Paneles[static_cast<std::size_t>(m_n)]; }
+    const PanelState& state() const { return m_model.Paneles[static_cast<std::size_t>(m_n)]; }
     // The instrument's title, as the frame shows it.
-    QString titulo() const;
+    QString title() const;
 
     // Enables or disables the controls and sets the colours and names.
     void HabilitarModulo(bool enable);
     // Shows or hides the ten display elements by their visibility fields.
-    void MostrarElementos();
+    void ShowElements();
     // A controller: no program displays, bars directly under the set point.
-    void LayoutControlador();
+    void LayOutController();
     // After the properties dialog: visibility, resets of hidden elements,
     // colours, names, address, and enabling (the dialog's steps 4 and 5).
-    void AplicarPropiedades();
+    void ApplyProperties();
     // The table window of this instrument closed.
     void Activafalse();
     // What one poll read. A reading for another instrument is ignored.
-    void mostrarLectura(const PanelReading& lectura);
+    void showReading(const PanelReading& reading);
 
     // ---- child controls ----
-    TMarco* GroupBox4 = nullptr;
+    Frame* GroupBox4 = nullptr;
     QLabel* Unidad = nullptr;
     TDisplay* valorActual = nullptr;
     TDisplay* SetPoint = nullptr;
@@ -128,20 +128,20 @@ protected:
 
 private:
     void FormCreate();
-    void crearPlaca();
-    void crearLamparas();
-    void crearBarras();
-    void crearCajaEdicion();
-    void crearCajaPrograma();
-    void crearBotonera();
-    void nombrarControles();
-    void aplicarColoresYNombres();
-    void abrirCajaEdicion(const QString& caption, const QString& inicial);
-    void escribirSetPoint();
-    void escribirPotencia();
-    bool puertoAbierto() const { return m_model.EstadoPuerto.Open; }
+    void makePlate();
+    void makeLamps();
+    void makeBars();
+    void makeEditBox();
+    void makeProgramBox();
+    void makeButtonRow();
+    void nameControls();
+    void applyColoursAndNames();
+    void openEditBox(const QString& caption, const QString& initial);
+    void writeSetPointValue();
+    void writePowerValue();
+    bool portOpen() const { return m_model.EstadoPuerto.Open; }
     TarrayConfig& config() { return m_model.ArrayConfig[static_cast<std::size_t>(m_n)]; }
-    const TAvanzadas1& avanzadas1() const {
+    const TAvanzadas1& advanced1() const {
         return m_model.Avanzadas1[static_cast<std::size_t>(m_n)];
     }
 

@@ -20,62 +20,61 @@ Q_LOGGING_CATEGORY(lcPanel, "movira.instruments.panel", QtWarningMsg)
 
 namespace {
 
-const QString CajaSetPoint = QStringLiteral(" Cambiar Set Point");
-const QString CajaUnidad = QStringLiteral(" Cambiar Unidad");
-const QString CajaTitulo = QStringLiteral(" Cambiar Titulo");
-const QString CajaPotencia = QStringLiteral(" Ingrese Potencia %");
+const QString SetPointBox = QStringLiteral(" Cambiar Set Point");
+const QString UnitBox = QStringLiteral(" Cambiar Unidad");
+const QString TitleBox = QStringLiteral(" Cambiar Titulo");
+const QString PowerBox = QStringLiteral(" Ingrese Potencia %");
 
-constexpr int MaximoPrograma = 50;
+constexpr int MaxProgram = 50;
 
-bool preguntar(QWidget* parent, const QString& texto) {
-    return mostrarMensaje(parent, QMessageBox::Question, TituloPregunta, texto,
-                          QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+bool ask(QWidget* parent, const QString& text) {
+    return showMessage(parent, QMessageBox::Question, QuestionTitle, text,
+                       QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 // A plain box with an OK button, as the platform's simple message shows.
-void avisar(QWidget* parent, const QString& texto) {
-    mostrarMensaje(parent, QMessageBox::NoIcon, QApplication::applicationDisplayName(), texto);
+void tell(QWidget* parent, const QString& text) {
+    showMessage(parent, QMessageBox::NoIcon, QApplication::applicationDisplayName(), text);
 }
 
-void seleccionar(QLineEdit* edit) {
+void selectText(QLineEdit* edit) {
     edit->selectAll();
     edit->setFocus();
 }
 
 // Program and segment captions carry a leading "0" when they have one character.
-QString dosCaracteres(const QString& texto) {
-    return texto.size() == 1 ? QLatin1Char('0') + texto : texto;
+QString firstTwoCharacters(const QString& text) {
+    return text.size() == 1 ? QLatin1Char('0') + text : text;
 }
 
 } // namespace
 
 // ---- one-line edit box ----
 
-void TFormaInstP::abrirCajaEdicion(const QString& caption, const QString& inicial) {
+void TFormaInstP::openEditBox(const QString& caption, const QString& initial) {
     GroupBox1->setTitle(caption);
-    Edit1->setText(inicial);
+    Edit1->setText(initial);
     GroupBox1->show();
     GroupBox1->raise();
-    seleccionar(Edit1);
+    selectText(Edit1);
 }
 
 void TFormaInstP::GroupBox4DblClick() {
-    abrirCajaEdicion(CajaTitulo, GroupBox4->title());
+    openEditBox(TitleBox, GroupBox4->title());
 }
 
 void TFormaInstP::UnidadDblClick() {
-    abrirCajaEdicion(CajaUnidad, Unidad->text());
+    openEditBox(UnitBox, Unidad->text());
 }
 
 void TFormaInstP::SetPointDblClick() {
-    if (avanzadas1().FueraRango2 != 0 || NProg->text() != QLatin1String("00") || !puertoAbierto())
-        return;
-    abrirCajaEdicion(CajaSetPoint, SetPoint->text());
+    if (advanced1().FueraRango2 != 0 || NProg->text() != QLatin1String("00") || !portOpen()) return;
+    openEditBox(SetPointBox, SetPoint->text());
 }
 
 void TFormaInstP::Button_manClick() {
-    if (!puertoAbierto()) return;
-    abrirCajaEdicion(CajaPotencia, SetPoint->text());
+    if (!portOpen()) return;
+    openEditBox(PowerBox, SetPoint->text());
 }
 
 void TFormaInstP::BotonCancelarClick() {
@@ -84,15 +83,15 @@ void TFormaInstP::BotonCancelarClick() {
 
 void TFormaInstP::BotonAceptarClick() {
     const QString caption = GroupBox1->title();
-    if (caption == CajaSetPoint) {
-        escribirSetPoint();
-    } else if (caption == CajaPotencia) {
-        escribirPotencia();
-    } else if (caption == CajaUnidad) {
+    if (caption == SetPointBox) {
+        writeSetPointValue();
+    } else if (caption == PowerBox) {
+        writePowerValue();
+    } else if (caption == UnitBox) {
         Unidad->setText(Edit1->text());
         config().Unidad = Edit1->text();
         GroupBox1->hide();
-    } else if (caption == CajaTitulo) {
+    } else if (caption == TitleBox) {
         GroupBox4->setTitle(Edit1->text());
         config().Titulo = Edit1->text();
         GroupBox1->hide();
@@ -103,36 +102,35 @@ void TFormaInstP::BotonAceptarClick() {
 
 // The typed value is scaled by the instrument's decimals, read just before,
 // and written to the set-point register.
-void TFormaInstP::escribirSetPoint() {
-    const QString texto = Edit1->text();
-    const auto numero = parseDecimalNumber(texto);
-    if (!numero) {
-        seleccionar(Edit1);
+void TFormaInstP::writeSetPointValue() {
+    const QString text = Edit1->text();
+    const auto number = parseDecimalNumber(text);
+    if (!number) {
+        selectText(Edit1);
         return;
     }
-    SetPoint->setText(texto);
-    switch (writeSetPoint(m_model, m_comm, m_n, *numero)) {
+    SetPoint->setText(text);
+    switch (writeSetPoint(m_model, m_comm, m_n, *number)) {
     case SetPointResult::ReadFailed:
-        avisar(this, QStringLiteral("Error al leer"));
+        tell(this, QStringLiteral("Error al leer"));
         GroupBox1->hide();
         return;
     case SetPointResult::OutOfRange:
         // Refused rather than sent wrapped around; the operator corrects it.
-        avisar(this,
-               QStringLiteral("El valor %1 está fuera del rango del instrumento.").arg(texto));
-        seleccionar(Edit1);
+        tell(this, QStringLiteral("El valor %1 está fuera del rango del instrumento.").arg(text));
+        selectText(Edit1);
         return;
     case SetPointResult::Written:
-        qCDebug(lcPanel) << "set point" << m_n << texto;
+        qCDebug(lcPanel) << "set point" << m_n << text;
         GroupBox1->hide();
         return;
     }
 }
 
-void TFormaInstP::escribirPotencia() {
+void TFormaInstP::writePowerValue() {
     const auto percentage = parseInt32(Edit1->text());
     if (!percentage || *percentage < 0 || *percentage > 100) {
-        seleccionar(Edit1);
+        selectText(Edit1);
         return;
     }
     writeManualPower(m_model, m_comm, m_n, *percentage);
@@ -146,32 +144,32 @@ void TFormaInstP::Button_autoClick() {
 // ---- program box ----
 
 void TFormaInstP::Button1Click() {
-    if (!puertoAbierto()) return;
+    if (!portOpen()) return;
     Edit2->setText(NProg->text());
     Edit3->setText(NSeg->text());
     Edit4->setText(Temp->text());
     GroupBox2->show();
     GroupBox2->raise();
-    seleccionar(Edit2);
+    selectText(Edit2);
 }
 
 void TFormaInstP::Edit2Change(QLineEdit* edit) {
     if (parseInt32(edit->text())) return;
-    seleccionar(edit);
+    selectText(edit);
     QApplication::beep();
 }
 
 // Captions first, then the three writes in order. A segment or time that is
 // not an integer raises the conversion error after the writes already sent.
 void TFormaInstP::BitBtn1Click() {
-    const auto programa = parseInt32(Edit2->text());
-    if (!programa || *programa < 0 || *programa > MaximoPrograma) {
+    const auto program = parseInt32(Edit2->text());
+    if (!program || *program < 0 || *program > MaxProgram) {
         QApplication::beep();
-        seleccionar(Edit2);
+        selectText(Edit2);
         return;
     }
-    NProg->setText(dosCaracteres(QString::number(*programa)));
-    NSeg->setText(dosCaracteres(Edit3->text()));
+    NProg->setText(firstTwoCharacters(QString::number(*program)));
+    NSeg->setText(firstTwoCharacters(Edit3->text()));
     Temp->setText(Edit4->text().rightJustified(4, QLatin1Char('0')));
 
     writeProgram(m_model, m_comm, m_n, NProg->text(), NSeg->text(), Temp->text());
@@ -186,7 +184,7 @@ void TFormaInstP::BitBtn2Click() {
 
 void TFormaInstP::HabClick() {
     if (m_model.CargandoConfig) return;
-    PanelState& e = estado();
+    PanelState& e = state();
     if (!e.Habilitado) {
         HabilitarModulo(true);
         config().Habilitado = true;
@@ -194,34 +192,34 @@ void TFormaInstP::HabClick() {
         return;
     }
     if (e.Grabar &&
-        !preguntar(this, QStringLiteral("¿Está seguro de DESHABILITAR y TERMINAR la adquisición "
-                                        "del instrumento:") +
-                             titulo() + QLatin1Char('?')))
+        !ask(this, QStringLiteral("¿Está seguro de DESHABILITAR y TERMINAR la adquisición "
+                                  "del instrumento:") +
+                       title() + QLatin1Char('?')))
         return;
     HabilitarModulo(false);
     config().Habilitado = false;
     config().SalvarTabla = false;
     Adquirir->setText(QStringLiteral("Adquirir"));
-    estado().Habilitado = false;
+    state().Habilitado = false;
 }
 
 void TFormaInstP::AdquirirClick() {
     if (config().SalvarTabla) {
-        if (!preguntar(this, QStringLiteral(
-                                 "¿Esta Ud. seguro que desea terminar la adquisición de datos?")))
+        if (!ask(this,
+                 QStringLiteral("¿Esta Ud. seguro que desea terminar la adquisición de datos?")))
             return;
         config().SalvarTabla = false;
         Adquirir->setText(QStringLiteral("Adquirir"));
         return;
     }
     if (m_model.Config.Pedir_Partida) {
-        const QString partida =
-            pedirTexto(this, QStringLiteral("Código de la partida"), QString(), QString())
+        const QString batch =
+            askText(this, QStringLiteral("Código de la partida"), QString(), QString())
                 .value_or(QString());
-        estado().NombrePartida = partida;
-        if (partida.isEmpty()) {
-            avisar(this, QStringLiteral("No ha ingresado nombre para la Partida. La adquisición "
-                                        "no ha iniciado."));
+        state().NombrePartida = batch;
+        if (batch.isEmpty()) {
+            tell(this, QStringLiteral("No ha ingresado nombre para la Partida. La adquisición "
+                                      "no ha iniciado."));
             return;
         }
     }
@@ -239,7 +237,7 @@ void TFormaInstP::BotonConfigClick() {
 
 void TFormaInstP::BotonResetClick() {
     ComLed->setFlash(false);
-    estado().EnFalla = false;
+    state().EnFalla = false;
     BotonReset->stackUnder(BotonConfig);
     config().SalvarTabla = true;
 }

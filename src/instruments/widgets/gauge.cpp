@@ -30,17 +30,17 @@ void TGauge::setBackColor(const QColor& c) {
     update();
 }
 
-int TGauge::anchoBarra(int progress, int maximo, int anchoInterior) {
-    if (maximo <= 0 || anchoInterior <= 0) return 0;
-    const qint64 p = std::clamp<qint64>(progress, 0, maximo);
-    return static_cast<int>(p * anchoInterior / maximo);
+int TGauge::barWidth(int progress, int maximum, int innerWidth) {
+    if (maximum <= 0 || innerWidth <= 0) return 0;
+    const qint64 p = std::clamp<qint64>(progress, 0, maximum);
+    return static_cast<int>(p * innerWidth / maximum);
 }
 
 void TGauge::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    const QRect interior = rect().adjusted(1, 1, -1, -1);
+    const QRect inner = rect().adjusted(1, 1, -1, -1);
     p.fillRect(rect(), QColor(64, 64, 64));
-    p.fillRect(interior, m_back);
-    const int lleno = anchoBarra(m_progress, m_max, interior.width());
-    if (lleno > 0) p.fillRect(QRect(interior.topLeft(), QSize(lleno, interior.height())), m_fore);
+    p.fillRect(inner, m_back);
+    const int filled = barWidth(m_progress, m_max, inner.width());
+    if (filled > 0) p.fillRect(QRect(inner.topLeft(), QSize(filled, inner.height())), m_fore);
 }

@@ -22,7 +22,7 @@ public:
     // Width in pixels of the filled part inside a border of one pixel; a
     // progress outside 0..MaxValue is drawn clamped, a MaxValue of 0 or less
     // draws nothing.
-    static int anchoBarra(int progress, int maximo, int anchoInterior);
+    static int barWidth(int progress, int maximum, int innerWidth);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

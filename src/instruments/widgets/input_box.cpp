@@ -13,8 +13,8 @@ void setInputBoxHook(InputBoxHook h) {
     hook() = std::move(h);
 }
 
-std::optional<QString> pedirTexto(QWidget* parent, const QString& title, const QString& prompt,
-                                  const QString& initial) {
+std::optional<QString> askText(QWidget* parent, const QString& title, const QString& prompt,
+                               const QString& initial) {
     if (hook()) return hook()(title, prompt, initial);
     QInputDialog box(parent);
     box.setWindowModality(Qt::ApplicationModal);

@@ -1,5 +1,5 @@
 #pragma once
-// The one-line text input box of the program, shown through pedirTexto so that
+// The one-line text input box of the program, shown through askText so that
 // a test can type the answer without a person at the screen.
 
 #include <QString>
@@ -18,8 +18,8 @@ using InputBoxHook = std::function<std::optional<QString>(
 void setInputBoxHook(InputBoxHook hook);
 
 // Shows an input box; returns the text entered, or empty when it was cancelled.
-std::optional<QString> pedirTexto(QWidget* parent, const QString& title, const QString& prompt,
-                                  const QString& initial);
+std::optional<QString> askText(QWidget* parent, const QString& title, const QString& prompt,
+                               const QString& initial);
 
 // Installs a hook for the lifetime of the object (tests).
 class ScopedInputBoxHook {

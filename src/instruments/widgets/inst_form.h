@@ -28,14 +28,14 @@ public:
     void FormCreate();
     // Adds instrument number CantidadAparatos of the given type and its panel.
     // Does nothing when 20 instruments exist.
-    void AparatoCreate(int tipo);
+    void AparatoCreate(int type);
     // Removes the last instrument and destroys its panel; returns its number,
     // or 0 when there is none. Its recorded rows are not touched here.
-    int EliminarUltimo();
+    int RemoveLast();
     // After removing instrument M: asks whether its recorded values are to be
-    // deleted and, on Yes, deletes them through BorrarValores (when set) and
+    // deleted and, on Yes, deletes them through DeleteValues (when set) and
     // closes its open table window. An error of the delete propagates.
-    void PreguntarBorrado(int m);
+    void AskToDelete(int m);
 
     // The panel of instrument n, or nullptr when there is none.
     TFormaInstP* panel(int n) const;
@@ -44,21 +44,21 @@ public:
 
     // Width the tiling fills: the window's inner width, leaving room for the
     // vertical scroll bar so that it never covers a panel.
-    int anchoUtil() const;
+    int usableWidth() const;
 
     // Deletes every recorded row of instrument n. Set by the main window while
     // a database is open; empty otherwise.
-    std::function<void(int)> BorrarValores;
+    std::function<void(int)> DeleteValues;
 
 private:
-    TFormaInstP* crearPanel(int n);
-    void cerrarVentanaTabla(int m);
-    void ajustarContenido();
+    TFormaInstP* makePanel(int n);
+    void closeTableWindow(int m);
+    void fitContents();
     // Closes the row when the next panel would not fit.
-    void cerrarFilaSiLlena();
+    void closeRowIfFull();
 
     InstrumentModel& m_model;
     TMoviraComm& m_comm;
-    QWidget* m_contenido = nullptr;
-    std::vector<QPointer<TFormaInstP>> m_paneles; // index = instrument number
+    QWidget* m_contents = nullptr;
+    std::vector<QPointer<TFormaInstP>> m_panels; // index = instrument number
 };

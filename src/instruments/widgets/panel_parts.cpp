@@ -34,16 +34,16 @@ void TDisplay::paintEvent(QPaintEvent* event) {
     {
         QPainter p(this);
         const QRect area = contentsRect();
-        p.fillRect(area, fondo());
-        const QRect texto = area.adjusted(2, 0, -2, 0);
+        p.fillRect(area, background());
+        const QRect text = area.adjusted(2, 0, -2, 0);
         QFont f = font();
         // Shrink a text that would not fit rather than cut off its first digits.
-        const int ancho = QFontMetrics(f).horizontalAdvance(m_text);
-        if (ancho > texto.width() && ancho > 0 && f.pixelSize() > 0)
-            f.setPixelSize(qMax(6, f.pixelSize() * texto.width() / ancho));
+        const int width = QFontMetrics(f).horizontalAdvance(m_text);
+        if (width > text.width() && width > 0 && f.pixelSize() > 0)
+            f.setPixelSize(qMax(6, f.pixelSize() * text.width() / width));
         p.setFont(f);
         p.setPen(isEnabled() ? m_color : QColor(128, 128, 128));
-        p.drawText(texto, static_cast<int>(m_alignment), m_text);
+        p.drawText(text, static_cast<int>(m_alignment), m_text);
     }
     QFrame::paintEvent(event);
 }
@@ -54,42 +54,42 @@ void TDisplay::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) emit doubleClicked();
 }
 
-TMarco::TMarco(QWidget* parent) : QGroupBox(parent), m_titleColor(colorTituloActivo()) {}
+Frame::Frame(QWidget* parent) : QGroupBox(parent), m_titleColor(activeTitleColor()) {}
 
-void TMarco::setTitleColor(const QColor& c) {
+void Frame::setTitleColor(const QColor& c) {
     if (c == m_titleColor) return;
     m_titleColor = c;
     update();
 }
 
-void TMarco::paintEvent(QPaintEvent*) {
+void Frame::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    const QColor plata(192, 192, 192);
-    p.fillRect(rect(), plata);
+    const QColor silver(192, 192, 192);
+    p.fillRect(rect(), silver);
     const QFontMetrics fm(font());
-    const int arriba = fm.height() / 2;
-    const QRect marco = rect().adjusted(0, arriba, -1, -1);
+    const int top = fm.height() / 2;
+    const QRect frame = rect().adjusted(0, top, -1, -1);
     p.setPen(QColor(128, 128, 128));
-    p.drawRect(marco.adjusted(0, 0, -1, -1));
+    p.drawRect(frame.adjusted(0, 0, -1, -1));
     p.setPen(Qt::white);
-    p.drawRect(marco.adjusted(1, 1, 0, 0));
+    p.drawRect(frame.adjusted(1, 1, 0, 0));
     if (title().isEmpty()) return;
-    const QRect caja(8, 0, fm.horizontalAdvance(title()) + 2, fm.height());
-    p.fillRect(caja, plata);
+    const QRect box(8, 0, fm.horizontalAdvance(title()) + 2, fm.height());
+    p.fillRect(box, silver);
     p.setFont(font());
     p.setPen(m_titleColor);
-    p.drawText(caja, Qt::AlignCenter, title());
+    p.drawText(box, Qt::AlignCenter, title());
 }
 
 // Only a double-click on the frame itself counts, not one that a label or a
 // bar inside it passed on.
-void TMarco::mouseDoubleClickEvent(QMouseEvent* event) {
+void Frame::mouseDoubleClickEvent(QMouseEvent* event) {
     event->accept();
     if (event->button() == Qt::LeftButton && !childAt(event->position().toPoint()))
         emit doubleClicked();
 }
 
-QFont fuentePixeles(const QStringList& families, int pixelSize, bool bold) {
+QFont pixelFont(const QStringList& families, int pixelSize, bool bold) {
     QFont f;
     // No family given: the plain sans serif of the panel's labels.
     f.setFamilies(families.isEmpty()
@@ -102,40 +102,40 @@ QFont fuentePixeles(const QStringList& families, int pixelSize, bool bold) {
     return f;
 }
 
-QFont fuenteDisplay(int pixelSize) {
-    QFont f = fuentePixeles({QStringLiteral("MVdisplay"), QStringLiteral("DejaVu Sans Mono"),
-                             QStringLiteral("Consolas"), QStringLiteral("Menlo"),
-                             QStringLiteral("Courier New")},
-                            pixelSize, true);
+QFont displayFont(int pixelSize) {
+    QFont f = pixelFont({QStringLiteral("MVdisplay"), QStringLiteral("DejaVu Sans Mono"),
+                         QStringLiteral("Consolas"), QStringLiteral("Menlo"),
+                         QStringLiteral("Courier New")},
+                        pixelSize, true);
     f.setStyleHint(QFont::Monospace);
     f.setFixedPitch(true);
     return f;
 }
 
-QColor colorTituloActivo() {
+QColor activeTitleColor() {
     return QApplication::palette().color(QPalette::Active, QPalette::Highlight);
 }
 
 namespace {
 
-constexpr int LadoIcono = 18;
+constexpr int IconSide = 18;
 
-QPixmap lienzo() {
-    QPixmap pm(LadoIcono, LadoIcono);
+QPixmap canvas() {
+    QPixmap pm(IconSide, IconSide);
     pm.fill(Qt::transparent);
     return pm;
 }
 
 } // namespace
 
-QIcon iconoTabla() {
-    QPixmap pm = lienzo();
+QIcon tableIcon() {
+    QPixmap pm = canvas();
     QPainter p(&pm);
-    const QRect hoja(1, 2, 15, 13);
-    p.fillRect(hoja, Qt::white);
+    const QRect sheet(1, 2, 15, 13);
+    p.fillRect(sheet, Qt::white);
     p.fillRect(QRect(1, 2, 15, 3), QColor(0, 0, 128));
     p.setPen(QColor(96, 96, 96));
-    p.drawRect(hoja);
+    p.drawRect(sheet);
     for (int y = 8; y < 15; y += 3)
         p.drawLine(1, y, 16, y);
     p.drawLine(6, 5, 6, 15);
@@ -143,11 +143,11 @@ QIcon iconoTabla() {
     return QIcon(pm);
 }
 
-QIcon iconoConfig() {
-    QPixmap pm = lienzo();
+QIcon configIcon() {
+    QPixmap pm = canvas();
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    p.translate(LadoIcono / 2.0, LadoIcono / 2.0);
+    p.translate(IconSide / 2.0, IconSide / 2.0);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(70, 70, 90));
     for (int i = 0; i < 8; ++i) {
@@ -162,24 +162,24 @@ QIcon iconoConfig() {
     return QIcon(pm);
 }
 
-QIcon iconoReset() {
-    QPixmap pm = lienzo();
+QIcon resetIcon() {
+    QPixmap pm = canvas();
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor rojo(200, 0, 0);
-    p.setPen(QPen(rojo, 2.2, Qt::SolidLine, Qt::RoundCap));
-    const QRectF arco(3, 3, 12, 12);
-    p.drawArc(arco, 60 * 16, 290 * 16);
+    const QColor red(200, 0, 0);
+    p.setPen(QPen(red, 2.2, Qt::SolidLine, Qt::RoundCap));
+    const QRectF arc(3, 3, 12, 12);
+    p.drawArc(arc, 60 * 16, 290 * 16);
     // Arrow head at the start of the arc.
     const qreal a = qDegreesToRadians(60.0);
-    const QPointF punta(9 + 6 * qCos(a), 9 - 6 * qSin(a));
-    QPainterPath cabeza;
-    cabeza.moveTo(punta + QPointF(-4, -2));
-    cabeza.lineTo(punta + QPointF(1, -1));
-    cabeza.lineTo(punta + QPointF(-1, 4));
-    cabeza.closeSubpath();
+    const QPointF tip(9 + 6 * qCos(a), 9 - 6 * qSin(a));
+    QPainterPath head;
+    head.moveTo(tip + QPointF(-4, -2));
+    head.lineTo(tip + QPointF(1, -1));
+    head.lineTo(tip + QPointF(-1, 4));
+    head.closeSubpath();
     p.setPen(Qt::NoPen);
-    p.setBrush(rojo);
-    p.drawPath(cabeza);
+    p.setBrush(red);
+    p.drawPath(head);
     return QIcon(pm);
 }

@@ -24,7 +24,7 @@ public:
     Qt::Alignment alignment() const { return m_alignment; }
     void setAlignment(Qt::Alignment a);
 
-    static QColor fondo() { return QColor(63, 63, 63); }
+    static QColor background() { return QColor(63, 63, 63); }
 
 Q_SIGNALS:
     void doubleClicked();
@@ -41,10 +41,10 @@ private:
 
 // The panel's title frame: an etched frame on a silver face with the title in
 // its own colour, painted here so that it looks the same under every style.
-class TMarco : public QGroupBox {
+class Frame : public QGroupBox {
     Q_OBJECT
 public:
-    explicit TMarco(QWidget* parent = nullptr);
+    explicit Frame(QWidget* parent = nullptr);
     QColor titleColor() const { return m_titleColor; }
     void setTitleColor(const QColor& c);
 
@@ -60,13 +60,13 @@ private:
 };
 
 // The bold monospace digit font standing in for the instrument display font.
-QFont fuenteDisplay(int pixelSize);
+QFont displayFont(int pixelSize);
 // A font of the given family list (empty: a sans serif), size in pixels, bold or not.
-QFont fuentePixeles(const QStringList& families, int pixelSize, bool bold);
+QFont pixelFont(const QStringList& families, int pixelSize, bool bold);
 // The system's active-caption colour, as the title of an enabled panel shows.
-QColor colorTituloActivo();
+QColor activeTitleColor();
 
 // Pictures of the table, properties and fault-reset buttons.
-QIcon iconoTabla();
-QIcon iconoConfig();
-QIcon iconoReset();
+QIcon tableIcon();
+QIcon configIcon();
+QIcon resetIcon();

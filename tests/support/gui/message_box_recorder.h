@@ -6,7 +6,7 @@
 //   MessageBoxRecorder boxes(QMessageBox::No); // the button "pressed"
 //   window.close();
 //   QCOMPARE(boxes.size(), 1);
-//   QCOMPARE(boxes[0].title, TituloPregunta);
+//   QCOMPARE(boxes[0].title, QuestionTitle);
 //   boxes.setAnswer(QMessageBox::Yes);         // for the boxes from now on
 //
 // Only one hook is installed at a time: a second recorder replaces the first,
