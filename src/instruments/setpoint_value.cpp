@@ -24,15 +24,15 @@ int readDigits(const QString& text, qsizetype& pos, QByteArray& digits) {
 constexpr int MaxExponent = 100000;
 
 bool readExponent(const QString& text, qsizetype& pos, int& exponent) {
-    bool negativo = false;
+    bool negative = false;
     if (pos < text.size() && (text[pos] == QLatin1Char('+') || text[pos] == QLatin1Char('-')))
-        negativo = text[pos++] == QLatin1Char('-');
+        negative = text[pos++] == QLatin1Char('-');
     QByteArray digits;
     if (readDigits(text, pos, digits) == 0) return false;
-    qint64 valor = 0;
+    qint64 value = 0;
     for (char d : digits)
-        valor = std::min<qint64>(valor * 10 + (d - '0'), MaxExponent);
-    exponent = static_cast<int>(negativo ? -valor : valor);
+        value = std::min<qint64>(value * 10 + (d - '0'), MaxExponent);
+    exponent = static_cast<int>(negative ? -value : value);
     return true;
 }
 

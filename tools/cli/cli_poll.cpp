@@ -114,10 +114,10 @@ int runPoll(const QStringList& args) {
         session.closeLine();
         return 1;
     }
-    const PanelReading lectura = session.poll(static_cast<int>(n));
+    const PanelReading reading = session.poll(static_cast<int>(n));
     session.closeLine();
 
-    const QByteArray json = QJsonDocument(asJson(model, lectura)).toJson(QJsonDocument::Compact);
+    const QByteArray json = QJsonDocument(asJson(model, reading)).toJson(QJsonDocument::Compact);
     std::printf("%s\n", json.constData());
     return 0;
 }
