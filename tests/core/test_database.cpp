@@ -41,7 +41,7 @@ int holdDatabase(const QString& path) {
 }
 
 // The reading stored as row I; the recording child and the checks agree on it.
-QString lectura(int i) {
+QString readingOf(int i) {
     return QStringLiteral("%1.5").arg(i);
 }
 
@@ -56,7 +56,7 @@ int recordRows(const QString& path, int rows) {
         for (int i = 1; i <= rows; ++i) {
             TDatabase::run(insert,
                            {QStringLiteral("2024-01-05"),
-                            QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0')), lectura(i)});
+                            QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0')), readingOf(i)});
             insert.finish();
         }
     } catch (const TDatabaseError& e) {
@@ -74,7 +74,7 @@ int recordRows(const QString& path, int rows) {
 // What a viewer finds in a database file: instrument 1's readings in order,
 // through a read-only connection of its own that sees only that one file.
 // The integrity check's answer goes first, then the readings.
-QStringList leerComoVisor(const QString& path) {
+QStringList readAsViewer(const QString& path) {
     static int counter = 0;
     const QString name = QStringLiteral("visor-%1").arg(++counter);
     QStringList found;
@@ -99,11 +99,11 @@ QStringList leerComoVisor(const QString& path) {
     return found;
 }
 
-// What leerComoVisor finds in a sound file holding readings 1 .. rows.
-QStringList lecturasEsperadas(int rows) {
+// What readAsViewer finds in a sound file holding readings 1 .. rows.
+QStringList expectedReadings(int rows) {
     QStringList expected{QStringLiteral("ok")};
     for (int i = 1; i <= rows; ++i)
-        expected << lectura(i);
+        expected << readingOf(i);
     return expected;
 }
 
@@ -224,7 +224,7 @@ private Q_SLOTS:
         QTemporaryDir stick;
         const QString copy = stick.filePath(QStringLiteral("copia.mdb"));
         QVERIFY(QFile::copy(m_path, copy));
-        QCOMPARE(leerComoVisor(copy), lecturasEsperadas(rows));
+        QCOMPARE(readAsViewer(copy), expectedReadings(rows));
         if (!killed) {
             child.closeWriteChannel();
             QVERIFY(child.waitForFinished(20000));
@@ -255,7 +255,7 @@ private Q_SLOTS:
             for (int i = 1; i <= rows; ++i) {
                 QVERIFY(q.prepare(
                     QStringLiteral("INSERT INTO Instrumento1 (Valor_medido) VALUES (?)")));
-                q.addBindValue(lectura(i));
+                q.addBindValue(readingOf(i));
                 QVERIFY(q.exec());
             }
             QVERIFY2(QFileInfo::exists(m_path + QStringLiteral("-wal")), "the rows are in the log");
@@ -268,7 +268,7 @@ private Q_SLOTS:
         const QString alone = m_dir.filePath(QStringLiteral("sola.mdb"));
         QFile::remove(alone);
         QVERIFY(QFile::copy(left, alone));
-        QVERIFY2(leerComoVisor(alone) != lecturasEsperadas(rows), "the file alone lacks rows");
+        QVERIFY2(readAsViewer(alone) != expectedReadings(rows), "the file alone lacks rows");
 
         TDatabase db;
         db.open(left);
@@ -278,7 +278,7 @@ private Q_SLOTS:
         q.finish();
         db.close();
         QVERIFY2(!QFileInfo::exists(left + QStringLiteral("-wal")), "the log is gone");
-        QCOMPARE(leerComoVisor(left), lecturasEsperadas(rows));
+        QCOMPARE(readAsViewer(left), expectedReadings(rows));
     }
 
     void openFailsWithoutCreatingAnything_data() {
