@@ -28,6 +28,7 @@ DATABASE=$PROGRAM_HOME/MVdatos/demo.mdb
 SERIAL_LINK=$DEMO_DIR/ttyMOVIRA
 SIM_LOG=$DEMO_DIR/sim.log
 SCREENSHOT=$DEMO_DIR/movira.png
+MIDRUN_COPY=$DEMO_DIR/copia.mdb
 INSTRUMENTS=3
 MOVIRA_PID=""
 SIM_PID=""
@@ -147,9 +148,31 @@ report() {
     python3 scripts/demo_check.py "$DATABASE" "$SIM_LOG" "$INSTRUMENTS" >"$DEMO_DIR/check.txt" ||
         status=1
     sed 's/^/  /' "$DEMO_DIR/check.txt"
+    check_midrun_copy || status=1
     if [ -f "$SCREENSHOT" ]; then say "screenshot: $SCREENSHOT"; fi
     say "database: $DATABASE (open it with: sqlite3 $DATABASE)"
     return "$status"
+}
+
+# The .mdb copied half-way through holds, on its own, every row of each table
+# up to the last one it has: nothing committed before the copy is missing.
+check_midrun_copy() {
+    [ -f "$MIDRUN_COPY" ] || return 0
+    say "the database copied half-way through the run ($MIDRUN_COPY):"
+    ok=0
+    if [ "$(sqlite3 "$MIDRUN_COPY" 'PRAGMA integrity_check')" != ok ]; then
+        say "  the copy is damaged"
+        return 1
+    fi
+    for n in 1 2 3; do
+        copied=$(sqlite3 "$MIDRUN_COPY" "SELECT count(*) FROM Instrumento$n")
+        last=$(sqlite3 "$MIDRUN_COPY" "SELECT coalesce(max(Id), 0) FROM Instrumento$n")
+        final=$(sqlite3 "$DATABASE" "SELECT count(*) FROM Instrumento$n WHERE Id <= $last")
+        printf '  INSTRUMENTO%d: %s rows in the copy, %s in the final file up to the same row\n' \
+            "$n" "$copied" "$final"
+        [ "$copied" -gt 0 ] && [ "$copied" = "$final" ] || ok=1
+    done
+    return "$ok"
 }
 
 # The unattended run: start, acquire, look, close. Runs with a display (Xvfb).
@@ -158,7 +181,11 @@ run_unattended() {
     start_movira
     wait_for_main_window
     say "acquiring for $DEMO_WAIT s"
-    sleep "$DEMO_WAIT"
+    half=$((DEMO_WAIT / 2))
+    sleep "$half"
+    # What a user does with a stick: copy the recording while the program runs.
+    cp "$DATABASE" "$MIDRUN_COPY"
+    sleep $((DEMO_WAIT - half))
     take_screenshot
     stop_movira
     trap - EXIT
