@@ -22,8 +22,8 @@
 
 namespace {
 
-constexpr int Instrumentos = 20;
-constexpr double PisoMs = 14 * (3.0 + 8.0);
+constexpr int Instruments = 20;
+constexpr double FloorMs = 14 * (3.0 + 8.0);
 
 void print(const char* what, const BenchStats& s, double floor) {
     std::printf("%-28s min %7.1f  median %7.1f  p90 %7.1f  max %7.1f  mean %7.1f ms", what, s.min(),
@@ -34,17 +34,17 @@ void print(const char* what, const BenchStats& s, double floor) {
 }
 
 // Every value on, display 2 with its own range register: 14 reads.
-void prepararModelo(InstrumentModel& m) {
-    m.CantidadAparatos = Instrumentos + 1;
+void prepareModel(InstrumentModel& m) {
+    m.CantidadAparatos = Instruments + 1;
     m.ActualizarMemoria();
-    for (int n = 1; n <= Instrumentos; ++n) {
+    for (int n = 1; n <= Instruments; ++n) {
         m.Paneles[std::size_t(n)].Direccion = quint8(n);
         m.Paneles[std::size_t(n)].Habilitado = true;
         m.Avanzadas1[std::size_t(n)].FueraRango2 = 4130;
     }
 }
 
-int argumento(const QStringList& args, const QString& name, int def) {
+int argument(const QStringList& args, const QString& name, int def) {
     const qsizetype i = args.indexOf(name);
     return i >= 0 && i + 1 < args.size() ? args[i + 1].toInt() : def;
 }
@@ -53,11 +53,11 @@ int argumento(const QStringList& args, const QString& name, int def) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const int polls = argumento(app.arguments(), QStringLiteral("--polls"), 100);
-    const int scans = argumento(app.arguments(), QStringLiteral("--scans"), 5);
+    const int polls = argument(app.arguments(), QStringLiteral("--polls"), 100);
+    const int scans = argument(app.arguments(), QStringLiteral("--scans"), 5);
 
     QStringList simArgs{QStringLiteral("--log"), QStringLiteral("/dev/null")};
-    for (int n = 1; n <= Instrumentos; ++n)
+    for (int n = 1; n <= Instruments; ++n)
         simArgs << QStringLiteral("--address") << QStringLiteral("%1:programmer").arg(n);
     QProcess sim;
     sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     const QString device = QString::fromLocal8Bit(sim.readLine()).trimmed();
 
     InstrumentModel m;
-    prepararModelo(m);
+    prepareModel(m);
     TMoviraComm comm;
     comm.setRetries(0);
     m.EstadoPuerto = comm.OpenPort(device);
@@ -78,89 +78,89 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("device %s, %d polls, %d scans of %d instruments\n", qPrintable(device), polls,
-                scans, Instrumentos);
+                scans, Instruments);
 
     // One transaction alone: its floor is the 8 ms turn-around.
-    std::vector<double> lecturas;
-    int fallas = 0;
+    std::vector<double> readings;
+    int failures = 0;
     for (int i = 0; i < polls * 2; ++i) {
         QElapsedTimer t;
         t.start();
-        fallas += comm.ReadFn3(m.EstadoPuerto.Handle, 1, 4096, 0, true).Ok ? 0 : 1;
-        lecturas.push_back(double(t.nsecsElapsed()) / 1e6);
+        failures += comm.ReadFn3(m.EstadoPuerto.Handle, 1, 4096, 0, true).Ok ? 0 : 1;
+        readings.push_back(double(t.nsecsElapsed()) / 1e6);
     }
-    print("one read (ReadFn3)", BenchStats(lecturas), 8.0);
+    print("one read (ReadFn3)", BenchStats(readings), 8.0);
 
     // One instrument, polled back to back.
-    std::vector<double> tiempos;
+    std::vector<double> times;
     for (int i = 0; i < polls; ++i) {
         m.AparatoConsultado = 1;
         QElapsedTimer t;
         t.start();
         const PanelReading l = Consultar(m, comm);
-        tiempos.push_back(double(t.nsecsElapsed()) / 1e6);
-        fallas += l.ErroresConsulta;
+        times.push_back(double(t.nsecsElapsed()) / 1e6);
+        failures += l.ErroresConsulta;
     }
-    print("poll, 14 reads", BenchStats(tiempos), PisoMs);
+    print("poll, 14 reads", BenchStats(times), FloorMs);
 
     // Twenty instruments in a row, as one scan.
-    std::vector<double> barridos;
+    std::vector<double> scanCount;
     for (int s = 0; s < scans; ++s) {
         QElapsedTimer t;
         t.start();
-        for (int n = 1; n <= Instrumentos; ++n) {
+        for (int n = 1; n <= Instruments; ++n) {
             m.AparatoConsultado = quint16(n);
-            fallas += Consultar(m, comm).ErroresConsulta;
+            failures += Consultar(m, comm).ErroresConsulta;
         }
-        barridos.push_back(double(t.nsecsElapsed()) / 1e6);
+        scanCount.push_back(double(t.nsecsElapsed()) / 1e6);
     }
-    print("scan of 20, direct", BenchStats(barridos), PisoMs * Instrumentos);
+    print("scan of 20, direct", BenchStats(scanCount), FloorMs * Instruments);
 
     // The same through the worker, which hands every poll to this thread:
     // the time between the starts of two scans with TiempoScan 0.
-    std::vector<double> inicios;
-    QElapsedTimer reloj;
-    reloj.start();
+    std::vector<double> starts;
+    QElapsedTimer clock;
+    clock.start();
     m.Config.TiempoScan = 0;
     m.Adquiriendo = true;
     TAdquirirThread worker(m, [&](int n) {
-        if (n == 1) inicios.push_back(double(reloj.nsecsElapsed()) / 1e6);
-        if (int(inicios.size()) > scans) {
+        if (n == 1) starts.push_back(double(clock.nsecsElapsed()) / 1e6);
+        if (int(starts.size()) > scans) {
             m.Adquiriendo = false;
             return;
         }
-        fallas += Consultar(m, comm).ErroresConsulta;
+        failures += Consultar(m, comm).ErroresConsulta;
     });
     QObject::connect(&worker, &QThread::finished, &app, &QCoreApplication::quit);
     worker.startRun();
     app.exec();
     std::vector<double> worker_scans;
-    for (std::size_t i = 1; i < inicios.size(); ++i)
-        worker_scans.push_back(inicios[i] - inicios[i - 1]);
-    print("scan of 20, worker", BenchStats(worker_scans), PisoMs * Instrumentos);
+    for (std::size_t i = 1; i < starts.size(); ++i)
+        worker_scans.push_back(starts[i] - starts[i - 1]);
+    print("scan of 20, worker", BenchStats(worker_scans), FloorMs * Instruments);
 
     // The hand-over alone: scans whose polls do nothing.
     {
-        std::vector<double> vacios;
-        int cuenta = 0;
+        std::vector<double> emptyScans;
+        int counter = 0;
         m.Adquiriendo = true;
         QElapsedTimer t;
-        TAdquirirThread vacio(m, [&](int n) {
+        TAdquirirThread idle(m, [&](int n) {
             if (n == 1) {
-                if (cuenta > 0) vacios.push_back(double(t.nsecsElapsed()) / 1e6 / Instrumentos);
+                if (counter > 0) emptyScans.push_back(double(t.nsecsElapsed()) / 1e6 / Instruments);
                 t.start();
-                if (++cuenta > 200) m.Adquiriendo = false;
+                if (++counter > 200) m.Adquiriendo = false;
             }
         });
-        QObject::connect(&vacio, &QThread::finished, &app, &QCoreApplication::quit);
-        vacio.startRun();
+        QObject::connect(&idle, &QThread::finished, &app, &QCoreApplication::quit);
+        idle.startRun();
         app.exec();
-        print("hand-over to the GUI thread", BenchStats(vacios), 0);
+        print("hand-over to the GUI thread", BenchStats(emptyScans), 0);
     }
 
     m.EstadoPuerto = comm.ClosePort(m.EstadoPuerto.Handle);
     sim.terminate();
     sim.waitForFinished();
-    std::printf("failed reads: %d\n", fallas);
-    return fallas == 0 ? 0 : 1;
+    std::printf("failed reads: %d\n", failures);
+    return failures == 0 ? 0 : 1;
 }

@@ -42,11 +42,11 @@ private slots:
     void graniniWithoutFileGivesDefaults();
 
 private:
-    QString ruta(const QString& name = QStringLiteral("Movira.ini")) const {
+    QString iniPath(const QString& name = QStringLiteral("Movira.ini")) const {
         return dir_->filePath(name);
     }
-    void escribir(const QString& path, const QByteArray& content);
-    QByteArray leer(const QString& path);
+    void writeFile(const QString& path, const QByteArray& content);
+    QByteArray readFile(const QString& path);
     std::unique_ptr<QTemporaryDir> dir_;
 };
 
@@ -56,7 +56,7 @@ using ConfigKeys::Key;
 
 // ---- changing and comparing every field through the key tables ----
 
-template <typename T> T otroValor(T def, int i) {
+template <typename T> T otherValue(T def, int i) {
     if constexpr (std::is_same_v<T, bool>)
         return !def;
     else if constexpr (std::is_same_v<T, qint32>)
@@ -72,56 +72,56 @@ template <typename T> T otroValor(T def, int i) {
 }
 
 template <typename R, std::size_t N>
-void cambiarTodo(R& rec, const std::array<Key<R>, N>& tabla, int semilla) {
-    int i = semilla;
-    for (const Key<R>& c : tabla)
-        std::visit([&](auto field) { rec.*field = otroValor(rec.*field, i++); }, c.field);
+void changeEverything(R& rec, const std::array<Key<R>, N>& keys, int seed) {
+    int i = seed;
+    for (const Key<R>& c : keys)
+        std::visit([&](auto field) { rec.*field = otherValue(rec.*field, i++); }, c.field);
 }
 
 template <typename R, std::size_t N>
-void compararTodo(const R& a, const R& b, const std::array<Key<R>, N>& tabla,
-                  QStringList& distintos) {
-    for (const Key<R>& c : tabla)
+void compareEverything(const R& a, const R& b, const std::array<Key<R>, N>& keys,
+                       QStringList& differing) {
+    for (const Key<R>& c : keys)
         std::visit(
             [&](auto field) {
-                if (!(a.*field == b.*field)) distintos << QLatin1String(c.name);
+                if (!(a.*field == b.*field)) differing << QLatin1String(c.name);
             },
             c.field);
 }
 
-void cambiarConfig(Tconfig& c) {
+void changeConfig(Tconfig& c) {
     using namespace ConfigKeys;
-    cambiarTodo(c, PortKeys, 1);
-    cambiarTodo(c, GeneralBeforeCount, 10);
-    cambiarTodo(c, GeneralWrittenAfterCount, 20);
-    cambiarTodo(c, CombinedChartKeys, 40);
-    cambiarTodo(c, ChartsKeys, 60);
+    changeEverything(c, PortKeys, 1);
+    changeEverything(c, GeneralBeforeCount, 10);
+    changeEverything(c, GeneralWrittenAfterCount, 20);
+    changeEverything(c, CombinedChartKeys, 40);
+    changeEverything(c, ChartsKeys, 60);
     c.TableReadOnly = false;
     c.Mantener_Nivel = true; // so that Nivel is read back
     c.Password_Ingenieria = makePasswordVerifier(QStringLiteral("ing"), 1000);
     c.Password_Avanzado = makePasswordVerifier(QStringLiteral("ava"), 1000);
 }
 
-void cambiarInstrumento(InstrumentModel& m, int n) {
+void changeInstrument(InstrumentModel& m, int n) {
     using namespace ConfigKeys;
     const auto i = static_cast<std::size_t>(n);
     const int s = 100 * n;
-    cambiarTodo(m.ArrayConfig[i], ArrayConfigKeys, s);
-    cambiarTodo(m.Avanzadas1[i], Avanzadas1Keys, s + 10);
-    cambiarTodo(m.Avanzadas2[i], Avanzadas2Keys, s + 20);
-    cambiarTodo(m.Gindividual[i], GindividualKeys, s + 30);
-    cambiarTodo(m.Gcombinada[i], GcombinadaKeys, s + 40);
+    changeEverything(m.ArrayConfig[i], ArrayConfigKeys, s);
+    changeEverything(m.Avanzadas1[i], Avanzadas1Keys, s + 10);
+    changeEverything(m.Avanzadas2[i], Avanzadas2Keys, s + 20);
+    changeEverything(m.Gindividual[i], GindividualKeys, s + 30);
+    changeEverything(m.Gcombinada[i], GcombinadaKeys, s + 40);
     m.Paneles[i].Habilitado = m.ArrayConfig[i].Habilitado;
 }
 
-QStringList diferencias(const InstrumentModel& a, const InstrumentModel& b) {
+QStringList differences(const InstrumentModel& a, const InstrumentModel& b) {
     using namespace ConfigKeys;
     QStringList d;
-    compararTodo(a.Config, b.Config, PortKeys, d);
-    compararTodo(a.Config, b.Config, GeneralBeforeCount, d);
-    compararTodo(a.Config, b.Config, GeneralWrittenAfterCount, d);
-    compararTodo(a.Config, b.Config, CombinedChartKeys, d);
-    compararTodo(a.Config, b.Config, ChartsKeys, d);
+    compareEverything(a.Config, b.Config, PortKeys, d);
+    compareEverything(a.Config, b.Config, GeneralBeforeCount, d);
+    compareEverything(a.Config, b.Config, GeneralWrittenAfterCount, d);
+    compareEverything(a.Config, b.Config, CombinedChartKeys, d);
+    compareEverything(a.Config, b.Config, ChartsKeys, d);
     if (a.Config.TableReadOnly != b.Config.TableReadOnly) d << QStringLiteral("TableReadOnly");
     if (a.CantidadAparatos.load() != b.CantidadAparatos.load())
         d << QStringLiteral("cantidad de aparatos");
@@ -129,18 +129,18 @@ QStringList diferencias(const InstrumentModel& a, const InstrumentModel& b) {
         const auto i = static_cast<std::size_t>(n);
         const QString p = QStringLiteral("Instrumento%1.").arg(n);
         QStringList e;
-        compararTodo(a.ArrayConfig[i], b.ArrayConfig[i], ArrayConfigKeys, e);
-        compararTodo(a.Avanzadas1[i], b.Avanzadas1[i], Avanzadas1Keys, e);
-        compararTodo(a.Avanzadas2[i], b.Avanzadas2[i], Avanzadas2Keys, e);
-        compararTodo(a.Gindividual[i], b.Gindividual[i], GindividualKeys, e);
-        compararTodo(a.Gcombinada[i], b.Gcombinada[i], GcombinadaKeys, e);
+        compareEverything(a.ArrayConfig[i], b.ArrayConfig[i], ArrayConfigKeys, e);
+        compareEverything(a.Avanzadas1[i], b.Avanzadas1[i], Avanzadas1Keys, e);
+        compareEverything(a.Avanzadas2[i], b.Avanzadas2[i], Avanzadas2Keys, e);
+        compareEverything(a.Gindividual[i], b.Gindividual[i], GindividualKeys, e);
+        compareEverything(a.Gcombinada[i], b.Gcombinada[i], GcombinadaKeys, e);
         for (const QString& k : e)
             d << p + k;
     }
     return d;
 }
 
-void fijarCantidad(InstrumentModel& m, int cantidad) {
+void setCount(InstrumentModel& m, int cantidad) {
     m.CantidadAparatos = static_cast<quint8>(cantidad);
     m.ActualizarMemoria();
 }
@@ -158,20 +158,20 @@ void TestConfigFile::init() {
     QVERIFY(dir_->isValid());
 }
 
-void TestConfigFile::escribir(const QString& path, const QByteArray& content) {
+void TestConfigFile::writeFile(const QString& path, const QByteArray& content) {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(content);
 }
 
-QByteArray TestConfigFile::leer(const QString& path) {
+QByteArray TestConfigFile::readFile(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 void TestConfigFile::missingFileGivesDefaultsAndOneInstrument() {
     InstrumentModel m;
-    m.RutaIni = ruta();
+    m.RutaIni = iniPath();
     CargarIni(m);
     QVERIFY(m.CargandoConfig);
     QCOMPARE(m.CantidadAparatos.load(), 2);
@@ -181,54 +181,54 @@ void TestConfigFile::missingFileGivesDefaultsAndOneInstrument() {
     // The file a first start leaves behind holds every key of every table with
     // its default, in writing order (transcribed by hand into the data file).
     SalvarIni(m);
-    QCOMPARE(QString::fromUtf8(leer(ruta())),
-             QString::fromUtf8(leer(sourcePath("tests/core/data/movira_defaults.ini"))));
+    QCOMPARE(QString::fromUtf8(readFile(iniPath())),
+             QString::fromUtf8(readFile(sourcePath("tests/core/data/movira_defaults.ini"))));
 }
 
 void TestConfigFile::roundTripKeepsEveryField() {
     QCOMPARE(QLocale().decimalPoint(), QStringLiteral(","));
-    InstrumentModel escrito;
-    escrito.RutaIni = ruta();
-    fijarCantidad(escrito, 4);
-    cambiarConfig(escrito.Config);
+    InstrumentModel written;
+    written.RutaIni = iniPath();
+    setCount(written, 4);
+    changeConfig(written.Config);
     for (int n = 1; n <= 3; ++n)
-        cambiarInstrumento(escrito, n);
-    SalvarIni(escrito);
+        changeInstrument(written, n);
+    SalvarIni(written);
 
-    InstrumentModel leido;
-    leido.RutaIni = ruta();
-    CargarIni(leido);
-    const QStringList d = diferencias(escrito, leido);
+    InstrumentModel read;
+    read.RutaIni = iniPath();
+    CargarIni(read);
+    const QStringList d = differences(written, read);
     QVERIFY2(d.isEmpty(), qPrintable(d.join(QLatin1String(", "))));
-    QCOMPARE(leido.Config.Password_Ingenieria, escrito.Config.Password_Ingenieria);
+    QCOMPARE(read.Config.Password_Ingenieria, written.Config.Password_Ingenieria);
 
     // Saving what was read changes no byte.
-    const QByteArray antes = leer(ruta());
-    SalvarIni(leido);
-    QCOMPARE(leer(ruta()), antes);
-    QVERIFY(antes.contains("MaximoTemp=-0.000"));
-    QVERIFY(!antes.contains("0,"));
+    const QByteArray before = readFile(iniPath());
+    SalvarIni(read);
+    QCOMPARE(readFile(iniPath()), before);
+    QVERIFY(before.contains("MaximoTemp=-0.000"));
+    QVERIFY(!before.contains("0,"));
 }
 
 void TestConfigFile::keyWrittenVactualIsReadAsVActual() {
     InstrumentModel m;
-    m.RutaIni = ruta();
-    fijarCantidad(m, 2);
+    m.RutaIni = iniPath();
+    setCount(m, 2);
     m.Avanzadas1[1].VActual = 4200;
     SalvarIni(m);
-    const QByteArray texto = leer(ruta());
-    QVERIFY(texto.contains("\nVactual=4200\n"));
-    QVERIFY(!texto.contains("\nVActual="));
+    const QByteArray text = readFile(iniPath());
+    QVERIFY(text.contains("\nVactual=4200\n"));
+    QVERIFY(!text.contains("\nVActual="));
 
-    escribir(ruta(), "[INSTRUMENTO1]\nVACTUAL=0x1001\n");
+    writeFile(iniPath(), "[INSTRUMENTO1]\nVACTUAL=0x1001\n");
     CargarIni(m);
     QCOMPARE(m.Avanzadas1[1].VActual, 0x1001);
 }
 
 void TestConfigFile::saveTakesEnabledFlagFromPanel() {
     InstrumentModel m;
-    m.RutaIni = ruta();
-    fijarCantidad(m, 3);
+    m.RutaIni = iniPath();
+    setCount(m, 3);
     m.ArrayConfig[1].Habilitado = false;
     m.Paneles[1].Habilitado = true;
     m.ArrayConfig[2].Habilitado = true;
@@ -236,7 +236,7 @@ void TestConfigFile::saveTakesEnabledFlagFromPanel() {
     m.ArrayConfig[2].Titulo = QStringLiteral("Horno de secado");
     SalvarIni(m);
     InstrumentModel r;
-    r.RutaIni = ruta();
+    r.RutaIni = iniPath();
     CargarIni(r);
     QVERIFY(r.ArrayConfig[1].Habilitado);
     QVERIFY(!r.ArrayConfig[2].Habilitado);
@@ -248,17 +248,17 @@ void TestConfigFile::saveTakesEnabledFlagFromPanel() {
 }
 
 void TestConfigFile::rewriteKeepsUnknownKeysAndStaleSections() {
-    escribir(ruta(), "; notas del técnico\n"
-                     "[Puertos]\n"
-                     "COM1=/dev/ttyUSB0\n"
-                     "Puerto=COM1\n"
-                     "[General]\n"
-                     "cantidad de aparatos=4\n"
-                     "ClaveVieja=xyz\n"
-                     "[Otra Seccion]\n"
-                     "a=1\n");
+    writeFile(iniPath(), "; notas del técnico\n"
+                         "[Puertos]\n"
+                         "COM1=/dev/ttyUSB0\n"
+                         "Puerto=COM1\n"
+                         "[General]\n"
+                         "cantidad de aparatos=4\n"
+                         "ClaveVieja=xyz\n"
+                         "[Otra Seccion]\n"
+                         "a=1\n");
     InstrumentModel m;
-    m.RutaIni = ruta();
+    m.RutaIni = iniPath();
     CargarIni(m);
     QCOMPARE(m.CantidadAparatos.load(), 4);
     m.ArrayConfig[3].Titulo = QStringLiteral("Horno 3");
@@ -266,50 +266,50 @@ void TestConfigFile::rewriteKeepsUnknownKeysAndStaleSections() {
     SalvarIni(m);
 
     // Removing instrument 3 leaves its sections in the file, untouched.
-    fijarCantidad(m, 3);
+    setCount(m, 3);
     SalvarIni(m);
-    const QByteArray texto = leer(ruta());
-    QVERIFY(texto.startsWith("; notas del técnico\n[Puertos]\nCOM1=/dev/ttyUSB0\nPuerto=COM1\n"));
-    QVERIFY(texto.contains("\nClaveVieja=xyz\n"));
-    QVERIFY(texto.contains("[Otra Seccion]\na=1\n"));
-    QVERIFY(texto.contains("[Instrumento3Grafico]"));
-    QVERIFY(texto.contains("\ncantidad de aparatos=3\n"));
-    IniFile archivo(ruta());
-    QCOMPARE(archivo.readString(QStringLiteral("Instrumento3"), QStringLiteral("Titulo"), {}),
+    const QByteArray text = readFile(iniPath());
+    QVERIFY(text.startsWith("; notas del técnico\n[Puertos]\nCOM1=/dev/ttyUSB0\nPuerto=COM1\n"));
+    QVERIFY(text.contains("\nClaveVieja=xyz\n"));
+    QVERIFY(text.contains("[Otra Seccion]\na=1\n"));
+    QVERIFY(text.contains("[Instrumento3Grafico]"));
+    QVERIFY(text.contains("\ncantidad de aparatos=3\n"));
+    IniFile file(iniPath());
+    QCOMPARE(file.readString(QStringLiteral("Instrumento3"), QStringLiteral("Titulo"), {}),
              QStringLiteral("Horno 3"));
 
     // Loaded again, the stale section is ignored; a new instrument 3 starts
     // from the defaults and the next save overwrites the old values.
     InstrumentModel r;
-    r.RutaIni = ruta();
+    r.RutaIni = iniPath();
     CargarIni(r);
     QCOMPARE(r.CantidadAparatos.load(), 3);
-    fijarCantidad(r, 4);
+    setCount(r, 4);
     granini(r, 3, QString());
     QCOMPARE(r.ArrayConfig[3].Titulo, QStringLiteral("Instrumento3"));
     QCOMPARE(r.Gindividual[3].MaximoTemp, 500.0);
     SalvarIni(r);
-    IniFile despues(ruta());
-    QCOMPARE(despues.readString(QStringLiteral("Instrumento3"), QStringLiteral("Titulo"), {}),
+    IniFile after(iniPath());
+    QCOMPARE(after.readString(QStringLiteral("Instrumento3"), QStringLiteral("Titulo"), {}),
              QStringLiteral("Instrumento3"));
-    QCOMPARE(despues.readFloat(QStringLiteral("Instrumento3"), QStringLiteral("MaximoTemp"), 0),
+    QCOMPARE(after.readFloat(QStringLiteral("Instrumento3"), QStringLiteral("MaximoTemp"), 0),
              500.0);
 }
 
 void TestConfigFile::countOfOneReadsAndWritesNoInstrument() {
-    escribir(ruta(), "[General]\ncantidad de aparatos=1\n[Instrumento1]\nTitulo=Viejo\nID=9\n");
+    writeFile(iniPath(), "[General]\ncantidad de aparatos=1\n[Instrumento1]\nTitulo=Viejo\nID=9\n");
     InstrumentModel m;
-    m.RutaIni = ruta();
+    m.RutaIni = iniPath();
     CargarIni(m);
     QCOMPARE(m.CantidadAparatos.load(), 1);
     QCOMPARE(m.ArrayConfig.size(), std::size_t(2));
     QCOMPARE(m.ArrayConfig[1].Titulo, QStringLiteral("Instrumento1")); // not "Viejo"
 
-    m.RutaIni = ruta(QStringLiteral("nuevo.ini"));
+    m.RutaIni = iniPath(QStringLiteral("nuevo.ini"));
     SalvarIni(m);
-    const QByteArray texto = leer(m.RutaIni);
-    QVERIFY(texto.contains("cantidad de aparatos=1\n"));
-    QVERIFY(!texto.contains("[Instrumento"));
+    const QByteArray text = readFile(m.RutaIni);
+    QVERIFY(text.contains("cantidad de aparatos=1\n"));
+    QVERIFY(!text.contains("[Instrumento"));
 }
 
 void TestConfigFile::countOutOfRangeIsClampedAndReported_data() {
@@ -328,30 +328,30 @@ void TestConfigFile::countOutOfRangeIsClampedAndReported() {
     QFETCH(QByteArray, valor);
     QFETCH(int, cantidad);
     QFETCH(bool, aviso);
-    escribir(ruta(), "[General]\ncantidad de aparatos=" + valor + "\n");
+    writeFile(iniPath(), "[General]\ncantidad de aparatos=" + valor + "\n");
     InstrumentModel m;
-    m.RutaIni = ruta();
-    QStringList avisos;
-    CargarIni(m, &avisos);
+    m.RutaIni = iniPath();
+    QStringList warnings;
+    CargarIni(m, &warnings);
     QCOMPARE(m.CantidadAparatos.load(), cantidad);
     QCOMPARE(m.ArrayConfig.size(), std::size_t(cantidad + 1));
     QCOMPARE(m.ArrayConfig[std::size_t(cantidad - 1)].ID, cantidad - 1);
-    QCOMPARE(!avisos.isEmpty(), aviso);
+    QCOMPARE(!warnings.isEmpty(), aviso);
     if (aviso)
-        QVERIFY2(avisos.first().contains(QDir::toNativeSeparators(ruta())),
-                 qPrintable(avisos.first()));
+        QVERIFY2(warnings.first().contains(QDir::toNativeSeparators(iniPath())),
+                 qPrintable(warnings.first()));
 }
 
 void TestConfigFile::malformedValuesGiveDefaults() {
-    escribir(ruta(), "[Puertos]\nBaudRate=rápido\n"
-                     "[General]\nTiempoScan=0x10\nSincronismo=si\nPedir_Partida=0\n"
-                     "cantidad de aparatos=2\n"
-                     "[Grafico Combinado]\nespesor=300\nmaximoizq=1e3\n"
-                     "[Instrumento1]\nTipo de instrumento=-1\nBarrido=70000\nID=0x05\n"
-                     "MaximoTemp=1,5\nMinimoTemp=nan\nMaximoAl=2.5e1\nSensor=\n"
-                     "Unidad=\nCRC=no\n");
+    writeFile(iniPath(), "[Puertos]\nBaudRate=rápido\n"
+                         "[General]\nTiempoScan=0x10\nSincronismo=si\nPedir_Partida=0\n"
+                         "cantidad de aparatos=2\n"
+                         "[Grafico Combinado]\nespesor=300\nmaximoizq=1e3\n"
+                         "[Instrumento1]\nTipo de instrumento=-1\nBarrido=70000\nID=0x05\n"
+                         "MaximoTemp=1,5\nMinimoTemp=nan\nMaximoAl=2.5e1\nSensor=\n"
+                         "Unidad=\nCRC=no\n");
     InstrumentModel m;
-    m.RutaIni = ruta();
+    m.RutaIni = iniPath();
     CargarIni(m);
     QCOMPARE(m.Config.BaudRate, 9600);
     QCOMPARE(m.Config.TiempoScan, 16);
@@ -369,12 +369,12 @@ void TestConfigFile::malformedValuesGiveDefaults() {
     QCOMPARE(m.ArrayConfig[1].Unidad, QString()); // an empty text is a text
     QCOMPARE(m.Avanzadas1[1].CRC, true);
 
-    QByteArray basura(8192, '\0');
-    for (int i = 0; i < basura.size(); ++i)
-        basura[i] = static_cast<char>((i * 37 + 11) % 256);
-    escribir(ruta(), basura);
+    QByteArray garbage(8192, '\0');
+    for (int i = 0; i < garbage.size(); ++i)
+        garbage[i] = static_cast<char>((i * 37 + 11) % 256);
+    writeFile(iniPath(), garbage);
     InstrumentModel g;
-    g.RutaIni = ruta();
+    g.RutaIni = iniPath();
     CargarIni(g);
     QCOMPARE(g.CantidadAparatos.load(), 2);
     QCOMPARE(g.Config.Puerto, QStringLiteral("COM1"));
@@ -382,16 +382,16 @@ void TestConfigFile::malformedValuesGiveDefaults() {
 }
 
 void TestConfigFile::nivelIsReadOnlyWhenKept() {
-    escribir(ruta(), "[General]\nMantener_Nivel=0\nNivel=3\n");
+    writeFile(iniPath(), "[General]\nMantener_Nivel=0\nNivel=3\n");
     InstrumentModel m;
-    m.RutaIni = ruta();
+    m.RutaIni = iniPath();
     m.Config.Nivel = AdvancedLevel; // the level of the running session
     CargarIni(m);
     QCOMPARE(m.Config.Nivel, AdvancedLevel);
     SalvarIni(m); // written even though it will not be read
-    QVERIFY(leer(ruta()).contains("\nNivel=1\n"));
+    QVERIFY(readFile(iniPath()).contains("\nNivel=1\n"));
 
-    escribir(ruta(), "[General]\nMantener_Nivel=1\nNivel=3\n");
+    writeFile(iniPath(), "[General]\nMantener_Nivel=1\nNivel=3\n");
     CargarIni(m);
     QCOMPARE(m.Config.Nivel, EngineeringLevel);
 }
@@ -401,10 +401,10 @@ void TestConfigFile::passwordForms() {
     // 97-character form, computed with Python's hashlib for "Clave-ñ1".
     const QString sha97 = QStringLiteral("00112233445566778899aabbccddeeff:ecc5ec261a8b30c6673468"
                                          "ad066c37cc93dfc73a9fa5973b0a25898a7c40d9ee");
-    escribir(ruta(), "[General]\nPassword_Ingenieria=" + pbkdf2.toUtf8() +
-                         "\nPassword_Avanzado=" + sha97.toUtf8() + "\n");
+    writeFile(iniPath(), "[General]\nPassword_Ingenieria=" + pbkdf2.toUtf8() +
+                             "\nPassword_Avanzado=" + sha97.toUtf8() + "\n");
     InstrumentModel m;
-    m.RutaIni = ruta();
+    m.RutaIni = iniPath();
     CargarIni(m);
     QCOMPARE(m.Config.Password_Ingenieria, pbkdf2);
     QCOMPARE(m.Config.Password_Avanzado, sha97);
@@ -412,33 +412,32 @@ void TestConfigFile::passwordForms() {
     QVERIFY(checkPassword(QStringLiteral("Clave-ñ1"), m.Config.Password_Avanzado));
 
     // An older file held the passwords themselves.
-    escribir(ruta(), "[General]\nPassword_Ingenieria=Secreto-99\nPassword_Avanzado=ava\n");
+    writeFile(iniPath(), "[General]\nPassword_Ingenieria=Secreto-99\nPassword_Avanzado=ava\n");
     CargarIni(m);
     QCOMPARE(passwordForm(m.Config.Password_Ingenieria), PasswordForm::Pbkdf2);
     QCOMPARE(passwordForm(m.Config.Password_Avanzado), PasswordForm::Pbkdf2);
     QVERIFY(checkPassword(QStringLiteral("Secreto-99"), m.Config.Password_Ingenieria));
     QVERIFY(checkPassword(QStringLiteral("ava"), m.Config.Password_Avanzado));
     SalvarIni(m);
-    const QByteArray texto = leer(ruta());
-    QVERIFY(!texto.contains("Secreto-99"));
-    QVERIFY(!texto.contains("=ava\n"));
-    IniFile archivo(ruta());
-    QCOMPARE(
-        archivo.readString(QStringLiteral("General"), QStringLiteral("Password_Ingenieria"), {}),
-        m.Config.Password_Ingenieria);
+    const QByteArray text = readFile(iniPath());
+    QVERIFY(!text.contains("Secreto-99"));
+    QVERIFY(!text.contains("=ava\n"));
+    IniFile file(iniPath());
+    QCOMPARE(file.readString(QStringLiteral("General"), QStringLiteral("Password_Ingenieria"), {}),
+             m.Config.Password_Ingenieria);
 }
 
 void TestConfigFile::unreadableFileGivesDefaultsAndIsNotOverwritten() {
     // A folder where the file should be cannot be read, not even by root.
     QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("Movira.ini")));
     InstrumentModel m;
-    m.RutaIni = ruta();
-    QStringList avisos;
-    CargarIni(m, &avisos);
+    m.RutaIni = iniPath();
+    QStringList warnings;
+    CargarIni(m, &warnings);
     QCOMPARE(m.CantidadAparatos.load(), 2);
-    QCOMPARE(avisos.size(), 1);
+    QCOMPARE(warnings.size(), 1);
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, SalvarIni(m));
-    QVERIFY(QFileInfo(ruta()).isDir());
+    QVERIFY(QFileInfo(iniPath()).isDir());
 }
 
 void TestConfigFile::failedSaveThrowsAndChangesNothing_data() {
@@ -449,28 +448,28 @@ void TestConfigFile::failedSaveThrowsAndChangesNothing_data() {
 
 void TestConfigFile::failedSaveThrowsAndChangesNothing() {
     QFETCH(QString, carpeta);
-    escribir(ruta(QStringLiteral("archivo")), "no soy una carpeta\n");
+    writeFile(iniPath(QStringLiteral("archivo")), "no soy una carpeta\n");
     InstrumentModel m;
     m.RutaIni = dir_->filePath(carpeta + QStringLiteral("/Movira.ini"));
     m.Config.Puerto = QStringLiteral("COM3");
-    const QByteArray antes = leer(ruta(QStringLiteral("archivo")));
+    const QByteArray before = readFile(iniPath(QStringLiteral("archivo")));
     try {
         SalvarIni(m);
         QFAIL("SalvarIni did not fail");
     } catch (const std::runtime_error& e) {
-        const QString mensaje = QString::fromStdString(e.what());
-        QVERIFY2(mensaje.contains(QDir::toNativeSeparators(m.RutaIni)), qPrintable(mensaje));
+        const QString message = QString::fromStdString(e.what());
+        QVERIFY2(message.contains(QDir::toNativeSeparators(m.RutaIni)), qPrintable(message));
     }
     QCOMPARE(m.Config.Puerto, QStringLiteral("COM3"));
     QVERIFY(!QFile::exists(m.RutaIni));
-    QCOMPARE(leer(ruta(QStringLiteral("archivo"))), antes);
+    QCOMPARE(readFile(iniPath(QStringLiteral("archivo"))), before);
     QCOMPARE(QDir(dir_->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("archivo")});
 }
 
 void TestConfigFile::graniniWithoutFileGivesDefaults() {
     InstrumentModel m;
-    fijarCantidad(m, 6);
+    setCount(m, 6);
     m.ArrayConfig[5].Titulo = QStringLiteral("Otro");
     m.Avanzadas2[5].SP1 = 77;
     m.Gcombinada[5].CLVM = 1;

@@ -8,19 +8,19 @@
 class TestSetpointValue : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void escalado_data();
-    void escalado();
-    void noEsNumero_data();
-    void noEsNumero();
-    void desbordeDe64Bits();
-    void rangoDelRegistro();
-    void enteros_data();
-    void enteros();
-    void palabraDeTextoLanzaErrorDeConversion();
-    void colores();
+    void scaled_data();
+    void scaled();
+    void notANumber_data();
+    void notANumber();
+    void overflowOf64Bits();
+    void registerRange();
+    void integers_data();
+    void integers();
+    void wordFromTextThrowsConversionError();
+    void colours();
 };
 
-void TestSetpointValue::escalado_data() {
+void TestSetpointValue::scaled_data() {
     QTest::addColumn<QString>("texto");
     QTest::addColumn<int>("multiplicador");
     QTest::addColumn<qint64>("esperado");
@@ -52,7 +52,7 @@ void TestSetpointValue::escalado_data() {
     QTest::newRow("tiny") << "1e-40" << 1000 << qint64(0);
 }
 
-void TestSetpointValue::escalado() {
+void TestSetpointValue::scaled() {
     QFETCH(QString, texto);
     QFETCH(int, multiplicador);
     QFETCH(qint64, esperado);
@@ -61,20 +61,20 @@ void TestSetpointValue::escalado() {
     QCOMPARE(*v, esperado);
 }
 
-void TestSetpointValue::noEsNumero_data() {
+void TestSetpointValue::notANumber_data() {
     QTest::addColumn<QString>("texto");
     for (const char* t : {"", " ", "abc", "-", "+", ".", "1,5", "1.000,5", "1.2.3", "12a", "e5",
                           "1e", "1e+", "0x10", "--1", "1 2", "NaN", "Err", " oF "})
         QTest::newRow(t) << QString::fromLatin1(t);
 }
 
-void TestSetpointValue::noEsNumero() {
+void TestSetpointValue::notANumber() {
     QFETCH(QString, texto);
     QVERIFY(!parseDecimalNumber(texto).has_value());
     QVERIFY(!scaledValue(texto, 10).has_value());
 }
 
-void TestSetpointValue::desbordeDe64Bits() {
+void TestSetpointValue::overflowOf64Bits() {
     QVERIFY(!scaledValue(QStringLiteral("1e30"), 10).has_value());
     QVERIFY(!scaledValue(QStringLiteral("92233720368547758.08"), 100).has_value());
     QCOMPARE(*scaledValue(QStringLiteral("92233720368547758.07"), 100),
@@ -84,7 +84,7 @@ void TestSetpointValue::desbordeDe64Bits() {
     QVERIFY(!scaledValue(QStringLiteral("1"), 0).has_value());
 }
 
-void TestSetpointValue::rangoDelRegistro() {
+void TestSetpointValue::registerRange() {
     QVERIFY(fitsRegister(32767));
     QVERIFY(fitsRegister(-32768));
     QVERIFY(!fitsRegister(32768));
@@ -94,7 +94,7 @@ void TestSetpointValue::rangoDelRegistro() {
     QCOMPARE(registerWord(255), quint16(255));
 }
 
-void TestSetpointValue::enteros_data() {
+void TestSetpointValue::integers_data() {
     QTest::addColumn<QString>("texto");
     QTest::addColumn<bool>("valido");
     QTest::addColumn<int>("valor");
@@ -109,7 +109,7 @@ void TestSetpointValue::enteros_data() {
     QTest::newRow("too big") << "99999999999" << false << 0;
 }
 
-void TestSetpointValue::enteros() {
+void TestSetpointValue::integers() {
     QFETCH(QString, texto);
     QFETCH(bool, valido);
     QFETCH(int, valor);
@@ -118,7 +118,7 @@ void TestSetpointValue::enteros() {
     if (valido) QCOMPARE(*v, valor);
 }
 
-void TestSetpointValue::palabraDeTextoLanzaErrorDeConversion() {
+void TestSetpointValue::wordFromTextThrowsConversionError() {
     QCOMPARE(wordFromText(QStringLiteral("0045")), quint16(45));
     QCOMPARE(wordFromText(QStringLiteral("65535")), quint16(65535));
     QCOMPARE(wordFromText(QStringLiteral("-2")), quint16(0xFFFE));
@@ -133,7 +133,7 @@ void TestSetpointValue::palabraDeTextoLanzaErrorDeConversion() {
     }
 }
 
-void TestSetpointValue::colores() {
+void TestSetpointValue::colours() {
     // Red in the low byte, as the configuration file stores colours.
     QCOMPARE(rgbFromColor(255), (TRgb{255, 0, 0}));
     QCOMPARE(rgbFromColor(65280), (TRgb{0, 255, 0}));

@@ -11,7 +11,7 @@ const QColor Grey(128, 128, 128);
 const QColor Red(255, 0, 0);
 
 // A lamp that flashes quickly: FlashOn 40 ms, FlashOff 80 ms.
-void rapida(TAlarma& a) {
+void flashQuickly(TAlarma& a) {
     a.setFlashOn(40);
     a.setFlashOff(80);
 }
@@ -20,23 +20,23 @@ void rapida(TAlarma& a) {
 class TestAlarma : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void valoresIniciales();
-    void geometria_data();
-    void geometria();
-    void redondeoAlPar();
-    void parpadeoAlternaColores();
-    void detenerRestauraColorGuardado();
-    void activarDosVecesNoReguardaElColor();
-    void colorFijadoDuranteParpadeoSeGuarda();
-    void coloresDeParpadeoIgualesQuedanFijos();
-    void flashOffColorSoloCambiaEseColor();
-    void dosLamparasIndependientes();
-    void pinturaDelLed();
-    void numeroSoloConEtiqueta();
-    void onChangeAlCambiarHabilitado();
+    void initialValues();
+    void ledGeometryFollowsTheSize_data();
+    void ledGeometryFollowsTheSize();
+    void percentRoundsHalfToEven();
+    void flashingAlternatesColours();
+    void stoppingRestoresTheSavedColour();
+    void flashingTwiceDoesNotSaveTheColourAgain();
+    void colourSetWhileFlashingIsSaved();
+    void equalFlashColoursStaySteady();
+    void flashOffColorChangesOnlyThatColour();
+    void twoLampsAreIndependent();
+    void ledPainting();
+    void numberOnlyWithATag();
+    void onChangeWhenEnabledChanges();
 };
 
-void TestAlarma::valoresIniciales() {
+void TestAlarma::initialValues() {
     TAlarma a;
     QCOMPARE(a.size(), QSize(65, 65));
     QCOMPARE(a.AlarmaType(), taLed);
@@ -55,7 +55,7 @@ void TestAlarma::valoresIniciales() {
     QCOMPARE(a.Tag(), 0);
 }
 
-void TestAlarma::geometria_data() {
+void TestAlarma::ledGeometryFollowsTheSize_data() {
     QTest::addColumn<int>("lado");
     QTest::addColumn<int>("pluma");
     QTest::addColumn<QRect>("anillo");
@@ -81,7 +81,7 @@ void TestAlarma::geometria_data() {
                               << QPoint(15, 12) << QPoint(11, 9);
 }
 
-void TestAlarma::geometria() {
+void TestAlarma::ledGeometryFollowsTheSize() {
     QFETCH(int, lado);
     QFETCH(int, pluma);
     const LedGeometry g = ledGeometry(lado, lado, pluma);
@@ -92,7 +92,7 @@ void TestAlarma::geometria() {
     QTEST(g.Glint[2], "b3");
 }
 
-void TestAlarma::redondeoAlPar() {
+void TestAlarma::percentRoundsHalfToEven() {
     QCOMPARE(roundedPercent(25, 14), 4); // 3.5
     QCOMPARE(roundedPercent(50, 5), 2);  // 2.5
     QCOMPARE(roundedPercent(10, 25), 2); // 2.5
@@ -102,9 +102,9 @@ void TestAlarma::redondeoAlPar() {
     QCOMPARE(roundedPercent(50, -5), -2);
 }
 
-void TestAlarma::parpadeoAlternaColores() {
+void TestAlarma::flashingAlternatesColours() {
     TAlarma a;
-    rapida(a);
+    flashQuickly(a);
     a.setFlashColor(Red);
     a.setFlashOffColor(Grey);
     a.setForeColor(Blue);
@@ -121,9 +121,9 @@ void TestAlarma::parpadeoAlternaColores() {
     QCOMPARE(a.savedColor(), Blue);
 }
 
-void TestAlarma::detenerRestauraColorGuardado() {
+void TestAlarma::stoppingRestoresTheSavedColour() {
     TAlarma a;
-    rapida(a);
+    flashQuickly(a);
     a.setForeColor(Blue);
     a.setFlash(true);
     QTRY_COMPARE_WITH_TIMEOUT(a.ForeColor(), Grey, 2000);
@@ -136,9 +136,9 @@ void TestAlarma::detenerRestauraColorGuardado() {
     QCOMPARE(a.ForeColor(), Blue);
 }
 
-void TestAlarma::activarDosVecesNoReguardaElColor() {
+void TestAlarma::flashingTwiceDoesNotSaveTheColourAgain() {
     TAlarma a;
-    rapida(a);
+    flashQuickly(a);
     a.setForeColor(Blue);
     a.setFlash(true);
     QTRY_COMPARE_WITH_TIMEOUT(a.ForeColor(), Red, 2000);
@@ -147,9 +147,9 @@ void TestAlarma::activarDosVecesNoReguardaElColor() {
     QCOMPARE(a.ForeColor(), Blue);
 }
 
-void TestAlarma::colorFijadoDuranteParpadeoSeGuarda() {
+void TestAlarma::colourSetWhileFlashingIsSaved() {
     TAlarma a;
-    rapida(a);
+    flashQuickly(a);
     a.setForeColor(Blue);
     a.setFlash(true);
     QTRY_COMPARE_WITH_TIMEOUT(a.ForeColor(), Red, 2000);
@@ -160,10 +160,10 @@ void TestAlarma::colorFijadoDuranteParpadeoSeGuarda() {
     QCOMPARE(a.ForeColor(), Green);
 }
 
-void TestAlarma::coloresDeParpadeoIgualesQuedanFijos() {
+void TestAlarma::equalFlashColoursStaySteady() {
     // As on the panel: both flash colours grey.
     TAlarma a;
-    rapida(a);
+    flashQuickly(a);
     a.setForeColor(QColor(128, 0, 0));
     a.setFlashColor(Grey);
     a.setFlashOffColor(Grey);
@@ -177,7 +177,7 @@ void TestAlarma::coloresDeParpadeoIgualesQuedanFijos() {
     QCOMPARE(a.ForeColor(), QColor(128, 0, 0));
 }
 
-void TestAlarma::flashOffColorSoloCambiaEseColor() {
+void TestAlarma::flashOffColorChangesOnlyThatColour() {
     TAlarma a;
     a.setFlashOffColor(Green);
     QCOMPARE(a.FlashOffColor(), Green);
@@ -187,10 +187,10 @@ void TestAlarma::flashOffColorSoloCambiaEseColor() {
     QCOMPARE(a.savedColor(), QColor(255, 255, 0));
 }
 
-void TestAlarma::dosLamparasIndependientes() {
+void TestAlarma::twoLampsAreIndependent() {
     TAlarma a, b;
-    rapida(a);
-    rapida(b);
+    flashQuickly(a);
+    flashQuickly(b);
     a.setForeColor(Blue);
     b.setForeColor(Green);
     b.setFlashColor(QColor(255, 0, 255));
@@ -205,7 +205,7 @@ void TestAlarma::dosLamparasIndependientes() {
     QCOMPARE(b.ForeColor(), Green);
 }
 
-void TestAlarma::pinturaDelLed() {
+void TestAlarma::ledPainting() {
     TAlarma a;
     a.resize(15, 15);
     a.setForeColor(Blue);
@@ -219,32 +219,32 @@ void TestAlarma::pinturaDelLed() {
     QVERIFY(img.pixelColor(0, 0) != Blue);
 
     a.setAlarmaType(taSound);
-    const QImage vacia = a.grab().toImage();
-    QVERIFY(vacia.pixelColor(4, 9) != Blue);
+    const QImage empty = a.grab().toImage();
+    QVERIFY(empty.pixelColor(4, 9) != Blue);
 }
 
-void TestAlarma::numeroSoloConEtiqueta() {
-    TAlarma sinNumero, conCero, conNumero;
-    conCero.setTag(0);
-    conNumero.setTag(7);
-    const QImage a = sinNumero.grab().toImage();
-    QCOMPARE(conCero.grab().toImage(), a);
-    QVERIFY(conNumero.grab().toImage() != a);
+void TestAlarma::numberOnlyWithATag() {
+    TAlarma withoutNumber, withZero, withNumber;
+    withZero.setTag(0);
+    withNumber.setTag(7);
+    const QImage a = withoutNumber.grab().toImage();
+    QCOMPARE(withZero.grab().toImage(), a);
+    QVERIFY(withNumber.grab().toImage() != a);
 }
 
-void TestAlarma::onChangeAlCambiarHabilitado() {
+void TestAlarma::onChangeWhenEnabledChanges() {
     TAlarma a;
-    QSignalSpy cambio(&a, &TAlarma::OnChange);
+    QSignalSpy change(&a, &TAlarma::OnChange);
     a.grab();
-    QCOMPARE(cambio.count(), 0);
+    QCOMPARE(change.count(), 0);
     a.setEnabled(false);
     a.grab();
-    QCOMPARE(cambio.count(), 1);
+    QCOMPARE(change.count(), 1);
     a.grab();
-    QCOMPARE(cambio.count(), 1);
+    QCOMPARE(change.count(), 1);
     a.setEnabled(true);
     a.grab();
-    QCOMPARE(cambio.count(), 2);
+    QCOMPARE(change.count(), 2);
 }
 
 QTEST_MAIN(TestAlarma)

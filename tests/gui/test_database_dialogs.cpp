@@ -49,8 +49,8 @@ struct Programa {
 QStringList listed(TFormaAbreBases& d) {
     QStringList names;
     const QModelIndex root = d.RzFileListBox1->rootIndex();
-    for (int i = 0; i < d.modeloArchivos()->rowCount(root); ++i)
-        names << d.modeloArchivos()->fileName(d.modeloArchivos()->index(i, 0, root));
+    for (int i = 0; i < d.fileModel()->rowCount(root); ++i)
+        names << d.fileModel()->fileName(d.fileModel()->index(i, 0, root));
     names.sort();
     return names;
 }
@@ -67,7 +67,7 @@ private Q_SLOTS:
         Programa p;
         TFormaEleccionBase chooser(p.home.path(), QString());
         QList<bool> asked;
-        chooser.ElegirArchivo = [&](bool nueva) {
+        chooser.ChooseFile = [&](bool nueva) {
             asked << nueva;
             return p.datos(QStringLiteral("horno.mdb"));
         };
@@ -89,7 +89,7 @@ private Q_SLOTS:
         escribir(p.lista(), "<Mas archivos>\r\n/a/MVdatos/uno.mdb\r\n/a/MVdatos/dos.mdb\r\n");
         TFormaEleccionBase chooser(p.home.path(), QString());
         QList<bool> asked;
-        chooser.ElegirArchivo = [&](bool nueva) {
+        chooser.ChooseFile = [&](bool nueva) {
             asked << nueva;
             return p.datos(QStringLiteral("nueva.mdb"));
         };
@@ -121,7 +121,7 @@ private Q_SLOTS:
         escribir(p.lista(), file);
         TFormaEleccionBase chooser(p.home.path(), QStringLiteral("/antes.mdb"));
         bool browsed = false;
-        chooser.ElegirArchivo = [&](bool) {
+        chooser.ChooseFile = [&](bool) {
             browsed = true;
             return QString();
         };
@@ -156,7 +156,7 @@ private Q_SLOTS:
         Programa p;
         escribir(p.lista(), "<Mas archivos>\r\n/a/MVdatos/uno.mdb\r\n");
         TFormaEleccionBase chooser(p.home.path(), QStringLiteral("/antes.mdb"));
-        chooser.ElegirArchivo = [&](bool) { return chosen; };
+        chooser.ChooseFile = [&](bool) { return chosen; };
         chooser.show();
         chooser.BotonAceptar->click();
         QCOMPARE(chooser.RutaBase, chosen);
@@ -193,7 +193,7 @@ private Q_SLOTS:
             QCOMPARE(leer(p.lista()), file); // cancelled: the file is as it was
         }
         TFormaEleccionBase chooser(p.home.path(), QString());
-        chooser.ElegirArchivo = [](bool) { return QString(); };
+        chooser.ChooseFile = [](bool) { return QString(); };
         chooser.show();
         p.boxes.setAnswer(QMessageBox::Yes);
         chooser.BotonLimpiar->click();
@@ -205,7 +205,7 @@ private Q_SLOTS:
         Programa p;
         QDir(p.home.path()).mkdir(QStringLiteral("Bases.lst")); // a folder in its place
         TFormaEleccionBase chooser(p.home.path(), QString());
-        chooser.ElegirArchivo = [&](bool) { return p.datos(QStringLiteral("horno.mdb")); };
+        chooser.ChooseFile = [&](bool) { return p.datos(QStringLiteral("horno.mdb")); };
         chooser.show();
         chooser.BotonAceptar->click();
         QCOMPARE(chooser.result(), int(QDialog::Accepted));
@@ -223,12 +223,12 @@ private Q_SLOTS:
         d.show();
         QCOMPARE(d.windowTitle(), QStringLiteral("Abrir base de daros existente"));
         QVERIFY(d.GroupBox2->isHidden());
-        QCOMPARE(d.carpetaSeleccionada(), p.datos());
+        QCOMPARE(d.selectedFolder(), p.datos());
         QCOMPARE(d.Edit1->text(), QDir::toNativeSeparators(p.datos()));
         QVERIFY(d.Edit1->isReadOnly());
         QTRY_COMPARE_WITH_TIMEOUT(listed(d), QStringList({"SECADO.MDB", "horno.mdb"}), 5000);
         // A click on another folder lists that folder.
-        d.seleccionarCarpeta(p.datos(QStringLiteral("sub")));
+        d.selectFolder(p.datos(QStringLiteral("sub")));
         QCOMPARE(d.Edit1->text(), QDir::toNativeSeparators(p.datos(QStringLiteral("sub"))));
         QTRY_COMPARE_WITH_TIMEOUT(listed(d), QStringList(), 5000);
     }
@@ -246,7 +246,7 @@ private Q_SLOTS:
         QCOMPARE(p.boxes[0].icon, QMessageBox::Critical);
         QCOMPARE(p.boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
 
-        QTRY_VERIFY_WITH_TIMEOUT(d.seleccionarArchivo(QStringLiteral("horno.mdb")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(d.selectFile(QStringLiteral("horno.mdb")), 5000);
         QFile::remove(p.datos(QStringLiteral("horno.mdb"))); // gone meanwhile
         d.BotonAceptar->click();
         QVERIFY(d.isVisible());
@@ -263,7 +263,7 @@ private Q_SLOTS:
         Programa p;
         TFormaAbreBases d(p.home.path());
         d.show();
-        QTRY_VERIFY_WITH_TIMEOUT(d.seleccionarArchivo(QStringLiteral("SECADO.MDB")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(d.selectFile(QStringLiteral("SECADO.MDB")), 5000);
         if (doubleClickFirst) {
             d.RzFileListBox1DblClick();
             QCOMPARE(d.NombreBase->text(), QStringLiteral("SECADO.MDB"));
@@ -343,7 +343,7 @@ private Q_SLOTS:
     void aMissingTemplateClosesWithoutAPath() {
         Programa p;
         TFormaAbreBases d(p.home.path());
-        d.RutaModelo = p.path(QStringLiteral("no-hay/Modelo.mod"));
+        d.TemplatePath = p.path(QStringLiteral("no-hay/Modelo.mod"));
         d.BaseNueva = true;
         d.show();
         d.NombreBase->setText(QStringLiteral("datos"));
@@ -381,7 +381,7 @@ private Q_SLOTS:
         Programa p;
         TFormaAbreBases d(p.home.path());
         d.show();
-        QTRY_VERIFY_WITH_TIMEOUT(d.seleccionarArchivo(QStringLiteral("horno.mdb")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(d.selectFile(QStringLiteral("horno.mdb")), 5000);
         d.RzFileListBox1DblClick(); // a path was chosen...
         if (escape)
             QTest::keyClick(&d, Qt::Key_Escape);
@@ -414,9 +414,9 @@ private Q_SLOTS:
         });
         TFormaAbreBases d(p.home.path());
         d.show();
-        QCOMPARE(d.BotonCarpetaNueva->toolTip(), QStringLiteral("Crea un carpeta nueva"));
+        QCOMPARE(d.NewFolderButton->toolTip(), QStringLiteral("Crea un carpeta nueva"));
         const QStringList before = QDir(p.datos()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-        d.BotonCarpetaNueva->click();
+        d.NewFolderButton->click();
         QCOMPARE(prompts, QStringList({"Crear carpeta", "Con nombre:"}));
         QStringList after = before;
         if (!created.isEmpty()) {

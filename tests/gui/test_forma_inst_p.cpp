@@ -24,13 +24,13 @@ const QColor Silver(192, 192, 192);
 const QColor Grey(128, 128, 128);
 const QColor Maroon(128, 0, 0);
 
-// Every input box shown, answered with `respuesta` (empty optional: cancelled).
-struct Entradas {
-    QStringList titulos;
-    std::optional<QString> respuesta;
+// Every input box shown, answered with `answer` (empty optional: cancelled).
+struct InputBoxes {
+    QStringList titles;
+    std::optional<QString> answer;
     ScopedInputBoxHook hook{[this](const QString& title, const QString&, const QString&) {
-        titulos << title;
-        return respuesta;
+        titles << title;
+        return answer;
     }};
 };
 
@@ -41,32 +41,32 @@ class TestFormaInstP : public QObject {
 private Q_SLOTS:
     void init();
     void cleanup();
-    void placaInicial_data();
-    void placaInicial();
-    void displaysYLamparas();
-    void botonResetDetrasDeConfig();
-    void disposicionControlador();
-    void mostrarElementosSegunVisibilidad();
-    void deshabilitarYHabilitar();
-    void cajaUnidadYTitulo();
-    void aperturaSetPoint_data();
-    void aperturaSetPoint();
-    void aperturaPotencia();
-    void entradasInvalidasDejanLaCajaAbierta_data();
-    void entradasInvalidasDejanLaCajaAbierta();
-    void cajaProgramaValidaciones();
-    void programaConSegmentoNoEnteroLanzaErrorDeConversion();
-    void habSinGrabarNoPregunta();
-    void habConGrabarPregunta();
-    void habIgnoradoMientrasCargaConfiguracion();
-    void adquirirConPartida();
-    void adquirirPartidaCancelada();
-    void adquirirSinPedirPartida();
-    void terminarAdquisicionPregunta();
-    void resetDeFalla();
-    void lecturaDeUnPoll();
-    void lecturaDeOtroInstrumentoSeIgnora();
-    void propiedadesAplicadas();
+    void initialPlate_data();
+    void initialPlate();
+    void displaysAndLamps();
+    void resetButtonBehindConfig();
+    void controllerLayout();
+    void showElementsFollowsVisibility();
+    void disableAndEnable();
+    void unitAndTitleBox();
+    void setPointBoxOpens_data();
+    void setPointBoxOpens();
+    void powerBoxOpens();
+    void invalidEntriesKeepTheBoxOpen_data();
+    void invalidEntriesKeepTheBoxOpen();
+    void programBoxValidation();
+    void programWithNonIntegerSegmentThrowsConversionError();
+    void enablingWithoutRecordingDoesNotAsk();
+    void enablingWithRecordingAsks();
+    void enablingIgnoredWhileLoadingSettings();
+    void acquireWithBatch();
+    void acquireBatchCancelled();
+    void acquireWithoutAskingForBatch();
+    void stopAcquisitionAsks();
+    void faultReset();
+    void readingOfAPoll();
+    void readingOfAnotherInstrumentIsIgnored();
+    void propertiesApplied();
 
 private:
     InstrumentModel* model = nullptr;
@@ -75,8 +75,8 @@ private:
     TAvanzadas1& a1() { return model->Avanzadas1[1]; }
     TarrayConfig& cfg() { return model->ArrayConfig[1]; }
     PanelState& state() { return model->Paneles[1]; }
-    bool cajaAbierta() const { return !panel->GroupBox1->isHidden(); }
-    void mostrar() {
+    bool boxOpen() const { return !panel->GroupBox1->isHidden(); }
+    void showPanel() {
         panel->show();
         QVERIFY(QTest::qWaitForWindowExposed(panel));
     }
@@ -98,7 +98,7 @@ void TestFormaInstP::cleanup() {
     delete model;
 }
 
-void TestFormaInstP::placaInicial_data() {
+void TestFormaInstP::initialPlate_data() {
     QTest::addColumn<QString>("nombre");
     QTest::addColumn<QRect>("geometria");
     QTest::newRow("Unidad") << "Unidad" << QRect(8, 13, 23, 24);
@@ -126,7 +126,7 @@ void TestFormaInstP::placaInicial_data() {
     QTest::newRow("BotonReset") << "BotonReset" << QRect(129, 3, 61, 26);
 }
 
-void TestFormaInstP::placaInicial() {
+void TestFormaInstP::initialPlate() {
     QFETCH(QString, nombre);
     QFETCH(QRect, geometria);
     QCOMPARE(panel->size(), QSize(191, 207));
@@ -135,23 +135,23 @@ void TestFormaInstP::placaInicial() {
     QCOMPARE(w->geometry(), geometria);
 }
 
-void TestFormaInstP::displaysYLamparas() {
+void TestFormaInstP::displaysAndLamps() {
     QCOMPARE(panel->GroupBox4->title(), QStringLiteral(" Instrumento 1 "));
     QCOMPARE(panel->Unidad->text(), QStringLiteral("ºC"));
     QCOMPARE(panel->Unidad->font().pixelSize(), 16);
-    struct Esperado {
+    struct Expected {
         TDisplay* d;
         const char* texto;
-        int pixeles;
+        int pixels;
         QColor color;
     };
-    for (const Esperado& e : {Esperado{panel->valorActual, "00.00", 27, QColor(0, 255, 0)},
-                              Esperado{panel->SetPoint, "00.00", 24, QColor(255, 0, 0)},
-                              Esperado{panel->NProg, "00", 21, QColor(255, 0, 0)},
-                              Esperado{panel->NSeg, "00", 21, QColor(0, 255, 0)},
-                              Esperado{panel->Temp, "0000", 21, QColor(0, 255, 0)}}) {
+    for (const Expected& e : {Expected{panel->valorActual, "00.00", 27, QColor(0, 255, 0)},
+                              Expected{panel->SetPoint, "00.00", 24, QColor(255, 0, 0)},
+                              Expected{panel->NProg, "00", 21, QColor(255, 0, 0)},
+                              Expected{panel->NSeg, "00", 21, QColor(0, 255, 0)},
+                              Expected{panel->Temp, "0000", 21, QColor(0, 255, 0)}}) {
         QCOMPARE(e.d->text(), QString::fromLatin1(e.texto));
-        QCOMPARE(e.d->font().pixelSize(), e.pixeles);
+        QCOMPARE(e.d->font().pixelSize(), e.pixels);
         QVERIFY(e.d->font().bold());
         QCOMPARE(e.d->color(), e.color);
         QCOMPARE(e.d->frameShadow(), QFrame::Sunken);
@@ -187,12 +187,12 @@ void TestFormaInstP::displaysYLamparas() {
     QCOMPARE(panel->Tag(), 1);
 }
 
-void TestFormaInstP::botonResetDetrasDeConfig() {
-    mostrar();
+void TestFormaInstP::resetButtonBehindConfig() {
+    showPanel();
     QCOMPARE(panel->Panel1->childAt(150, 15), panel->BotonConfig);
 }
 
-void TestFormaInstP::disposicionControlador() {
+void TestFormaInstP::controllerLayout() {
     panel->LayOutController();
     for (QWidget* w : {static_cast<QWidget*>(panel->NProg), static_cast<QWidget*>(panel->NSeg),
                        static_cast<QWidget*>(panel->Temp), static_cast<QWidget*>(panel->Prog),
@@ -207,7 +207,7 @@ void TestFormaInstP::disposicionControlador() {
     QVERIFY(!panel->SetPoint->isHidden());
 }
 
-void TestFormaInstP::mostrarElementosSegunVisibilidad() {
+void TestFormaInstP::showElementsFollowsVisibility() {
     a1().PCheckSPRd = false;
     a1().PCheckPOT = false;
     a1().PCheckAl3 = false;
@@ -223,7 +223,7 @@ void TestFormaInstP::mostrarElementosSegunVisibilidad() {
     QVERIFY(!panel->NProg->isHidden());
 }
 
-void TestFormaInstP::deshabilitarYHabilitar() {
+void TestFormaInstP::disableAndEnable() {
     panel->ComLed->setFlash(true);
     panel->Alarma2->setForeColor(QColor(255, 0, 0));
     panel->HabilitarModulo(false);
@@ -287,16 +287,16 @@ void TestFormaInstP::deshabilitarYHabilitar() {
     QCOMPARE(panel->Label5->text(), QStringLiteral("T"));
 }
 
-void TestFormaInstP::cajaUnidadYTitulo() {
-    mostrar();
+void TestFormaInstP::unitAndTitleBox() {
+    showPanel();
     QTest::mouseDClick(panel->Unidad, Qt::LeftButton);
-    QVERIFY(cajaAbierta());
+    QVERIFY(boxOpen());
     QCOMPARE(panel->GroupBox1->title(), QStringLiteral(" Cambiar Unidad"));
     QCOMPARE(panel->Edit1->text(), QStringLiteral("ºC"));
     QCOMPARE(panel->Edit1->selectedText(), QStringLiteral("ºC"));
     panel->Edit1->setText(QStringLiteral("bar"));
     QTest::mouseClick(panel->BotonAceptar, Qt::LeftButton);
-    QVERIFY(!cajaAbierta());
+    QVERIFY(!boxOpen());
     QCOMPARE(panel->Unidad->text(), QStringLiteral("bar"));
     QCOMPARE(cfg().Unidad, QStringLiteral("bar"));
 
@@ -304,7 +304,7 @@ void TestFormaInstP::cajaUnidadYTitulo() {
     QTest::mouseDClick(panel->Label4, Qt::LeftButton);
     QTest::mouseDClick(panel->Potencia, Qt::LeftButton);
     QTest::mouseDClick(panel->Alarma2, Qt::LeftButton);
-    QVERIFY(!cajaAbierta());
+    QVERIFY(!boxOpen());
 
     panel->GroupBox4->setTitle(QStringLiteral("Horno 3"));
     QTest::mouseDClick(panel->GroupBox4, Qt::LeftButton, {}, QPoint(160, 120));
@@ -312,7 +312,7 @@ void TestFormaInstP::cajaUnidadYTitulo() {
     QCOMPARE(panel->Edit1->text(), QStringLiteral("Horno 3"));
     panel->Edit1->setText(QStringLiteral("Horno 4"));
     QTest::keyClick(panel->Edit1, Qt::Key_Return);
-    QVERIFY(!cajaAbierta());
+    QVERIFY(!boxOpen());
     QCOMPARE(panel->title(), QStringLiteral("Horno 4"));
     QCOMPARE(cfg().Titulo, QStringLiteral("Horno 4"));
 
@@ -320,16 +320,16 @@ void TestFormaInstP::cajaUnidadYTitulo() {
     panel->UnidadDblClick();
     panel->Edit1->setText(QStringLiteral("K"));
     QTest::mouseClick(panel->BotonCancelar, Qt::LeftButton);
-    QVERIFY(!cajaAbierta());
+    QVERIFY(!boxOpen());
     QCOMPARE(cfg().Unidad, QStringLiteral("bar"));
     panel->GroupBox1->setTitle(QStringLiteral("otro"));
     panel->GroupBox1->show();
     panel->BotonAceptarClick();
-    QVERIFY(!cajaAbierta());
+    QVERIFY(!boxOpen());
     QCOMPARE(cfg().Unidad, QStringLiteral("bar"));
 }
 
-void TestFormaInstP::aperturaSetPoint_data() {
+void TestFormaInstP::setPointBoxOpens_data() {
     QTest::addColumn<bool>("puertoAbierto");
     QTest::addColumn<int>("fueraRango2");
     QTest::addColumn<QString>("programa");
@@ -340,36 +340,36 @@ void TestFormaInstP::aperturaSetPoint_data() {
     QTest::newRow("program running") << true << 0 << "03" << false;
 }
 
-void TestFormaInstP::aperturaSetPoint() {
+void TestFormaInstP::setPointBoxOpens() {
     QFETCH(bool, puertoAbierto);
     QFETCH(int, fueraRango2);
     QFETCH(QString, programa);
     QFETCH(bool, abre);
-    mostrar();
+    showPanel();
     model->EstadoPuerto.Open = puertoAbierto;
     a1().FueraRango2 = fueraRango2;
     panel->NProg->setText(programa);
     panel->SetPoint->setText(QStringLiteral("123.4"));
     QTest::mouseDClick(panel->SetPoint, Qt::LeftButton);
-    QCOMPARE(cajaAbierta(), abre);
+    QCOMPARE(boxOpen(), abre);
     if (!abre) return;
     QCOMPARE(panel->GroupBox1->title(), QStringLiteral(" Cambiar Set Point"));
     QCOMPARE(panel->Edit1->text(), QStringLiteral("123.4"));
     QCOMPARE(panel->Edit1->selectedText(), QStringLiteral("123.4"));
 }
 
-void TestFormaInstP::aperturaPotencia() {
+void TestFormaInstP::powerBoxOpens() {
     panel->SetPoint->setText(QStringLiteral("55.0"));
     panel->Button_man->click();
-    QVERIFY(!cajaAbierta());
+    QVERIFY(!boxOpen());
     model->EstadoPuerto.Open = true;
     panel->Button_man->click();
-    QVERIFY(cajaAbierta());
+    QVERIFY(boxOpen());
     QCOMPARE(panel->GroupBox1->title(), QStringLiteral(" Ingrese Potencia %"));
     QCOMPARE(panel->Edit1->text(), QStringLiteral("55.0"));
 }
 
-void TestFormaInstP::entradasInvalidasDejanLaCajaAbierta_data() {
+void TestFormaInstP::invalidEntriesKeepTheBoxOpen_data() {
     QTest::addColumn<bool>("setPoint");
     QTest::addColumn<QString>("texto");
     QTest::newRow("set point letters") << true << "abc";
@@ -381,34 +381,34 @@ void TestFormaInstP::entradasInvalidasDejanLaCajaAbierta_data() {
     QTest::newRow("power empty") << false << "";
 }
 
-void TestFormaInstP::entradasInvalidasDejanLaCajaAbierta() {
+void TestFormaInstP::invalidEntriesKeepTheBoxOpen() {
     QFETCH(bool, setPoint);
     QFETCH(QString, texto);
-    MessageBoxRecorder cuadros(QMessageBox::Yes);
+    MessageBoxRecorder boxes(QMessageBox::Yes);
     model->EstadoPuerto.Open = true;
     panel->SetPoint->setText(QStringLiteral("10.0"));
     if (setPoint)
         panel->SetPointDblClick();
     else
         panel->Button_manClick();
-    QVERIFY(cajaAbierta());
+    QVERIFY(boxOpen());
     panel->Edit1->setText(texto);
     panel->BotonAceptarClick();
-    QVERIFY(cajaAbierta());
+    QVERIFY(boxOpen());
     QCOMPARE(panel->Edit1->selectedText(), texto);
     // Rejected before any transaction: the set point keeps its caption.
     QCOMPARE(panel->SetPoint->text(), QStringLiteral("10.0"));
-    QVERIFY(cuadros.texts().isEmpty());
+    QVERIFY(boxes.texts().isEmpty());
 }
 
-void TestFormaInstP::cajaProgramaValidaciones() {
+void TestFormaInstP::programBoxValidation() {
     panel->NProg->setText(QStringLiteral("04"));
     panel->Button1Click();
     QVERIFY(panel->GroupBox2->isHidden()); // port closed
     model->EstadoPuerto.Open = true;
     panel->NSeg->setText(QStringLiteral("02"));
     panel->Temp->setText(QStringLiteral("0120"));
-    mostrar();
+    showPanel();
     QTest::mouseDClick(panel->NSeg, Qt::LeftButton);
     QVERIFY(!panel->GroupBox2->isHidden());
     QCOMPARE(panel->Edit2->text(), QStringLiteral("04"));
@@ -435,7 +435,7 @@ void TestFormaInstP::cajaProgramaValidaciones() {
     QVERIFY(panel->GroupBox2->isHidden());
 }
 
-void TestFormaInstP::programaConSegmentoNoEnteroLanzaErrorDeConversion() {
+void TestFormaInstP::programWithNonIntegerSegmentThrowsConversionError() {
     model->EstadoPuerto.Open = true;
     panel->Button1Click();
     panel->Edit2->setText(QStringLiteral("7"));
@@ -448,8 +448,8 @@ void TestFormaInstP::programaConSegmentoNoEnteroLanzaErrorDeConversion() {
     QCOMPARE(panel->Temp->text(), QStringLiteral("0045"));
 }
 
-void TestFormaInstP::habSinGrabarNoPregunta() {
-    MessageBoxRecorder cuadros(QMessageBox::Yes);
+void TestFormaInstP::enablingWithoutRecordingDoesNotAsk() {
+    MessageBoxRecorder boxes(QMessageBox::Yes);
     panel->HabilitarModulo(false);
     panel->Hab->click();
     QVERIFY(state().Habilitado);
@@ -460,7 +460,7 @@ void TestFormaInstP::habSinGrabarNoPregunta() {
     panel->Adquirir->setText(QStringLiteral("No Adquirir"));
     state().Grabar = false;
     panel->Hab->click();
-    QVERIFY(cuadros.texts().isEmpty());
+    QVERIFY(boxes.texts().isEmpty());
     QVERIFY(!state().Habilitado);
     QVERIFY(!cfg().Habilitado);
     QVERIFY(!cfg().SalvarTabla);
@@ -468,53 +468,53 @@ void TestFormaInstP::habSinGrabarNoPregunta() {
     QVERIFY(!panel->valorActual->isEnabled());
 }
 
-void TestFormaInstP::habConGrabarPregunta() {
-    MessageBoxRecorder cuadros(QMessageBox::Yes);
+void TestFormaInstP::enablingWithRecordingAsks() {
+    MessageBoxRecorder boxes(QMessageBox::Yes);
     panel->GroupBox4->setTitle(QStringLiteral("Horno"));
     panel->HabClick();
     cfg().SalvarTabla = true;
     state().Grabar = true;
-    cuadros.setAnswer(QMessageBox::No);
+    boxes.setAnswer(QMessageBox::No);
     panel->HabClick();
-    QCOMPARE(cuadros.texts(),
+    QCOMPARE(boxes.texts(),
              QStringList{QStringLiteral(
                  "¿Está seguro de DESHABILITAR y TERMINAR la adquisición del instrumento:Horno?")});
-    QCOMPARE(cuadros[0].title, QStringLiteral("ATENCION: PREGUNTA!!!"));
-    QCOMPARE(cuadros[0].icon, QMessageBox::Question);
+    QCOMPARE(boxes[0].title, QStringLiteral("ATENCION: PREGUNTA!!!"));
+    QCOMPARE(boxes[0].icon, QMessageBox::Question);
     QVERIFY(state().Habilitado);
     QVERIFY(cfg().SalvarTabla);
 
-    cuadros.setAnswer(QMessageBox::Yes);
+    boxes.setAnswer(QMessageBox::Yes);
     panel->HabClick();
     QVERIFY(!state().Habilitado);
     QVERIFY(!cfg().SalvarTabla);
 }
 
-void TestFormaInstP::habIgnoradoMientrasCargaConfiguracion() {
+void TestFormaInstP::enablingIgnoredWhileLoadingSettings() {
     model->CargandoConfig = true;
     panel->HabClick();
     QVERIFY(!state().Habilitado);
     QVERIFY(!cfg().Habilitado);
 }
 
-void TestFormaInstP::adquirirConPartida() {
-    Entradas entradas;
-    entradas.respuesta = QStringLiteral("L-17");
+void TestFormaInstP::acquireWithBatch() {
+    InputBoxes inputs;
+    inputs.answer = QStringLiteral("L-17");
     model->Config.Pedir_Partida = true;
     panel->Adquirir->click();
-    QCOMPARE(entradas.titulos, QStringList{QStringLiteral("Código de la partida")});
+    QCOMPARE(inputs.titles, QStringList{QStringLiteral("Código de la partida")});
     QCOMPARE(state().NombrePartida, QStringLiteral("L-17"));
     QVERIFY(cfg().SalvarTabla);
     QCOMPARE(panel->Adquirir->text(), QStringLiteral("No Adquirir"));
 }
 
-void TestFormaInstP::adquirirPartidaCancelada() {
-    Entradas entradas;
-    MessageBoxRecorder cuadros(QMessageBox::Yes);
+void TestFormaInstP::acquireBatchCancelled() {
+    InputBoxes inputs;
+    MessageBoxRecorder boxes(QMessageBox::Yes);
     model->Config.Pedir_Partida = true;
     state().NombrePartida = QStringLiteral("anterior");
     panel->AdquirirClick();
-    QCOMPARE(cuadros.texts(),
+    QCOMPARE(boxes.texts(),
              QStringList{QStringLiteral(
                  "No ha ingresado nombre para la Partida. La adquisición no ha iniciado.")});
     QVERIFY(!cfg().SalvarTabla);
@@ -522,35 +522,35 @@ void TestFormaInstP::adquirirPartidaCancelada() {
     QVERIFY(state().NombrePartida.isEmpty());
 }
 
-void TestFormaInstP::adquirirSinPedirPartida() {
-    Entradas entradas;
+void TestFormaInstP::acquireWithoutAskingForBatch() {
+    InputBoxes inputs;
     model->Config.Pedir_Partida = false;
     state().NombrePartida = QStringLiteral("anterior");
     panel->AdquirirClick();
-    QVERIFY(entradas.titulos.isEmpty());
+    QVERIFY(inputs.titles.isEmpty());
     QVERIFY(cfg().SalvarTabla);
     QCOMPARE(state().NombrePartida, QStringLiteral("anterior"));
 }
 
-void TestFormaInstP::terminarAdquisicionPregunta() {
-    MessageBoxRecorder cuadros(QMessageBox::Yes);
+void TestFormaInstP::stopAcquisitionAsks() {
+    MessageBoxRecorder boxes(QMessageBox::Yes);
     cfg().SalvarTabla = true;
     panel->Adquirir->setText(QStringLiteral("No Adquirir"));
-    cuadros.setAnswer(QMessageBox::No);
+    boxes.setAnswer(QMessageBox::No);
     panel->AdquirirClick();
-    QCOMPARE(cuadros.texts().first(),
+    QCOMPARE(boxes.texts().first(),
              QStringLiteral("¿Esta Ud. seguro que desea terminar la adquisición de datos?"));
-    QCOMPARE(cuadros[0].title, QStringLiteral("ATENCION: PREGUNTA!!!"));
+    QCOMPARE(boxes[0].title, QStringLiteral("ATENCION: PREGUNTA!!!"));
     QVERIFY(cfg().SalvarTabla);
     QCOMPARE(panel->Adquirir->text(), QStringLiteral("No Adquirir"));
-    cuadros.setAnswer(QMessageBox::Yes);
+    boxes.setAnswer(QMessageBox::Yes);
     panel->AdquirirClick();
     QVERIFY(!cfg().SalvarTabla);
     QCOMPARE(panel->Adquirir->text(), QStringLiteral("Adquirir"));
 }
 
-void TestFormaInstP::resetDeFalla() {
-    mostrar();
+void TestFormaInstP::faultReset() {
+    showPanel();
     PanelReading l;
     l.Instrument = 1;
     l.FaultLatched = true;
@@ -571,7 +571,7 @@ void TestFormaInstP::resetDeFalla() {
     QCOMPARE(panel->Adquirir->text(), QStringLiteral("Adquirir"));
 }
 
-void TestFormaInstP::lecturaDeUnPoll() {
+void TestFormaInstP::readingOfAPoll() {
     PanelReading l;
     l.Instrument = 1;
     l.valorActual = QStringLiteral("-123.4");
@@ -605,14 +605,14 @@ void TestFormaInstP::lecturaDeUnPoll() {
     QVERIFY(!panel->ComLed->Flash());
 
     // A later poll with failed reads keeps what the elements show.
-    PanelReading vacia;
-    vacia.Instrument = 1;
-    panel->showReading(vacia);
+    PanelReading empty;
+    empty.Instrument = 1;
+    panel->showReading(empty);
     QCOMPARE(panel->valorActual->text(), QStringLiteral("-123.4"));
     QCOMPARE(panel->Potencia->Progress(), 500);
 }
 
-void TestFormaInstP::lecturaDeOtroInstrumentoSeIgnora() {
+void TestFormaInstP::readingOfAnotherInstrumentIsIgnored() {
     PanelReading l;
     l.Instrument = 2;
     l.valorActual = QStringLiteral("99.9");
@@ -622,7 +622,7 @@ void TestFormaInstP::lecturaDeOtroInstrumentoSeIgnora() {
     QVERIFY(!panel->ComLed->Flash());
 }
 
-void TestFormaInstP::propiedadesAplicadas() {
+void TestFormaInstP::propertiesApplied() {
     panel->valorActual->setText(QStringLiteral("12.3"));
     panel->Potencia->setProgress(200);
     a1().PCheckVA = false;

@@ -35,34 +35,34 @@ constexpr int W = TFormaInstP::Width;
 constexpr int H = TFormaInstP::Height;
 
 // A model, a serial component and an instruments window whose tiling width
-// holds exactly `porFila` panels.
-struct Ventana {
+// holds exactly `perRow` panels.
+struct Window {
     InstrumentModel model;
     TMoviraComm comm;
     std::unique_ptr<TInstForm> form;
 
-    explicit Ventana(int porFila = 3) {
+    explicit Window(int perRow = 3) {
         form = std::make_unique<TInstForm>(model, comm);
         form->resize(800, 700);
-        const int objetivo = porFila * W + 5;
-        form->resize(form->width() + objetivo - form->usableWidth(), 700);
+        const int target = perRow * W + 5;
+        form->resize(form->width() + target - form->usableWidth(), 700);
     }
-    QPoint posicion(int n) const { return form->panel(n)->pos(); }
+    QPoint position(int n) const { return form->panel(n)->pos(); }
 };
 
 // Presses OK or Cancel of the type chooser as soon as it shows.
-void responderElegir(bool programador, bool aceptar) {
-    auto* intento = new QTimer;
-    intento->setInterval(10);
-    QObject::connect(intento, &QTimer::timeout, [intento, programador, aceptar] {
+void answerChooser(bool programmer, bool accept) {
+    auto* attempt = new QTimer;
+    attempt->setInterval(10);
+    QObject::connect(attempt, &QTimer::timeout, [attempt, programmer, accept] {
         auto* d = qobject_cast<TFormaElegir*>(QApplication::activeModalWidget());
         if (!d) return;
-        intento->stop();
-        intento->deleteLater();
-        if (programador) d->Programador->click();
-        (aceptar ? d->BitBtn1 : d->BitBtn2)->click();
+        attempt->stop();
+        attempt->deleteLater();
+        if (programmer) d->Programador->click();
+        (accept ? d->BitBtn1 : d->BitBtn2)->click();
     });
-    intento->start();
+    attempt->start();
 }
 
 } // namespace
@@ -70,32 +70,32 @@ void responderElegir(bool programador, bool aceptar) {
 class TestInstForm : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void filasDePaneles();
-    void quitarPrimeroDeFilaDevuelveSuLugar();
-    void quitarTrasCerrarFilaVuelveAlFinalDeLaFilaAnterior();
-    void panelNuevoSegunTipo();
-    void numeroReusadoEmpiezaDeCero();
-    void veinteInstrumentosComoMaximo();
-    void crearDesdeConfiguracion();
-    void pedirPartidaNoReanudaGrabacion();
-    void eliminarPreguntaYBorra();
-    void errorAlBorrarSePropaga();
-    void quitarDuranteAdquisicion();
-    void elegirTipo();
-    void botonesDelMenuPrincipal();
+    void panelRows();
+    void removingTheFirstOfARowGivesBackItsPlace();
+    void removingAfterARowClosedGoesBackToTheEndOfThePreviousRow();
+    void newPanelFollowsType();
+    void reusedNumberStartsFromScratch();
+    void twentyInstrumentsAtMost();
+    void createFromSettings();
+    void askingForBatchDoesNotResumeRecording();
+    void removeAsksAndDeletes();
+    void deleteErrorPropagates();
+    void removeWhileAcquiring();
+    void chooseType();
+    void mainMenuButtons();
 };
 
-void TestInstForm::filasDePaneles() {
-    Ventana v(3);
+void TestInstForm::panelRows() {
+    Window v(3);
     QCOMPARE(v.form->windowTitle(), QStringLiteral("Instrumentos"));
     QCOMPARE(v.form->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     for (int i = 0; i < 7; ++i)
         v.form->AparatoCreate(ProgrammerType);
     QCOMPARE(v.model.CantidadAparatos.load(), quint8(8));
-    const QList<QPoint> esperadas = {{0, 0}, {W, 0},     {2 * W, 0}, {0, H},
-                                     {W, H}, {2 * W, H}, {0, 2 * H}};
+    const QList<QPoint> expected = {{0, 0}, {W, 0},     {2 * W, 0}, {0, H},
+                                    {W, H}, {2 * W, H}, {0, 2 * H}};
     for (int n = 1; n <= 7; ++n)
-        QCOMPARE(v.posicion(n), esperadas[n - 1]);
+        QCOMPARE(v.position(n), expected[n - 1]);
     QCOMPARE(v.model.ProximaX, W);
     QCOMPARE(v.model.ProximaY, 2 * H);
     QCOMPARE(v.model.FinFila, 3 * W);
@@ -106,21 +106,21 @@ void TestInstForm::filasDePaneles() {
     QVERIFY(v.form->widget()->minimumHeight() >= 3 * H + 12);
 }
 
-void TestInstForm::quitarPrimeroDeFilaDevuelveSuLugar() {
-    MessageBoxRecorder cuadros(QMessageBox::No);
-    Ventana v(3);
+void TestInstForm::removingTheFirstOfARowGivesBackItsPlace() {
+    MessageBoxRecorder boxes(QMessageBox::No);
+    Window v(3);
     for (int i = 0; i < 4; ++i)
         v.form->AparatoCreate(ControllerType);
-    QCOMPARE(v.posicion(4), QPoint(0, H));
+    QCOMPARE(v.position(4), QPoint(0, H));
     QCOMPARE(v.form->RemoveLast(), 4);
     QVERIFY(!v.form->panel(4));
     QCOMPARE(v.model.CantidadAparatos.load(), quint8(4));
     v.form->AparatoCreate(ControllerType);
-    QCOMPARE(v.posicion(4), QPoint(0, H));
+    QCOMPARE(v.position(4), QPoint(0, H));
 }
 
-void TestInstForm::quitarTrasCerrarFilaVuelveAlFinalDeLaFilaAnterior() {
-    Ventana v(3);
+void TestInstForm::removingAfterARowClosedGoesBackToTheEndOfThePreviousRow() {
+    Window v(3);
     for (int i = 0; i < 3; ++i)
         v.form->AparatoCreate(ControllerType);
     // The row closed after the third panel: the cursor waits at the next row.
@@ -130,7 +130,7 @@ void TestInstForm::quitarTrasCerrarFilaVuelveAlFinalDeLaFilaAnterior() {
     QCOMPARE(v.model.ProximaX, 2 * W);
     QCOMPARE(v.model.ProximaY, 0);
     v.form->AparatoCreate(ControllerType);
-    QCOMPARE(v.posicion(3), QPoint(2 * W, 0));
+    QCOMPARE(v.position(3), QPoint(2 * W, 0));
     // Removing down to none brings the cursor back to the origin.
     for (int n = 3; n >= 1; --n)
         QCOMPARE(v.form->RemoveLast(), n);
@@ -140,8 +140,8 @@ void TestInstForm::quitarTrasCerrarFilaVuelveAlFinalDeLaFilaAnterior() {
     QCOMPARE(v.model.CantidadAparatos.load(), quint8(1));
 }
 
-void TestInstForm::panelNuevoSegunTipo() {
-    Ventana v;
+void TestInstForm::newPanelFollowsType() {
+    Window v;
     v.form->AparatoCreate(ProgrammerType);
     v.form->AparatoCreate(ControllerType);
     TFormaInstP* prog = v.form->panel(1);
@@ -174,8 +174,8 @@ void TestInstForm::panelNuevoSegunTipo() {
     QCOMPARE(v.model.ArrayConfig.size(), std::size_t(v.model.CantidadAparatos + 1));
 }
 
-void TestInstForm::numeroReusadoEmpiezaDeCero() {
-    Ventana v;
+void TestInstForm::reusedNumberStartsFromScratch() {
+    Window v;
     v.form->AparatoCreate(ControllerType);
     v.form->AparatoCreate(ControllerType);
     v.model.ArrayConfig[2].Titulo = QStringLiteral("Viejo");
@@ -192,8 +192,8 @@ void TestInstForm::numeroReusadoEmpiezaDeCero() {
     QVERIFY(v.model.Paneles[2].NombrePartida.isEmpty());
 }
 
-void TestInstForm::veinteInstrumentosComoMaximo() {
-    Ventana v(5);
+void TestInstForm::twentyInstrumentsAtMost() {
+    Window v(5);
     for (int i = 0; i < 20; ++i)
         v.form->AparatoCreate(i % 2);
     QCOMPARE(v.model.CantidadAparatos.load(), quint8(21));
@@ -201,11 +201,11 @@ void TestInstForm::veinteInstrumentosComoMaximo() {
     v.form->AparatoCreate(ControllerType);
     QCOMPARE(v.model.CantidadAparatos.load(), quint8(21));
     QVERIFY(!v.form->panel(21));
-    QCOMPARE(v.posicion(20), QPoint(4 * W, 3 * H));
+    QCOMPARE(v.position(20), QPoint(4 * W, 3 * H));
 }
 
-void TestInstForm::crearDesdeConfiguracion() {
-    Ventana v(2);
+void TestInstForm::createFromSettings() {
+    Window v(2);
     v.model.CantidadAparatos = 4;
     v.model.ActualizarMemoria();
     v.model.CargandoConfig = true;
@@ -228,8 +228,8 @@ void TestInstForm::crearDesdeConfiguracion() {
     TFormaInstP* p1 = v.form->panel(1);
     TFormaInstP* p2 = v.form->panel(2);
     QVERIFY(p1 && p2 && v.form->panel(3));
-    QCOMPARE(v.posicion(2), QPoint(W, 0));
-    QCOMPARE(v.posicion(3), QPoint(0, H));
+    QCOMPARE(v.position(2), QPoint(W, 0));
+    QCOMPARE(v.position(3), QPoint(0, H));
     QCOMPARE(p1->title(), QStringLiteral("Horno A"));
     QCOMPARE(p1->Unidad->text(), QStringLiteral("ºF"));
     QCOMPARE(p1->Adquirir->text(), QStringLiteral("No Adquirir"));
@@ -247,8 +247,8 @@ void TestInstForm::crearDesdeConfiguracion() {
     QVERIFY(p2->StaticText3->isHidden());
 }
 
-void TestInstForm::pedirPartidaNoReanudaGrabacion() {
-    Ventana v;
+void TestInstForm::askingForBatchDoesNotResumeRecording() {
+    Window v;
     v.model.CantidadAparatos = 2;
     v.model.ActualizarMemoria();
     v.model.Config.Pedir_Partida = true;
@@ -258,31 +258,31 @@ void TestInstForm::pedirPartidaNoReanudaGrabacion() {
     QCOMPARE(v.form->panel(1)->Adquirir->text(), QStringLiteral("Adquirir"));
 }
 
-void TestInstForm::eliminarPreguntaYBorra() {
-    MessageBoxRecorder cuadros(QMessageBox::No);
-    Ventana v;
-    QList<int> borrados;
-    v.form->DeleteValues = [&borrados](int m) { borrados << m; };
+void TestInstForm::removeAsksAndDeletes() {
+    MessageBoxRecorder boxes(QMessageBox::No);
+    Window v;
+    QList<int> deleted;
+    v.form->DeleteValues = [&deleted](int m) { deleted << m; };
     v.form->AparatoCreate(ControllerType);
     v.form->AparatoCreate(ControllerType);
-    QWidget tabla;
-    tabla.show();
-    v.model.TableWindows[2] = TTableWindow{&tabla, true};
+    QWidget keys;
+    keys.show();
+    v.model.TableWindows[2] = TTableWindow{&keys, true};
 
-    cuadros.setAnswer(QMessageBox::No);
+    boxes.setAnswer(QMessageBox::No);
     const int m = v.form->RemoveLast();
     v.form->AskToDelete(m);
-    QCOMPARE(cuadros.texts(),
+    QCOMPARE(boxes.texts(),
              QStringList{QStringLiteral("¿Desea que se borren los valores capturados del "
                                         "instrumento?")});
-    QVERIFY(borrados.isEmpty());
-    QVERIFY(tabla.isVisible());
+    QVERIFY(deleted.isEmpty());
+    QVERIFY(keys.isVisible());
 
     v.form->AparatoCreate(ControllerType);
-    cuadros.setAnswer(QMessageBox::Yes);
+    boxes.setAnswer(QMessageBox::Yes);
     v.form->AskToDelete(v.form->RemoveLast());
-    QCOMPARE(borrados, QList<int>{2});
-    QVERIFY(!tabla.isVisible()); // its own close handling ran
+    QCOMPARE(deleted, QList<int>{2});
+    QVERIFY(!keys.isVisible()); // its own close handling ran
 
     // Without a database there is nothing to delete; the answer changes nothing.
     v.form->DeleteValues = nullptr;
@@ -290,9 +290,9 @@ void TestInstForm::eliminarPreguntaYBorra() {
     QCOMPARE(v.model.CantidadAparatos.load(), quint8(1));
 }
 
-void TestInstForm::errorAlBorrarSePropaga() {
-    MessageBoxRecorder cuadros(QMessageBox::Yes);
-    Ventana v;
+void TestInstForm::deleteErrorPropagates() {
+    MessageBoxRecorder boxes(QMessageBox::Yes);
+    Window v;
     v.form->DeleteValues = [](int) { throw std::runtime_error("no such table: INSTRUMENTO1"); };
     v.form->AparatoCreate(ControllerType);
     const int m = v.form->RemoveLast();
@@ -303,22 +303,22 @@ void TestInstForm::errorAlBorrarSePropaga() {
 // Polls run through the real worker while instruments come and go on the GUI
 // thread. Every poll looks its panel up at the moment of use; the sanitizer
 // would report any touch of a destroyed panel or a moved array.
-void TestInstForm::quitarDuranteAdquisicion() {
-    MessageBoxRecorder cuadros(QMessageBox::No);
-    Ventana v(4);
+void TestInstForm::removeWhileAcquiring() {
+    MessageBoxRecorder boxes(QMessageBox::No);
+    Window v(4);
     for (int i = 0; i < 4; ++i) {
         v.form->AparatoCreate(ControllerType);
         v.form->panel(i + 1)->HabClick();
     }
     int polls = 0;
-    int conPanel = 0;
+    int withPanel = 0;
     TAdquirirThread worker(v.model, [&](int n) {
         ++polls;
         PanelReading l;
         l.Instrument = n;
         l.valorActual = QString::number(polls);
         if (TFormaInstP* p = v.form->panel(n)) {
-            ++conPanel;
+            ++withPanel;
             p->showReading(l);
         }
     });
@@ -327,11 +327,11 @@ void TestInstForm::quitarDuranteAdquisicion() {
     v.model.Adquiriendo = true;
     worker.startRun();
 
-    int ciclos = 0;
-    QTimer cambios;
-    cambios.setInterval(2);
-    QObject::connect(&cambios, &QTimer::timeout, [&] {
-        if (ciclos++ % 2 == 0) {
+    int cycles = 0;
+    QTimer changes;
+    changes.setInterval(2);
+    QObject::connect(&changes, &QTimer::timeout, [&] {
+        if (cycles++ % 2 == 0) {
             const int m = v.form->RemoveLast();
             QVERIFY(!v.form->panel(m));
         } else {
@@ -339,54 +339,54 @@ void TestInstForm::quitarDuranteAdquisicion() {
             v.form->panel(v.model.CantidadAparatos - 1)->HabClick();
         }
     });
-    cambios.start();
-    QTRY_VERIFY_WITH_TIMEOUT(ciclos >= 200 && polls >= 200, 20000);
-    cambios.stop();
+    changes.start();
+    QTRY_VERIFY_WITH_TIMEOUT(cycles >= 200 && polls >= 200, 20000);
+    changes.stop();
     v.model.Adquiriendo = false;
     worker.endRun();
-    QCOMPARE(conPanel, polls); // the hand-over never offered a missing instrument
+    QCOMPARE(withPanel, polls); // the hand-over never offered a missing instrument
     QVERIFY(v.model.CantidadAparatos >= 4);
 }
 
-void TestInstForm::elegirTipo() {
-    Ventana v;
+void TestInstForm::chooseType() {
+    Window v;
     {
-        TFormaElegir elegir(*v.form);
-        QCOMPARE(elegir.windowTitle(), QStringLiteral("Equipo"));
-        QVERIFY(elegir.Controlador->isChecked());
-        QVERIFY(!elegir.Programador->isChecked());
-        QCOMPARE(elegir.Programador->text(), QStringLiteral("Programmer"));
-        QCOMPARE(elegir.BitBtn1->text(), QStringLiteral("&Aceptar"));
-        QCOMPARE(elegir.BitBtn2->text(), QStringLiteral("&Cancelar"));
-        elegir.Programador->click();
-        QVERIFY(!elegir.Controlador->isChecked());
-        QVERIFY(elegir.Programador->isChecked());
-        elegir.Controlador->click();
-        QVERIFY(elegir.Controlador->isChecked());
-        QVERIFY(!elegir.Programador->isChecked());
-        elegir.Programador->click();
-        elegir.BitBtn1->click();
-        QCOMPARE(elegir.result(), int(QDialog::Accepted));
+        TFormaElegir chooser(*v.form);
+        QCOMPARE(chooser.windowTitle(), QStringLiteral("Equipo"));
+        QVERIFY(chooser.Controlador->isChecked());
+        QVERIFY(!chooser.Programador->isChecked());
+        QCOMPARE(chooser.Programador->text(), QStringLiteral("Programmer"));
+        QCOMPARE(chooser.BitBtn1->text(), QStringLiteral("&Aceptar"));
+        QCOMPARE(chooser.BitBtn2->text(), QStringLiteral("&Cancelar"));
+        chooser.Programador->click();
+        QVERIFY(!chooser.Controlador->isChecked());
+        QVERIFY(chooser.Programador->isChecked());
+        chooser.Controlador->click();
+        QVERIFY(chooser.Controlador->isChecked());
+        QVERIFY(!chooser.Programador->isChecked());
+        chooser.Programador->click();
+        chooser.BitBtn1->click();
+        QCOMPARE(chooser.result(), int(QDialog::Accepted));
     }
     QCOMPARE(v.model.ArrayConfig[1].Tipo, quint8(ProgrammerType));
     {
         // Unchecking the one checked box leaves none: a controller.
-        TFormaElegir elegir(*v.form);
-        elegir.Controlador->click();
-        QVERIFY(!elegir.Controlador->isChecked() && !elegir.Programador->isChecked());
-        elegir.BitBtn1->click();
+        TFormaElegir chooser(*v.form);
+        chooser.Controlador->click();
+        QVERIFY(!chooser.Controlador->isChecked() && !chooser.Programador->isChecked());
+        chooser.BitBtn1->click();
     }
     QCOMPARE(v.model.ArrayConfig[2].Tipo, quint8(ControllerType));
     {
-        TFormaElegir elegir(*v.form);
-        elegir.BitBtn2->click();
-        QCOMPARE(elegir.result(), int(QDialog::Rejected));
+        TFormaElegir chooser(*v.form);
+        chooser.BitBtn2->click();
+        QCOMPARE(chooser.result(), int(QDialog::Rejected));
     }
     QCOMPARE(v.model.CantidadAparatos.load(), quint8(3));
 }
 
-void TestInstForm::botonesDelMenuPrincipal() {
-    MessageBoxRecorder cuadros(QMessageBox::No);
+void TestInstForm::mainMenuButtons() {
+    MessageBoxRecorder boxes(QMessageBox::No);
     QTemporaryDir home;
     QDir(home.path()).mkpath(QStringLiteral("MVdatos"));
     StartOptions options;
@@ -416,13 +416,13 @@ void TestInstForm::botonesDelMenuPrincipal() {
     QVERIFY(!f.InstrumentsWindow->panel(1));
     QVERIFY(!f.RemoveInstrument->isEnabled());
 
-    responderElegir(true, false); // cancel adds nothing
+    answerChooser(true, false); // cancel adds nothing
     f.ToolButton6Click();
     QCOMPARE(f.model().CantidadAparatos.load(), quint8(1));
     QVERIFY(!f.RemoveInstrument->isEnabled());
 
     for (int i = 0; i < 20; ++i) {
-        responderElegir(i == 0, true);
+        answerChooser(i == 0, true);
         f.ToolButton6Click();
     }
     QCOMPARE(f.model().CantidadAparatos.load(), quint8(21));
@@ -430,16 +430,16 @@ void TestInstForm::botonesDelMenuPrincipal() {
     QVERIFY(!f.NewInstrument->isEnabled());
     QVERIFY(f.RemoveInstrument->isEnabled());
 
-    QList<int> borrados;
-    f.DeleteInstrumentValues = [&borrados](int m) { borrados << m; };
-    cuadros.setAnswer(QMessageBox::Yes);
+    QList<int> deleted;
+    f.DeleteInstrumentValues = [&deleted](int m) { deleted << m; };
+    boxes.setAnswer(QMessageBox::Yes);
     f.ToolButton7Click();
-    QCOMPARE(borrados, QList<int>{20});
+    QCOMPARE(deleted, QList<int>{20});
     QVERIFY(f.NewInstrument->isEnabled());
-    cuadros.setAnswer(QMessageBox::No);
+    boxes.setAnswer(QMessageBox::No);
     for (int i = 0; i < 19; ++i)
         f.ToolButton7Click();
-    QCOMPARE(borrados, QList<int>{20});
+    QCOMPARE(deleted, QList<int>{20});
     QCOMPARE(f.model().CantidadAparatos.load(), quint8(1));
     QVERIFY(!f.RemoveInstrument->isEnabled());
 

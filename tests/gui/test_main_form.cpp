@@ -203,18 +203,18 @@ void TestMainForm::menusHoldTheItemsInOrder() {
 void TestMainForm::windowListEndsTheVentanasMenu() {
     Fixture f;
     f.window->show();
-    QMenu* ventanas = menuNamed(*f.window, "Ventanas");
+    QMenu* windows = menuNamed(*f.window, "Ventanas");
     auto* child = new QWidget;
     child->setWindowTitle(QStringLiteral("Tabla Instrumento1"));
     QMdiSubWindow* sub = f.window->mdiArea->addSubWindow(child);
     sub->show();
-    Q_EMIT ventanas->aboutToShow();
-    QCOMPARE(menuItems(ventanas).last(), QStringLiteral("&1 Tabla Instrumento1"));
-    QCOMPARE(menuItems(ventanas).size(), 7);
+    Q_EMIT windows->aboutToShow();
+    QCOMPARE(menuItems(windows).last(), QStringLiteral("&1 Tabla Instrumento1"));
+    QCOMPARE(menuItems(windows).size(), 7);
 
     delete sub;
-    Q_EMIT ventanas->aboutToShow();
-    QCOMPARE(menuItems(ventanas).size(), 6);
+    Q_EMIT windows->aboutToShow();
+    QCOMPARE(menuItems(windows).size(), 6);
 }
 
 void TestMainForm::menuAndToolbarShareOneAction() {

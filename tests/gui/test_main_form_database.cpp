@@ -26,8 +26,8 @@
 
 namespace {
 
-const QString NoHayInicio = QStringLiteral("Não há carregada nenhuma base de  dados");
-const QString NoHayCarga = QStringLiteral("No hay cargada niguna base de datos");
+const QString NoStartDatabase = QStringLiteral("Não há carregada nenhuma base de  dados");
+const QString NoDatabaseLoaded = QStringLiteral("No hay cargada niguna base de datos");
 
 // Chooser answers for the window under test.
 struct ScopedChoice {
@@ -93,7 +93,7 @@ private Q_SLOTS:
     void theCommandLineDatabaseOpensWithoutTheChooser() {
         Fixture f;
         bool asked = false;
-        ScopedChoice eleccion([&](QString&) { return asked = true; });
+        ScopedChoice choice([&](QString&) { return asked = true; });
         const QString path = f.base(QStringLiteral("planta.mdb"));
         QVERIFY(f.make(path).StartUp());
         QVERIFY(!asked);
@@ -117,8 +117,8 @@ private Q_SLOTS:
     void theChooserDecidesWithoutACommandLineDatabase() {
         Fixture f;
         const QString path = f.base(QStringLiteral("elegida.mdb"));
-        ScopedChoice eleccion([&](QString& ruta) {
-            ruta = path;
+        ScopedChoice choice([&](QString& chosenPath) {
+            chosenPath = path;
             return true;
         });
         QVERIFY(f.make().StartUp());
@@ -134,8 +134,8 @@ private Q_SLOTS:
     void aCancelledChoiceEndsTheProgramSilently() {
         QFETCH(bool, accepted);
         Fixture f;
-        ScopedChoice eleccion([&](QString& ruta) {
-            ruta.clear();
+        ScopedChoice choice([&](QString& chosenPath) {
+            chosenPath.clear();
             return accepted;
         });
         QVERIFY(!f.make().StartUp());
@@ -167,8 +167,8 @@ private Q_SLOTS:
         QCOMPARE(f.boxes[0].text, QStringLiteral("Não se pôde abrir a base de  dados: ") + path +
                                       QStringLiteral(". Possivelmente já está em  uso por  outra "
                                                      "aplicação"));
-        QCOMPARE(f.m().RutaBase, NoHayInicio);
-        QCOMPARE(f.window->statusText(1), NoHayInicio);
+        QCOMPARE(f.m().RutaBase, NoStartDatabase);
+        QCOMPARE(f.window->statusText(1), NoStartDatabase);
         if (otherProcess) {
             child.closeWriteChannel();
             QVERIFY(child.waitForFinished(20000));
@@ -182,9 +182,9 @@ private Q_SLOTS:
         QVERIFY(f.make(a).StartUp());
         const QPointer<TInstForm> before = f.window->InstrumentsWindow;
         QString offered;
-        ScopedChoice eleccion([&](QString& ruta) {
-            offered = ruta;
-            ruta = b;
+        ScopedChoice choice([&](QString& chosenPath) {
+            offered = chosenPath;
+            chosenPath = b;
             return true;
         });
         f.window->CargarBase->trigger();
@@ -209,8 +209,8 @@ private Q_SLOTS:
         TDatabase holder;
         holder.open(held);
         QVERIFY(f.make(a).StartUp());
-        ScopedChoice eleccion([&](QString& ruta) {
-            ruta = held;
+        ScopedChoice choice([&](QString& chosenPath) {
+            chosenPath = held;
             return true;
         });
         f.window->CargarBaseExecute();
@@ -218,8 +218,8 @@ private Q_SLOTS:
         QCOMPARE(f.boxes[0].text, QStringLiteral("No se pudo abrir la base de datos: ") + held +
                                       QStringLiteral(". Posiblemente ya está en uso por otra "
                                                      "aplicacion"));
-        QCOMPARE(f.m().RutaBase, NoHayCarga);
-        QCOMPARE(f.window->statusText(1), NoHayCarga);
+        QCOMPARE(f.m().RutaBase, NoDatabaseLoaded);
+        QCOMPARE(f.window->statusText(1), NoDatabaseLoaded);
         QVERIFY(!f.window->ADOConnection1->isOpen());
         QVERIFY(!f.window->DeleteInstrumentValues);
         QVERIFY(f.window->InstrumentsWindow);
@@ -238,7 +238,7 @@ private Q_SLOTS:
         Fixture f;
         const QString a = f.base(QStringLiteral("a.mdb"));
         QVERIFY(f.make(a).StartUp());
-        ScopedChoice eleccion([&](QString&) { return false; });
+        ScopedChoice choice([&](QString&) { return false; });
         QEventLoop loop;
         QTimer::singleShot(0, f.window.get(), [&] { f.window->CargarBaseExecute(); });
         QTimer::singleShot(10000, &loop, [&] { loop.exit(99); });
@@ -291,8 +291,8 @@ private Q_SLOTS:
 
         // Switching the database stops acquisition; the rows stay in the old one.
         const QString b = f.base(QStringLiteral("b.mdb"));
-        ScopedChoice eleccion([&](QString& ruta) {
-            ruta = b;
+        ScopedChoice choice([&](QString& chosenPath) {
+            chosenPath = b;
             return true;
         });
         f.window->CargarBaseExecute();

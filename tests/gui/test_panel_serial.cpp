@@ -17,16 +17,16 @@ namespace {
 using Request = SimProcess::Request;
 
 // Function, register and signed value of a request, for comparisons.
-struct Escritura {
+struct Write {
     int fn;
     int reg;
-    int valor;
-    bool operator==(const Escritura&) const = default;
+    int value;
+    bool operator==(const Write&) const = default;
 };
 
 // Found by QTest through argument-dependent lookup when a comparison fails.
-char* toString(const Escritura& e) {
-    return qstrdup(qPrintable(QStringLiteral("fn%1 %2=%3").arg(e.fn).arg(e.reg).arg(e.valor)));
+char* toString(const Write& e) {
+    return qstrdup(qPrintable(QStringLiteral("fn%1 %2=%3").arg(e.fn).arg(e.reg).arg(e.value)));
 }
 
 } // namespace
@@ -37,36 +37,36 @@ private Q_SLOTS:
     void cleanup();
     void setPoint_data();
     void setPoint();
-    void setPointNoNumericoNoEnvia();
-    void setPointFueraDelRegistro();
-    void errorAlLeerDecimales();
-    void potenciaManual();
-    void potenciaInvalidaNoEnvia_data();
-    void potenciaInvalidaNoEnvia();
-    void salidaAutomatica();
-    void programaSegmentoYTiempo();
-    void direccionDelPanel();
+    void nonNumericSetPointSendsNothing();
+    void setPointOutOfRegisterRange();
+    void decimalsReadError();
+    void manualPower();
+    void invalidPowerSendsNothing_data();
+    void invalidPowerSendsNothing();
+    void automaticOutput();
+    void programSegmentAndTime();
+    void panelAddress();
 
 private:
     // Starts the simulator with args, opens its port and builds panel 1.
-    void arrancar(const QStringList& args, quint8 direccion = 1);
-    QList<Escritura> peticiones() const;
-    // Waits until the simulator has logged at least `cuantas` requests.
-    QList<Escritura> esperar(int cuantas) const;
+    void startPanel(const QStringList& args, quint8 busAddress = 1);
+    QList<Write> loggedWrites() const;
+    // Waits until the simulator has logged at least `count` requests.
+    QList<Write> waitFor(int count) const;
     // Sends "automatic output" as a marker and returns every request before it:
     // what the action under test sent, once the line is known to be idle.
-    QList<Escritura> enviadoAntesDeMarca();
-    bool cajaAbierta() const { return !panel->GroupBox1->isHidden(); }
+    QList<Write> sentBeforeMark();
+    bool boxOpen() const { return !panel->GroupBox1->isHidden(); }
 
     std::unique_ptr<SimProcess> sim;
     std::unique_ptr<InstrumentModel> model;
     std::unique_ptr<TMoviraComm> comm;
     std::unique_ptr<TFormaInstP> panel;
-    // Answers the boxes from arrancar to cleanup.
-    std::unique_ptr<MessageBoxRecorder> mensajes;
+    // Answers the boxes from startPanel to cleanup.
+    std::unique_ptr<MessageBoxRecorder> messages;
 };
 
-void TestPanelSerial::arrancar(const QStringList& args, quint8 direccion) {
+void TestPanelSerial::startPanel(const QStringList& args, quint8 busAddress) {
     sim = std::make_unique<SimProcess>();
     QVERIFY2(sim->start(args + QStringList{QStringLiteral("--frozen")}), qPrintable(sim->error()));
     model = std::make_unique<InstrumentModel>();
@@ -77,13 +77,13 @@ void TestPanelSerial::arrancar(const QStringList& args, quint8 direccion) {
     comm->setRetries(1);
     model->EstadoPuerto = comm->OpenPort(sim->devicePath());
     QVERIFY(model->EstadoPuerto.Open);
-    model->Paneles[1].Direccion = direccion;
+    model->Paneles[1].Direccion = busAddress;
     panel = std::make_unique<TFormaInstP>(*model, *comm, 1);
-    mensajes = std::make_unique<MessageBoxRecorder>(QMessageBox::Ok);
+    messages = std::make_unique<MessageBoxRecorder>(QMessageBox::Ok);
 }
 
 void TestPanelSerial::cleanup() {
-    mensajes.reset();
+    messages.reset();
     panel.reset();
     if (comm && model) model->EstadoPuerto = comm->ClosePort(model->EstadoPuerto.Handle);
     comm.reset();
@@ -91,31 +91,31 @@ void TestPanelSerial::cleanup() {
     sim.reset();
 }
 
-QList<Escritura> TestPanelSerial::peticiones() const {
-    QList<Escritura> l;
+QList<Write> TestPanelSerial::loggedWrites() const {
+    QList<Write> l;
     const QList<Request> reqs = sim->requests();
     for (const Request& r : reqs)
-        l << Escritura{r.function, r.reg, r.signedValue};
+        l << Write{r.function, r.reg, r.signedValue};
     return l;
 }
 
-QList<Escritura> TestPanelSerial::esperar(int cuantas) const {
-    QList<Escritura> l;
-    const bool llegaron = QTest::qWaitFor(
+QList<Write> TestPanelSerial::waitFor(int count) const {
+    QList<Write> l;
+    const bool arrived = QTest::qWaitFor(
         [&] {
-            l = peticiones();
-            return l.size() >= cuantas;
+            l = loggedWrites();
+            return l.size() >= count;
         },
         5000);
-    if (!llegaron) qWarning("only %d of %d requests arrived", int(l.size()), cuantas);
+    if (!arrived) qWarning("only %d of %d requests arrived", int(l.size()), count);
     return l;
 }
 
-QList<Escritura> TestPanelSerial::enviadoAntesDeMarca() {
-    const int antes = peticiones().size();
+QList<Write> TestPanelSerial::sentBeforeMark() {
+    const int before = loggedWrites().size();
     panel->Button_autoClick();
-    QList<Escritura> l = esperar(antes + 1);
-    if (l.isEmpty() || !(l.last() == Escritura{5, 228, 0})) return {{-1, -1, -1}};
+    QList<Write> l = waitFor(before + 1);
+    if (l.isEmpty() || !(l.last() == Write{5, 228, 0})) return {{-1, -1, -1}};
     l.removeLast();
     return l;
 }
@@ -144,98 +144,98 @@ void TestPanelSerial::setPoint() {
     QFETCH(int, registroSP);
     QFETCH(QString, texto);
     QFETCH(int, esperado);
-    arrancar({QStringLiteral("--address"), QStringLiteral("1"), QStringLiteral("--set"),
-              QStringLiteral("1:%1=%2").arg(registroSensor).arg(sensor)});
+    startPanel({QStringLiteral("--address"), QStringLiteral("1"), QStringLiteral("--set"),
+                QStringLiteral("1:%1=%2").arg(registroSensor).arg(sensor)});
     model->Avanzadas1[1].Sensor = registroSensor;
     model->Avanzadas2[1].SP1 = registroSP;
     panel->SetPointDblClick();
-    QVERIFY(cajaAbierta());
+    QVERIFY(boxOpen());
     panel->Edit1->setText(texto);
     panel->BotonAceptar->click();
-    QVERIFY(!cajaAbierta());
+    QVERIFY(!boxOpen());
     QCOMPARE(panel->SetPoint->text(), texto);
-    QVERIFY(mensajes->isEmpty());
-    const QList<Escritura> l = esperar(2);
+    QVERIFY(messages->isEmpty());
+    const QList<Write> l = waitFor(2);
     // The decimals read (value word 0), then the write of the scaled value.
-    QCOMPARE(l, (QList<Escritura>{{1, registroSensor, 0}, {6, registroSP, esperado}}));
+    QCOMPARE(l, (QList<Write>{{1, registroSensor, 0}, {6, registroSP, esperado}}));
     QCOMPARE(sim->requests().last().reply, QStringLiteral("normal"));
 }
 
-void TestPanelSerial::setPointNoNumericoNoEnvia() {
-    arrancar({QStringLiteral("--address"), QStringLiteral("1")});
+void TestPanelSerial::nonNumericSetPointSendsNothing() {
+    startPanel({QStringLiteral("--address"), QStringLiteral("1")});
     panel->SetPointDblClick();
     panel->Edit1->setText(QStringLiteral("25,5"));
     panel->BotonAceptarClick();
-    QVERIFY(cajaAbierta());
-    QCOMPARE(enviadoAntesDeMarca(), QList<Escritura>{});
+    QVERIFY(boxOpen());
+    QCOMPARE(sentBeforeMark(), QList<Write>{});
 }
 
 // 4000.0 with one decimal is 40000, beyond a signed 16-bit register: refused
 // rather than written wrapped around as -25536.
-void TestPanelSerial::setPointFueraDelRegistro() {
-    arrancar({QStringLiteral("--address"), QStringLiteral("1"), QStringLiteral("--set"),
-              QStringLiteral("1:16440=1")});
+void TestPanelSerial::setPointOutOfRegisterRange() {
+    startPanel({QStringLiteral("--address"), QStringLiteral("1"), QStringLiteral("--set"),
+                QStringLiteral("1:16440=1")});
     panel->SetPointDblClick();
     panel->Edit1->setText(QStringLiteral("4000"));
     panel->BotonAceptarClick();
-    QVERIFY(cajaAbierta());
+    QVERIFY(boxOpen());
     QCOMPARE(panel->Edit1->selectedText(), QStringLiteral("4000"));
-    QCOMPARE(mensajes->size(), 1);
-    QVERIFY(mensajes->texts().first().contains(QStringLiteral("fuera del rango")));
-    QCOMPARE(enviadoAntesDeMarca(), (QList<Escritura>{{1, 16440, 0}}));
+    QCOMPARE(messages->size(), 1);
+    QVERIFY(messages->texts().first().contains(QStringLiteral("fuera del rango")));
+    QCOMPARE(sentBeforeMark(), (QList<Write>{{1, 16440, 0}}));
 }
 
-void TestPanelSerial::errorAlLeerDecimales() {
-    arrancar({QStringLiteral("--address"), QStringLiteral("1"), QStringLiteral("--fault"),
-              QStringLiteral("1:silent")});
+void TestPanelSerial::decimalsReadError() {
+    startPanel({QStringLiteral("--address"), QStringLiteral("1"), QStringLiteral("--fault"),
+                QStringLiteral("1:silent")});
     panel->SetPointDblClick();
     panel->Edit1->setText(QStringLiteral("30.0"));
     panel->BotonAceptarClick();
-    QCOMPARE(mensajes->texts(), QStringList{QStringLiteral("Error al leer")});
-    QVERIFY(!cajaAbierta());
+    QCOMPARE(messages->texts(), QStringList{QStringLiteral("Error al leer")});
+    QVERIFY(!boxOpen());
     // The typed value shows until the next poll.
     QCOMPARE(panel->SetPoint->text(), QStringLiteral("30.0"));
     QVERIFY(sim->control(QStringLiteral("fault 1 none")));
-    for (const Escritura& e : enviadoAntesDeMarca())
+    for (const Write& e : sentBeforeMark())
         QCOMPARE(e.fn, 1); // the read and its retry; no write
 }
 
-void TestPanelSerial::potenciaManual() {
-    arrancar({QStringLiteral("--address"), QStringLiteral("1")});
+void TestPanelSerial::manualPower() {
+    startPanel({QStringLiteral("--address"), QStringLiteral("1")});
     panel->Button_manClick();
     panel->Edit1->setText(QStringLiteral("50"));
     panel->BotonAceptar->click();
-    QVERIFY(!cajaAbierta());
-    const QList<Escritura> l = esperar(2);
-    QCOMPARE(l, (QList<Escritura>{{5, 228, 2}, {5, 236, 500}}));
+    QVERIFY(!boxOpen());
+    const QList<Write> l = waitFor(2);
+    QCOMPARE(l, (QList<Write>{{5, 228, 2}, {5, 236, 500}}));
     const QList<Request> reqs = sim->requests();
     QVERIFY(reqs[1].time - reqs[0].time >= 0.003);
 }
 
-void TestPanelSerial::potenciaInvalidaNoEnvia_data() {
+void TestPanelSerial::invalidPowerSendsNothing_data() {
     QTest::addColumn<QString>("texto");
     QTest::newRow("101") << "101";
     QTest::newRow("-1") << "-1";
 }
 
-void TestPanelSerial::potenciaInvalidaNoEnvia() {
+void TestPanelSerial::invalidPowerSendsNothing() {
     QFETCH(QString, texto);
-    arrancar({QStringLiteral("--address"), QStringLiteral("1")});
+    startPanel({QStringLiteral("--address"), QStringLiteral("1")});
     panel->Button_manClick();
     panel->Edit1->setText(texto);
     panel->BotonAceptarClick();
-    QVERIFY(cajaAbierta());
-    QCOMPARE(enviadoAntesDeMarca(), QList<Escritura>{});
+    QVERIFY(boxOpen());
+    QCOMPARE(sentBeforeMark(), QList<Write>{});
 }
 
-void TestPanelSerial::salidaAutomatica() {
-    arrancar({QStringLiteral("--address"), QStringLiteral("1")});
+void TestPanelSerial::automaticOutput() {
+    startPanel({QStringLiteral("--address"), QStringLiteral("1")});
     QTest::mouseClick(panel->Button_auto, Qt::LeftButton);
-    QCOMPARE(esperar(1), (QList<Escritura>{{5, 228, 0}}));
+    QCOMPARE(waitFor(1), (QList<Write>{{5, 228, 0}}));
 }
 
-void TestPanelSerial::programaSegmentoYTiempo() {
-    arrancar({QStringLiteral("--address"), QStringLiteral("1:programmer")});
+void TestPanelSerial::programSegmentAndTime() {
+    startPanel({QStringLiteral("--address"), QStringLiteral("1:programmer")});
     panel->Button1Click();
     QVERIFY(!panel->GroupBox2->isHidden());
     panel->Edit2->setText(QStringLiteral("7"));
@@ -246,11 +246,11 @@ void TestPanelSerial::programaSegmentoYTiempo() {
     QCOMPARE(panel->NProg->text(), QStringLiteral("07"));
     QCOMPARE(panel->NSeg->text(), QStringLiteral("03"));
     QCOMPARE(panel->Temp->text(), QStringLiteral("0045"));
-    QCOMPARE(esperar(3), (QList<Escritura>{{5, 252, 7}, {5, 268, 3}, {6, 300, 45}}));
+    QCOMPARE(waitFor(3), (QList<Write>{{5, 252, 7}, {5, 268, 3}, {6, 300, 45}}));
 }
 
-void TestPanelSerial::direccionDelPanel() {
-    arrancar({QStringLiteral("--address"), QStringLiteral("2")}, 2);
+void TestPanelSerial::panelAddress() {
+    startPanel({QStringLiteral("--address"), QStringLiteral("2")}, 2);
     panel->Button_autoClick();
     QTRY_COMPARE_WITH_TIMEOUT(sim->requests().size(), 1, 5000);
     QCOMPARE(sim->requests().first().address, 2);

@@ -21,16 +21,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     useCommaDecimalLocale();
-    const QString ruta = iniPathFor(QString::fromLocal8Bit(argv[1]));
-    QDir().mkpath(QFileInfo(ruta).absolutePath());
-    QFile semilla(ruta);
-    if (!semilla.open(QIODevice::WriteOnly)) return 1;
-    semilla.write("[General]\nPassword_Avanzado=clave vieja\ncantidad de aparatos=3\n"
-                  "ClaveDesconocida=42\n\n[Seccion Vieja]\nx=1\n");
-    semilla.close();
+    const QString path = iniPathFor(QString::fromLocal8Bit(argv[1]));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile seed(path);
+    if (!seed.open(QIODevice::WriteOnly)) return 1;
+    seed.write("[General]\nPassword_Avanzado=clave vieja\ncantidad de aparatos=3\n"
+               "ClaveDesconocida=42\n\n[Seccion Vieja]\nx=1\n");
+    seed.close();
 
     InstrumentModel model;
-    model.RutaIni = ruta;
+    model.RutaIni = path;
     CargarIni(model);
     model.ArrayConfig[1].Titulo = QStringLiteral("Horno Nº 1 – zona ñ");
     model.Paneles[2].Habilitado = true;
@@ -43,6 +43,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    std::printf("%s\n", qPrintable(ruta));
+    std::printf("%s\n", qPrintable(path));
     return 0;
 }
