@@ -61,7 +61,7 @@ void countFailure(InstrumentModel& m) {
     ++m.ErroresConsulta;
 }
 
-// One read of steps 7 and 8: the result, its failure counted and its text set.
+// One read of a power or alarm value: the result, its failure counted and its text set.
 TCommResult readOne(InstrumentModel& m, Reader& l, bool enabled, qint32 reg, QString& text) {
     if (!enabled) {
         text = NotReadText;

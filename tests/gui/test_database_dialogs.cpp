@@ -27,23 +27,23 @@
 namespace {
 
 // A program folder with MVdatos, the template and a few files.
-struct Programa {
+struct ProgramFolder {
     QTemporaryDir home;
     MessageBoxRecorder boxes{QMessageBox::No};
 
-    Programa() {
+    ProgramFolder() {
         QDir(home.path()).mkpath(QStringLiteral("MVdatos/sub"));
         QFile::copy(binPath(QStringLiteral("Modelo.mod")), path(QStringLiteral("Modelo.mod")));
-        escribir(datos(QStringLiteral("horno.mdb")), "recorded data");
-        escribir(datos(QStringLiteral("SECADO.MDB")), "more data");
-        escribir(datos(QStringLiteral("notas.txt")), "not a database");
+        escribir(dataFile(QStringLiteral("horno.mdb")), "recorded data");
+        escribir(dataFile(QStringLiteral("SECADO.MDB")), "more data");
+        escribir(dataFile(QStringLiteral("notas.txt")), "not a database");
     }
     QString path(const QString& name) const { return QDir(home.path()).filePath(name); }
-    QString datos(const QString& name = {}) const {
+    QString dataFile(const QString& name = {}) const {
         return name.isEmpty() ? path(QStringLiteral("MVdatos"))
                               : path(QStringLiteral("MVdatos/") + name);
     }
-    QString lista() const { return path(QStringLiteral("Bases.lst")); }
+    QString listFile() const { return path(QStringLiteral("Bases.lst")); }
 };
 
 QStringList listed(TFormaAbreBases& d) {
@@ -64,12 +64,12 @@ private Q_SLOTS:
     // ------------------------------------------------------------ chooser
 
     void withoutAListOnlyTheBrowseItemShowsAndAcceptBrowsesToOpen() {
-        Programa p;
+        ProgramFolder p;
         TFormaEleccionBase chooser(p.home.path(), QString());
         QList<bool> asked;
-        chooser.ChooseFile = [&](bool nueva) {
-            asked << nueva;
-            return p.datos(QStringLiteral("horno.mdb"));
+        chooser.ChooseFile = [&](bool newDatabase) {
+            asked << newDatabase;
+            return p.dataFile(QStringLiteral("horno.mdb"));
         };
         chooser.show();
         QCOMPARE(chooser.windowTitle(), QStringLiteral("Elección de la base de datos"));
@@ -79,19 +79,20 @@ private Q_SLOTS:
         chooser.BotonAceptar->click();
         QCOMPARE(chooser.result(), int(QDialog::Accepted));
         QCOMPARE(asked, QList<bool>{false});
-        QCOMPARE(chooser.RutaBase, p.datos(QStringLiteral("horno.mdb")));
-        QCOMPARE(leer(p.lista()),
-                 ("<Mas archivos>\r\n" + p.datos(QStringLiteral("horno.mdb")) + "\r\n").toUtf8());
+        QCOMPARE(chooser.RutaBase, p.dataFile(QStringLiteral("horno.mdb")));
+        QCOMPARE(
+            leer(p.listFile()),
+            ("<Mas archivos>\r\n" + p.dataFile(QStringLiteral("horno.mdb")) + "\r\n").toUtf8());
     }
 
     void theNewDatabaseChoiceLocksTheListOnTheBrowseItem() {
-        Programa p;
-        escribir(p.lista(), "<Mas archivos>\r\n/a/MVdatos/uno.mdb\r\n/a/MVdatos/dos.mdb\r\n");
+        ProgramFolder p;
+        escribir(p.listFile(), "<Mas archivos>\r\n/a/MVdatos/uno.mdb\r\n/a/MVdatos/dos.mdb\r\n");
         TFormaEleccionBase chooser(p.home.path(), QString());
         QList<bool> asked;
-        chooser.ChooseFile = [&](bool nueva) {
-            asked << nueva;
-            return p.datos(QStringLiteral("nueva.mdb"));
+        chooser.ChooseFile = [&](bool newDatabase) {
+            asked << newDatabase;
+            return p.dataFile(QStringLiteral("nueva.mdb"));
         };
         chooser.show();
         chooser.ListBox1->setCurrentRow(2);
@@ -104,8 +105,8 @@ private Q_SLOTS:
         chooser.RadioNueva->click();
         chooser.BotonAceptar->click();
         QCOMPARE(asked, QList<bool>{true});
-        QCOMPARE(chooser.RutaBase, p.datos(QStringLiteral("nueva.mdb")));
-        QCOMPARE(leerBasesLst(p.lista()).last(), p.datos(QStringLiteral("nueva.mdb")));
+        QCOMPARE(chooser.RutaBase, p.dataFile(QStringLiteral("nueva.mdb")));
+        QCOMPARE(leerBasesLst(p.listFile()).last(), p.dataFile(QStringLiteral("nueva.mdb")));
     }
 
     void aRecentDatabaseIsTakenAsItIs_data() {
@@ -115,10 +116,10 @@ private Q_SLOTS:
     }
     void aRecentDatabaseIsTakenAsItIs() {
         QFETCH(bool, doubleClick);
-        Programa p;
+        ProgramFolder p;
         const QByteArray file =
             "<Mas archivos>\r\n/a/MVdatos/uno.mdb\r\n/ya/no/MVdatos/existe.mdb\r\n";
-        escribir(p.lista(), file);
+        escribir(p.listFile(), file);
         TFormaEleccionBase chooser(p.home.path(), QStringLiteral("/antes.mdb"));
         bool browsed = false;
         chooser.ChooseFile = [&](bool) {
@@ -139,7 +140,7 @@ private Q_SLOTS:
         QCOMPARE(chooser.result(), int(QDialog::Accepted));
         QVERIFY(!browsed);
         QCOMPARE(chooser.RutaBase, QStringLiteral("/ya/no/MVdatos/existe.mdb"));
-        QCOMPARE(leer(p.lista()), file);
+        QCOMPARE(leer(p.listFile()), file);
     }
 
     void whatTheBrowsedPathDoesToTheList_data() {
@@ -153,8 +154,8 @@ private Q_SLOTS:
     void whatTheBrowsedPathDoesToTheList() {
         QFETCH(QString, chosen);
         QFETCH(bool, remembered);
-        Programa p;
-        escribir(p.lista(), "<Mas archivos>\r\n/a/MVdatos/uno.mdb\r\n");
+        ProgramFolder p;
+        escribir(p.listFile(), "<Mas archivos>\r\n/a/MVdatos/uno.mdb\r\n");
         TFormaEleccionBase chooser(p.home.path(), QStringLiteral("/antes.mdb"));
         chooser.ChooseFile = [&](bool) { return chosen; };
         chooser.show();
@@ -162,14 +163,14 @@ private Q_SLOTS:
         QCOMPARE(chooser.RutaBase, chosen);
         QStringList expected{MasArchivos, "/a/MVdatos/uno.mdb"};
         if (remembered) expected << chosen;
-        QCOMPARE(leerBasesLst(p.lista()), expected);
+        QCOMPARE(leerBasesLst(p.listFile()), expected);
         QCOMPARE(chooser.items(), expected);
     }
 
-    void limpiarListaAsksAndWritesOnlyOnAccept() {
-        Programa p;
+    void clearListAsksAndWritesOnlyOnAccept() {
+        ProgramFolder p;
         const QByteArray file = "<Mas archivos>\r\n/a/MVdatos/uno.mdb\r\n";
-        escribir(p.lista(), file);
+        escribir(p.listFile(), file);
         {
             TFormaEleccionBase chooser(p.home.path(), QStringLiteral("/antes.mdb"));
             chooser.show();
@@ -190,7 +191,7 @@ private Q_SLOTS:
             chooser.BotonCancelar->click();
             QCOMPARE(chooser.result(), int(QDialog::Rejected));
             QCOMPARE(chooser.RutaBase, QStringLiteral("/antes.mdb"));
-            QCOMPARE(leer(p.lista()), file); // cancelled: the file is as it was
+            QCOMPARE(leer(p.listFile()), file); // cancelled: the file is as it was
         }
         TFormaEleccionBase chooser(p.home.path(), QString());
         chooser.ChooseFile = [](bool) { return QString(); };
@@ -198,18 +199,18 @@ private Q_SLOTS:
         p.boxes.setAnswer(QMessageBox::Yes);
         chooser.BotonLimpiar->click();
         chooser.BotonAceptar->click();
-        QCOMPARE(leer(p.lista()), QByteArray("<Mas archivos>\r\n"));
+        QCOMPARE(leer(p.listFile()), QByteArray("<Mas archivos>\r\n"));
     }
 
     void aListThatCannotBeWrittenIsReportedAndTheChoiceStands() {
-        Programa p;
+        ProgramFolder p;
         QDir(p.home.path()).mkdir(QStringLiteral("Bases.lst")); // a folder in its place
         TFormaEleccionBase chooser(p.home.path(), QString());
-        chooser.ChooseFile = [&](bool) { return p.datos(QStringLiteral("horno.mdb")); };
+        chooser.ChooseFile = [&](bool) { return p.dataFile(QStringLiteral("horno.mdb")); };
         chooser.show();
         chooser.BotonAceptar->click();
         QCOMPARE(chooser.result(), int(QDialog::Accepted));
-        QCOMPARE(chooser.RutaBase, p.datos(QStringLiteral("horno.mdb")));
+        QCOMPARE(chooser.RutaBase, p.dataFile(QStringLiteral("horno.mdb")));
         QCOMPARE(p.boxes.size(), 1);
         QVERIFY(p.boxes[0].text.contains(QStringLiteral("Bases.lst")));
     }
@@ -217,24 +218,24 @@ private Q_SLOTS:
     // ------------------------------------------------------------ open or create
 
     void openModeListsTheDataFolderDatabases() {
-        Programa p;
+        ProgramFolder p;
         TFormaAbreBases d(p.home.path());
         d.BaseNueva = false;
         d.show();
         QCOMPARE(d.windowTitle(), QStringLiteral("Abrir base de daros existente"));
         QVERIFY(d.GroupBox2->isHidden());
-        QCOMPARE(d.selectedFolder(), p.datos());
-        QCOMPARE(d.Edit1->text(), QDir::toNativeSeparators(p.datos()));
+        QCOMPARE(d.selectedFolder(), p.dataFile());
+        QCOMPARE(d.Edit1->text(), QDir::toNativeSeparators(p.dataFile()));
         QVERIFY(d.Edit1->isReadOnly());
         QTRY_COMPARE_WITH_TIMEOUT(listed(d), QStringList({"SECADO.MDB", "horno.mdb"}), 5000);
         // A click on another folder lists that folder.
-        d.selectFolder(p.datos(QStringLiteral("sub")));
-        QCOMPARE(d.Edit1->text(), QDir::toNativeSeparators(p.datos(QStringLiteral("sub"))));
+        d.selectFolder(p.dataFile(QStringLiteral("sub")));
+        QCOMPARE(d.Edit1->text(), QDir::toNativeSeparators(p.dataFile(QStringLiteral("sub"))));
         QTRY_COMPARE_WITH_TIMEOUT(listed(d), QStringList(), 5000);
     }
 
     void openingAFileThatIsNotThereKeepsTheDialogOpen() {
-        Programa p;
+        ProgramFolder p;
         TFormaAbreBases d(p.home.path());
         d.show();
         d.BotonAceptar->click(); // nothing selected
@@ -247,7 +248,7 @@ private Q_SLOTS:
         QCOMPARE(p.boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
 
         QTRY_VERIFY_WITH_TIMEOUT(d.selectFile(QStringLiteral("horno.mdb")), 5000);
-        QFile::remove(p.datos(QStringLiteral("horno.mdb"))); // gone meanwhile
+        QFile::remove(p.dataFile(QStringLiteral("horno.mdb"))); // gone meanwhile
         d.BotonAceptar->click();
         QVERIFY(d.isVisible());
         QCOMPARE(p.boxes.size(), 2);
@@ -260,7 +261,7 @@ private Q_SLOTS:
     }
     void openingAnExistingDatabase() {
         QFETCH(bool, doubleClickFirst);
-        Programa p;
+        ProgramFolder p;
         TFormaAbreBases d(p.home.path());
         d.show();
         QTRY_VERIFY_WITH_TIMEOUT(d.selectFile(QStringLiteral("SECADO.MDB")), 5000);
@@ -268,7 +269,7 @@ private Q_SLOTS:
             d.RzFileListBox1DblClick();
             QCOMPARE(d.NombreBase->text(), QStringLiteral("SECADO.MDB"));
             QVERIFY(d.PuedeCerrar);
-            QCOMPARE(d.ArchivoElegido, p.datos(QStringLiteral("SECADO.MDB")));
+            QCOMPARE(d.ArchivoElegido, p.dataFile(QStringLiteral("SECADO.MDB")));
             QVERIFY2(d.isVisible(), "a double click leaves the dialog open");
         } else {
             d.RzFileListBox1Click();
@@ -276,7 +277,7 @@ private Q_SLOTS:
         }
         d.BotonAceptar->click();
         QVERIFY(!d.isVisible());
-        QCOMPARE(d.ArchivoElegido, p.datos(QStringLiteral("SECADO.MDB")));
+        QCOMPARE(d.ArchivoElegido, p.dataFile(QStringLiteral("SECADO.MDB")));
         QVERIFY(p.boxes.isEmpty());
     }
 
@@ -293,7 +294,7 @@ private Q_SLOTS:
     void creatingANewDatabaseCopiesTheTemplate() {
         QFETCH(QString, typed);
         QFETCH(QString, file);
-        Programa p;
+        ProgramFolder p;
         TFormaAbreBases d(p.home.path());
         d.BaseNueva = true;
         d.show();
@@ -302,8 +303,8 @@ private Q_SLOTS:
         d.NombreBase->setText(typed);
         d.BotonAceptar->click();
         QVERIFY(!d.isVisible());
-        QCOMPARE(d.ArchivoElegido, p.datos(file));
-        QCOMPARE(leer(p.datos(file)), leer(p.path(QStringLiteral("Modelo.mod"))));
+        QCOMPARE(d.ArchivoElegido, p.dataFile(file));
+        QCOMPARE(leer(p.dataFile(file)), leer(p.path(QStringLiteral("Modelo.mod"))));
         QVERIFY(p.boxes.isEmpty());
     }
 
@@ -314,7 +315,7 @@ private Q_SLOTS:
     }
     void anExistingNameIsNeverReplaced() {
         QFETCH(QMessageBox::StandardButton, answer);
-        Programa p;
+        ProgramFolder p;
         p.boxes.setAnswer(answer);
         TFormaAbreBases d(p.home.path());
         d.BaseNueva = true;
@@ -323,13 +324,13 @@ private Q_SLOTS:
         d.BotonAceptar->click();
         QVERIFY(d.isVisible());
         QVERIFY(!d.PuedeCerrar);
-        QCOMPARE(leer(p.datos(QStringLiteral("horno.mdb"))), QByteArray("recorded data"));
+        QCOMPARE(leer(p.dataFile(QStringLiteral("horno.mdb"))), QByteArray("recorded data"));
         QVERIFY(!p.boxes.isEmpty());
         QCOMPARE(p.boxes[0].title, QStringLiteral("ATENCION!!"));
         QCOMPARE(p.boxes[0].icon, QMessageBox::Question);
         QCOMPARE(p.boxes[0].text,
                  QStringLiteral("El archivo: ") +
-                     QDir::toNativeSeparators(p.datos(QStringLiteral("horno.mdb"))) +
+                     QDir::toNativeSeparators(p.dataFile(QStringLiteral("horno.mdb"))) +
                      QStringLiteral(" ya existe. ¿Desea sobre escribirlo?"));
         // Yes is told that nothing was replaced.
         QCOMPARE(p.boxes.size(), answer == QMessageBox::Yes ? 2 : 1);
@@ -337,11 +338,11 @@ private Q_SLOTS:
         d.NombreBase->setText(QStringLiteral("horno2"));
         d.BotonAceptar->click();
         QVERIFY(!d.isVisible());
-        QCOMPARE(d.ArchivoElegido, p.datos(QStringLiteral("horno2.mdb")));
+        QCOMPARE(d.ArchivoElegido, p.dataFile(QStringLiteral("horno2.mdb")));
     }
 
     void aMissingTemplateClosesWithoutAPath() {
-        Programa p;
+        ProgramFolder p;
         TFormaAbreBases d(p.home.path());
         d.TemplatePath = p.path(QStringLiteral("no-hay/Modelo.mod"));
         d.BaseNueva = true;
@@ -350,7 +351,7 @@ private Q_SLOTS:
         d.BotonAceptar->click();
         QVERIFY(!d.isVisible());
         QCOMPARE(d.ArchivoElegido, QString());
-        QVERIFY(!QFile::exists(p.datos(QStringLiteral("datos.mdb"))));
+        QVERIFY(!QFile::exists(p.dataFile(QStringLiteral("datos.mdb"))));
         QCOMPARE(p.boxes.size(), 1);
         QCOMPARE(
             p.boxes[0].text,
@@ -360,7 +361,7 @@ private Q_SLOTS:
     }
 
     void aFailedCopyClosesWithoutAPathAndSaysSo() {
-        Programa p;
+        ProgramFolder p;
         TFormaAbreBases d(p.home.path());
         d.BaseNueva = true;
         d.show();
@@ -378,7 +379,7 @@ private Q_SLOTS:
     }
     void cancelReturnsNoPath() {
         QFETCH(bool, escape);
-        Programa p;
+        ProgramFolder p;
         TFormaAbreBases d(p.home.path());
         d.show();
         QTRY_VERIFY_WITH_TIMEOUT(d.selectFile(QStringLiteral("horno.mdb")), 5000);
@@ -406,7 +407,7 @@ private Q_SLOTS:
         QFETCH(QVariant, typed);
         QFETCH(QString, created);
         QFETCH(bool, error);
-        Programa p;
+        ProgramFolder p;
         QStringList prompts;
         ScopedInputBoxHook input([&](const QString& title, const QString& prompt, const QString&) {
             prompts << title << prompt;
@@ -415,20 +416,20 @@ private Q_SLOTS:
         TFormaAbreBases d(p.home.path());
         d.show();
         QCOMPARE(d.NewFolderButton->toolTip(), QStringLiteral("Crea un carpeta nueva"));
-        const QStringList before = QDir(p.datos()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        const QStringList before = QDir(p.dataFile()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         d.NewFolderButton->click();
         QCOMPARE(prompts, QStringList({"Crear carpeta", "Con nombre:"}));
         QStringList after = before;
         if (!created.isEmpty()) {
             after << created;
-            QCOMPARE(d.Edit1->toolTip(), QDir::toNativeSeparators(p.datos(created)));
+            QCOMPARE(d.Edit1->toolTip(), QDir::toNativeSeparators(p.dataFile(created)));
         }
         after.sort();
-        QStringList now = QDir(p.datos()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QStringList now = QDir(p.dataFile()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         now.sort();
         QCOMPARE(now, after);
         QCOMPARE(p.boxes.size(), error ? 1 : 0);
-        QVERIFY(!QDir(p.datos(QStringLiteral("a"))).exists());
+        QVERIFY(!QDir(p.dataFile(QStringLiteral("a"))).exists());
     }
 };
 

@@ -137,7 +137,8 @@ private:
     void startMessageServer();
     void message1400(); // restores a minimised window, else brings it to the front
     void updateWindowList();
-    // main_form_database.cpp: start-up steps 5 to 7; false when the program must end.
+    // main_form_database.cpp: choosing and opening the database at start-up; false when
+    // the program must end.
     bool openDatabaseAtStartUp();
     // main_form_acquisition.cpp: the window's part of the session's signals.
     void connectSession();

@@ -50,7 +50,7 @@ public:
     // A controller: no program displays, bars directly under the set point.
     void LayOutController();
     // After the properties dialog: visibility, resets of hidden elements,
-    // colours, names, address, and enabling (the dialog's steps 4 and 5).
+    // colours, names, address, and enabling, as the dialog leaves them.
     void ApplyProperties();
     // The table window of this instrument closed.
     void Activafalse();
