@@ -130,7 +130,7 @@ PollHooks AcquisitionSession::hooks() {
     h.ActualizarTabla = [this](int n) {
         if (m_recorder) m_recorder->ActualizarTabla(n);
     };
-    h.RefrescarTabla = [this](int n) { refreshTableWindow(n); };
+    h.RefreshTable = [this](int n) { refreshTableWindow(n); };
     return h;
 }
 

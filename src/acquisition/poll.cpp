@@ -229,7 +229,7 @@ void recordIfDue(InstrumentModel& model, int n, const PollHooks& hooks) {
     // A hook may have removed the instrument meanwhile.
     if (validInstrument(model, n)) {
         model.Paneles[idx].Grabar = false;
-        if (model.TableWindows[idx].Open && hooks.RefrescarTabla) hooks.RefrescarTabla(n);
+        if (model.TableWindows[idx].Open && hooks.RefreshTable) hooks.RefreshTable(n);
     }
 }
 

@@ -52,7 +52,7 @@ struct PollHooks {
     // the exception ends the poll and goes to the caller.
     std::function<void(int)> ActualizarTabla;
     // Re-reads the open table window of instrument N after a record.
-    std::function<void(int)> RefrescarTabla;
+    std::function<void(int)> RefreshTable;
 };
 
 // Failures in one poll from which the instrument's fault latches.

@@ -283,7 +283,7 @@ void TestPoll::recordingStep() {
     hooks.ActualizarTabla = [&](int n) {
         events << QStringLiteral("row %1 %2").arg(n).arg(m->ValorVM);
     };
-    hooks.RefrescarTabla = [&](int n) { events << QStringLiteral("table %1").arg(n); };
+    hooks.RefreshTable = [&](int n) { events << QStringLiteral("table %1").arg(n); };
 
     // No record due: no row.
     poll(hooks);

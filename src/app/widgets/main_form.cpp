@@ -328,7 +328,7 @@ bool TMainForm::StartUp() {
     // No room for another instrument.
     if (m_model.CantidadAparatos == MaxInstruments + 1) NewInstrument->setEnabled(false);
     // The instruments window builds the panels and starts the clock.
-    createInstForm();
+    createInstrumentsWindow();
     if (!Timer1->isActive()) Timer1->start();
     // The access level is applied by the access-level dialog's code; the help
     // file is HelpFile in the program folder (HelpExecute).

@@ -143,7 +143,7 @@ private:
     // main_form_acquisition.cpp: the window's part of the session's signals.
     void connectSession();
     // main_form_instruments.cpp: creates the instruments window and its panels.
-    void createInstForm();
+    void createInstrumentsWindow();
 
     StartOptions m_options;
     InstrumentModel m_model;

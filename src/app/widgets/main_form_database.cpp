@@ -84,8 +84,8 @@ void TMainForm::CargarBaseExecute() {
     // Read the settings again and show the database's path.
     CargarIni(m);
     setStatusText(1, m.RutaBase);
-    // createInstForm destroys the instruments window with its panels, puts the
+    // createInstrumentsWindow destroys the instruments window with its panels, puts the
     // placement cursors back to 0 and builds the panels again from the
     // configuration just read.
-    createInstForm();
+    createInstrumentsWindow();
 }

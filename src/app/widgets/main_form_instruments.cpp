@@ -38,7 +38,7 @@ void updateButtons(TMainForm& f) {
 
 } // namespace
 
-void TMainForm::createInstForm() {
+void TMainForm::createInstrumentsWindow() {
     // Switching the database builds the window again from the reloaded settings.
     if (InstrumentsWindow) {
         if (auto* old = qobject_cast<QMdiSubWindow*>(InstrumentsWindow->parentWidget()))
