@@ -76,7 +76,7 @@ struct Banco {
     // Stores one row as the poll does and times it, commit included.
     void grabar(int i) {
         model.FechaActual = QStringLiteral("01/06/2030");
-        model.HoraActual = QTime(0, 0).addSecs(i).toString(FormatoHora);
+        model.HoraActual = QTime(0, 0).addSecs(i).toString(TimeFormat);
         model.ValorVM = QString::number(100.0 + i * 0.1, 'f', 1);
         model.ValorSP = QStringLiteral("250.0");
         model.ValorPot = QStringLiteral("50");

@@ -86,7 +86,7 @@ void TAdquirirThread::handOver(int n) {
     // the old day and the new day's first second.
     const QDateTime now = QDateTime::currentDateTime();
     m_model.FechaActual = now.date().toString(ShortDateFormat);
-    m_model.HoraActual = now.time().toString(FormatoHora);
+    m_model.HoraActual = now.time().toString(TimeFormat);
     m_model.AparatoConsultado = static_cast<quint16>(n);
     try {
         if (m_poll) m_poll(n);

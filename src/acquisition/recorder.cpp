@@ -83,7 +83,7 @@ void TRecorder::recordingSchedule() {
 // ---------------------------------------------------------------------------
 // Storing a row
 
-TRegistro TRecorder::currentRecord() const {
+StoredReading TRecorder::currentRecord() const {
     const InstrumentModel& m = m_model;
     return {m.FechaRegistro, m.HoraRegistro, m.ValorVM,  m.ValorSP, m.ValorPot,
             m.ValorAL1,      m.ValorAL2,     m.ValorAL3, m.ValorAL4};
@@ -187,7 +187,7 @@ void TRecorder::ActualizarTabla(int n) {
     if (m.InicioRonda && !m.PrimeraRonda) {
         try {
             insertCombinedRow();
-            if (m.VentanaTablaComb && RefrescarTablaCombinada) RefrescarTablaCombinada();
+            if (m.VentanaTablaComb && RefreshCombinedTable) RefreshCombinedTable();
         } catch (...) {
             if (!error) error = std::current_exception();
         }
@@ -218,8 +218,8 @@ void TRecorder::ActualizarTabla(int n) {
 void TRecorder::DatosAfterPost() {
     InstrumentModel& m = m_model;
     const int n = m.UltimoGrabado;
-    const TRegistro reg = currentRecord();
-    if (m.VentanaGrafComb && AgregarGraficoCombinado) AgregarGraficoCombinado(n, reg);
+    const StoredReading reg = currentRecord();
+    if (m.VentanaGrafComb && AppendToCombinedChart) AppendToCombinedChart(n, reg);
     if (n < int(m.ChartOpen.size()) && m.ChartOpen[n] &&
         m.Gindividual[n].Actualizacion_Automatica && ActualizarGrafico)
         ActualizarGrafico(n, reg);

@@ -25,8 +25,8 @@
 class TDatabase;
 
 // One stored reading as the charts receive it (date as the user sees it).
-struct TRegistro {
-    QString Fecha, Hora, VM, SP, Pot, AL1, AL2, AL3, AL4;
+struct StoredReading {
+    QString Date, Time, VM, SP, Pot, AL1, AL2, AL3, AL4;
 };
 
 class TRecorder {
@@ -48,16 +48,16 @@ public:
 
     // ---- hooks set by the windows; each may be empty ----
     // The combined chart window is open (VentanaGrafComb): append instrument N's reading.
-    std::function<void(int n, const TRegistro&)> AgregarGraficoCombinado;
+    std::function<void(int n, const StoredReading&)> AppendToCombinedChart;
     // ChartOpen[N] and Gindividual[N].Actualizacion_Automatica: the table
     // window's ActualizarGrafico for instrument N.
-    std::function<void(int n, const TRegistro&)> ActualizarGrafico;
+    std::function<void(int n, const StoredReading&)> ActualizarGrafico;
     // The combined table window is open (VentanaTablaComb) and a combined
     // row was stored: run its query again and go to the last row.
-    std::function<void()> RefrescarTablaCombinada;
+    std::function<void()> RefreshCombinedTable;
 
     // The reading of the current poll, stamped with FechaRegistro/HoraRegistro.
-    TRegistro currentRecord() const;
+    StoredReading currentRecord() const;
 
 private:
     void insertInstrumentRow(int n);

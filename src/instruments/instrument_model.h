@@ -271,4 +271,4 @@ public:
 
 // Short date format used everywhere the program shows or stamps a date.
 inline const QString ShortDateFormat = QStringLiteral("dd/MM/yyyy");
-inline const QString FormatoHora = QStringLiteral("hh:mm:ss");
+inline const QString TimeFormat = QStringLiteral("hh:mm:ss");

@@ -68,7 +68,7 @@ class TestRecorder : public QObject {
         m_reloj = m_reloj.addSecs(1);
         if (m_reloj == QTime(0, 0)) m_fecha = QStringLiteral("01/01/2024");
         m().FechaActual = m_fecha;
-        m().HoraActual = m_reloj.toString(FormatoHora);
+        m().HoraActual = m_reloj.toString(TimeFormat);
         ++m_lectura;
         m().ValorVM = QStringLiteral("%1.%2").arg(m_lectura).arg(n);
         m().ValorSP = QStringLiteral("SP%1").arg(m_lectura);
@@ -255,8 +255,8 @@ private Q_SLOTS:
             // After the first (possibly shorter) interval, every interval is Barrido seconds
             // of the timer; each scan takes three seconds of the test's clock.
             for (int i = 2; i < rows.size(); ++i) {
-                const int d = QTime::fromString(rows[i - 1].Hora, FormatoHora)
-                                  .secsTo(QTime::fromString(rows[i].Hora, FormatoHora));
+                const int d = QTime::fromString(rows[i - 1].Hora, TimeFormat)
+                                  .secsTo(QTime::fromString(rows[i].Hora, TimeFormat));
                 QCOMPARE(d, 3 * barrido[n]);
             }
         }
@@ -393,17 +393,17 @@ private Q_SLOTS:
         QObject grafComb, tablaComb;
         QList<int> combinado, individual;
         int refrescos = 0;
-        m_rec->AgregarGraficoCombinado = [&](int n, const TRegistro& r) {
+        m_rec->AppendToCombinedChart = [&](int n, const StoredReading& r) {
             combinado << n;
             QCOMPARE(r.VM, m().ValorVM);
-            QCOMPARE(r.Fecha, QStringLiteral("31/12/2023")); // as the user sees it
+            QCOMPARE(r.Date, QStringLiteral("31/12/2023")); // as the user sees it
         };
-        m_rec->ActualizarGrafico = [&](int n, const TRegistro& r) {
+        m_rec->ActualizarGrafico = [&](int n, const StoredReading& r) {
             individual << n;
-            QCOMPARE(r.Hora, m().HoraRegistro);
+            QCOMPARE(r.Time, m().HoraRegistro);
             QCOMPARE(r.AL4, m().ValorAL4);
         };
-        m_rec->RefrescarTablaCombinada = [&] { ++refrescos; };
+        m_rec->RefreshCombinedTable = [&] { ++refrescos; };
         m().ChartOpen[2] = true;
         m().ChartOpen[3] = true;
         m().Gindividual[3].Actualizacion_Automatica = false;

@@ -14,7 +14,7 @@ PanelWidths statusPanelWidthsFor(int screenWidth) {
 
 QString formatClock(const QDateTime& now) {
     return QStringLiteral("Día:") + now.toString(ShortDateFormat) + QStringLiteral("    ") +
-           QStringLiteral("Hora") + QStringLiteral(":") + now.toString(FormatoHora);
+           QStringLiteral("Hora") + QStringLiteral(":") + now.toString(TimeFormat);
 }
 
 int toolButton8Width(int barWidth, int toolButton4Width, int image1Width, bool lampsVisible,
