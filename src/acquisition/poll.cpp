@@ -3,6 +3,7 @@
 #include "acquisition/serial_link.h"
 
 #include <QLoggingCategory>
+#include <QSerialPort>
 
 #include <algorithm>
 
@@ -52,45 +53,21 @@ private:
     bool m_crc;
 };
 
-// The results of one poll, one per read; reads not made hold their preset.
-struct Results {
-    TCommResult VA, SENS, FR, SP, SENS2, FR2, NP, NS, TM, PW, A1, A2, A3, A4;
-};
-
-void countFailure(InstrumentModel& m) {
-    ++m.ErroresConsulta;
+bool failed(const TCommResult& r) {
+    return !r.Ok;
 }
 
-// One read of a power or alarm value: the result, its failure counted and its text set.
-TCommResult readOne(InstrumentModel& m, Reader& l, bool enabled, qint32 reg, QString& text) {
-    if (!enabled) {
-        text = NotReadText;
-        return NotOk;
-    }
-    const TCommResult r = l.fn1(reg);
-    if (!r.Ok) {
-        countFailure(m);
-        text = ErrText;
-    }
-    return r;
-}
-
-Results readEverything(InstrumentModel& m, Reader& l, const TAvanzadas1& a) {
-    Results r;
+LineResults readEverything(Reader& l, const TAvanzadas1& a) {
+    LineResults r;
     // Display 1: value, decimals, range state.
     if (a.PCheckVA) {
         r.VA = l.fn3(a.VActual);
         r.SENS = l.fn1(a.Sensor);
         r.FR = l.fn1(a.FueraRango);
-        if (!r.VA.Ok || !r.SENS.Ok || !r.FR.Ok) {
-            countFailure(m);
-            m.ValorVM = ErrText;
-        }
     } else {
         r.VA = NotOk;
         r.SENS = NotOk;
         r.FR = OkZero;
-        m.ValorVM = NotReadText;
     }
     // Display 2; without its own range register it borrows display 1's decimals.
     if (a.PCheckSPRd) {
@@ -102,30 +79,52 @@ Results readEverything(InstrumentModel& m, Reader& l, const TAvanzadas1& a) {
             r.FR2 = OkZero;
             r.SENS2 = r.SENS;
         }
-        if (!r.SP.Ok || !r.SENS2.Ok || !r.FR2.Ok) {
-            countFailure(m);
-            m.ValorSP = ErrText;
-        }
     } else {
         r.SP = r.SENS2 = r.FR2 = NotOk;
-        m.ValorSP = NotReadText;
     }
     // Program, segment and time: off reads as 0.
-    auto readProgramValue = [&](bool enabled, qint32 reg, bool fn3) {
-        if (!enabled) return OkZero;
-        const TCommResult res = fn3 ? l.fn3(reg) : l.fn1(reg);
-        if (!res.Ok) countFailure(m);
-        return res;
-    };
-    r.NP = readProgramValue(a.PCheckNProg, a.NProg, false);
-    r.NS = readProgramValue(a.PCheckNSeg, a.NSeg, false);
-    r.TM = readProgramValue(a.PCheckTemp, a.Temp, true);
-    r.PW = readOne(m, l, a.PCheckPOT, a.Potencia, m.ValorPot);
-    r.A1 = readOne(m, l, a.PCheckAl1, a.Alarma1, m.ValorAL1);
-    r.A2 = readOne(m, l, a.PCheckAl2, a.Alarma2, m.ValorAL2);
-    r.A3 = readOne(m, l, a.PCheckAl3, a.Alarma3, m.ValorAL3);
-    r.A4 = readOne(m, l, a.PCheckAl4, a.Alarma4, m.ValorAL4);
+    r.NP = a.PCheckNProg ? l.fn1(a.NProg) : OkZero;
+    r.NS = a.PCheckNSeg ? l.fn1(a.NSeg) : OkZero;
+    r.TM = a.PCheckTemp ? l.fn3(a.Temp) : OkZero;
+    r.PW = a.PCheckPOT ? l.fn1(a.Potencia) : NotOk;
+    r.A1 = a.PCheckAl1 ? l.fn1(a.Alarma1) : NotOk;
+    r.A2 = a.PCheckAl2 ? l.fn1(a.Alarma2) : NotOk;
+    r.A3 = a.PCheckAl3 ? l.fn1(a.Alarma3) : NotOk;
+    r.A4 = a.PCheckAl4 ? l.fn1(a.Alarma4) : NotOk;
     return r;
+}
+
+// A failed display, program value, bar or lamp counts once; a display fails
+// when any of its value, decimals or range reads failed.
+quint8 failuresOf(const LineResults& r, const TAvanzadas1& a) {
+    int n = 0;
+    if (a.PCheckVA && (failed(r.VA) || failed(r.SENS) || failed(r.FR))) ++n;
+    if (a.PCheckSPRd && (failed(r.SP) || failed(r.SENS2) || failed(r.FR2))) ++n;
+    for (const auto& [on, result] :
+         {std::pair{a.PCheckNProg, r.NP}, std::pair{a.PCheckNSeg, r.NS},
+          std::pair{a.PCheckTemp, r.TM}, std::pair{a.PCheckPOT, r.PW}, std::pair{a.PCheckAl1, r.A1},
+          std::pair{a.PCheckAl2, r.A2}, std::pair{a.PCheckAl3, r.A3}, std::pair{a.PCheckAl4, r.A4}})
+        if (on && failed(result)) ++n;
+    return static_cast<quint8>(n);
+}
+
+// The stored text of a value before its answer is shown: "N.I." when it is
+// not read, "Err" when its read failed; a good answer replaces it below.
+void presetText(bool on, bool ok, QString& text) {
+    if (!on)
+        text = NotReadText;
+    else if (!ok)
+        text = ErrText;
+}
+
+void presetTexts(InstrumentModel& m, const LineResults& r, const TAvanzadas1& a) {
+    presetText(a.PCheckVA, !failed(r.VA) && !failed(r.SENS) && !failed(r.FR), m.ValorVM);
+    presetText(a.PCheckSPRd, !failed(r.SP) && !failed(r.SENS2) && !failed(r.FR2), m.ValorSP);
+    presetText(a.PCheckPOT, r.PW.Ok, m.ValorPot);
+    presetText(a.PCheckAl1, r.A1.Ok, m.ValorAL1);
+    presetText(a.PCheckAl2, r.A2.Ok, m.ValorAL2);
+    presetText(a.PCheckAl3, r.A3.Ok, m.ValorAL3);
+    presetText(a.PCheckAl4, r.A4.Ok, m.ValorAL4);
 }
 
 // Five or more failures latch the fault; the count starts again every poll.
@@ -139,7 +138,7 @@ void latchFault(InstrumentModel& m, PanelState& p, PanelReading& reading) {
     reading.EnFalla = p.EnFalla;
 }
 
-void showDisplays(InstrumentModel& m, const Results& r, const TAvanzadas1& a,
+void showDisplays(InstrumentModel& m, const LineResults& r, const TAvanzadas1& a,
                   PanelReading& reading) {
     if (r.SENS.Ok) {
         const DecimalScale d = decimales(r.SENS.Value, a.Sensor);
@@ -196,17 +195,31 @@ bool validInstrument(const InstrumentModel& m, int n) {
 
 } // namespace
 
-PanelReading Consultar(InstrumentModel& model, TMoviraComm& comm, const PollHooks& hooks) {
-    const int n = model.AparatoConsultado.load();
+std::optional<PollJob> pollJobFor(const InstrumentModel& model, int n) {
+    if (!validInstrument(model, n)) return std::nullopt;
+    const auto idx = static_cast<std::size_t>(n);
+    return PollJob{n, model.Paneles[idx].Direccion, model.Avanzadas1[idx]};
+}
+
+LineResults readInstrument(TMoviraComm& comm, TPortHandle handle, const PollJob& job) {
+    Reader reader(comm, handle, job.Address, job.Settings.CRC);
+    LineResults r = readEverything(reader, job.Settings);
+    // A device that goes away closes its handle; a handle never opened is no loss.
+    r.LineLost = handle != InvalidPortHandle && !handle->isOpen();
+    return r;
+}
+
+PanelReading applyPoll(InstrumentModel& model, const PollJob& job, const LineResults& r,
+                       const PollHooks& hooks) {
+    const int n = job.Instrument;
     PanelReading reading;
     reading.Instrument = n;
+    // The instrument may have gone while its line was read.
     if (!validInstrument(model, n)) return reading;
     const auto idx = static_cast<std::size_t>(n);
-    const TAvanzadas1 a = model.Avanzadas1[idx];
-    if (hooks.Estado) hooks.Estado(QStringLiteral("Consultando en linea: %1").arg(n));
-
-    Reader reader(comm, model.EstadoPuerto.Handle, model.Paneles[idx].Direccion, a.CRC);
-    const Results r = readEverything(model, reader, a);
+    const TAvanzadas1& a = job.Settings;
+    model.ErroresConsulta = static_cast<quint8>(model.ErroresConsulta + failuresOf(r, a));
+    presetTexts(model, r, a);
     latchFault(model, model.Paneles[idx], reading);
     showDisplays(model, r, a, reading);
     showBar(r.PW, a.Val100Pot, a.NombrePot, reading.Potencia, reading.StaticText1, model.ValorPot);
@@ -219,6 +232,19 @@ PanelReading Consultar(InstrumentModel& model, TMoviraComm& comm, const PollHook
     if (hooks.Show) hooks.Show(reading);
     recordIfDue(model, n, hooks);
     return reading;
+}
+
+PanelReading Consultar(InstrumentModel& model, TMoviraComm& comm, const PollHooks& hooks) {
+    const int n = model.AparatoConsultado.load();
+    const std::optional<PollJob> job = pollJobFor(model, n);
+    if (!job) {
+        PanelReading reading;
+        reading.Instrument = n;
+        return reading;
+    }
+    if (hooks.Estado) hooks.Estado(QStringLiteral("Consultando en linea: %1").arg(n));
+    const LineResults results = readInstrument(comm, model.EstadoPuerto.Handle, *job);
+    return applyPoll(model, *job, results, hooks);
 }
 
 void recordIfDue(InstrumentModel& model, int n, const PollHooks& hooks) {

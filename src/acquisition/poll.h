@@ -1,8 +1,11 @@
 #pragma once
-// Consultar: one poll of one instrument. Runs on the GUI thread (the worker
-// hands it over and waits), reads the instrument through TMoviraComm, writes
-// the reading texts of the model and describes what the panel must show as
-// one PanelReading value, so that this code never touches a widget.
+// Consultar: one poll of one instrument, in three steps so that the line can be
+// read on another thread than the one that owns the model:
+//   pollJobFor     (model's thread) what the reads need, copied from the model
+//   readInstrument (line's thread)  the transactions; touches no model
+//   applyPoll      (model's thread) reading texts, fault latch, decimals, the
+//                                   PanelReading for the panel, the record
+// Consultar runs the three in a row. Nothing here touches a widget.
 
 #include "acquisition/decimales.h"
 #include "instruments/instrument_model.h"
@@ -58,8 +61,33 @@ struct PollHooks {
 // Failures in one poll from which the instrument's fault latches.
 constexpr quint8 FailuresToFault = 5;
 
-// Polls instrument model.AparatoConsultado. Every read is preceded by a 3 ms
-// pause. Serial failures never throw; only ActualizarTabla may.
+// What the reads of one poll need, copied from the model.
+struct PollJob {
+    int Instrument = 0;
+    quint8 Address = 0;
+    TAvanzadas1 Settings;
+};
+
+// What the line answered to one poll: one result per read; a read not made
+// holds its preset. LineLost: the port went away during the poll (the device
+// disappeared), so the results say nothing about the instrument.
+struct LineResults {
+    TCommResult VA, SENS, FR, SP, SENS2, FR2, NP, NS, TM, PW, A1, A2, A3, A4;
+    bool LineLost = false;
+};
+
+// The job for instrument N, or nothing when N is not a configured instrument.
+std::optional<PollJob> pollJobFor(const InstrumentModel& model, int n);
+// The reads of one poll in their fixed order, each after a 3 ms pause.
+// Serial failures never throw.
+LineResults readInstrument(TMoviraComm& comm, TPortHandle handle, const PollJob& job);
+// Everything the poll's answers change in the model, the panel's reading
+// (through hooks.Show) and the record when due. Only ActualizarTabla may throw.
+PanelReading applyPoll(InstrumentModel& model, const PollJob& job, const LineResults& results,
+                       const PollHooks& hooks = {});
+
+// Polls instrument model.AparatoConsultado on this thread: the three steps in
+// a row, with the status text "Consultando en linea: N" before the reads.
 PanelReading Consultar(InstrumentModel& model, TMoviraComm& comm, const PollHooks& hooks = {});
 
 // The record step of a poll: when instrument N's record is due (Grabar),
