@@ -21,15 +21,15 @@ QString decodeListText(const QByteArray& bytes) {
 
 } // namespace
 
-QString rutaBasesLst(const QString& programDir) {
+QString basesListPath(const QString& programDir) {
     return QDir(programDir).filePath(QStringLiteral("Bases.lst"));
 }
 
-QString rutaCarpetaDatos(const QString& programDir) {
-    return QDir(programDir).filePath(NombreCarpetaDatos);
+QString dataFolderPath(const QString& programDir) {
+    return QDir(programDir).filePath(DataFolderName);
 }
 
-QString rutaModelo(const QString& programDir) {
+QString templatePath(const QString& programDir) {
     const QString local = QDir(programDir).filePath(QStringLiteral("Modelo.mod"));
     if (QFileInfo::exists(local) || !QCoreApplication::instance()) return local;
     const QString installed =
@@ -37,7 +37,7 @@ QString rutaModelo(const QString& programDir) {
     return QFileInfo::exists(installed) ? installed : local;
 }
 
-QStringList leerBasesLst(const QString& path) {
+QStringList readBasesList(const QString& path) {
     QStringList items;
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
@@ -47,11 +47,11 @@ QStringList leerBasesLst(const QString& path) {
             if (!line.trimmed().isEmpty()) items << line;
         }
     }
-    if (items.isEmpty() || items.first() != MasArchivos) items.prepend(MasArchivos);
+    if (items.isEmpty() || items.first() != MoreFilesEntry) items.prepend(MoreFilesEntry);
     return items;
 }
 
-bool escribirBasesLst(const QString& path, const QStringList& items) {
+bool writeBasesList(const QString& path, const QStringList& items) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return false;
     for (const QString& item : items)
@@ -59,17 +59,17 @@ bool escribirBasesLst(const QString& path, const QStringList& items) {
     return file.commit();
 }
 
-bool agregarBase(QStringList& items, const QString& ruta) {
-    const QString upper = ruta.toUpper();
+bool addRecent(QStringList& items, const QString& path) {
+    const QString upper = path.toUpper();
     for (const QString& item : std::as_const(items)) {
         if (item.toUpper() == upper) return false;
     }
-    if (!upper.contains(NombreCarpetaDatos.toUpper())) return false;
-    items << ruta;
+    if (!upper.contains(DataFolderName.toUpper())) return false;
+    items << path;
     return true;
 }
 
-QString nombreBaseNueva(const QString& folder, const QString& name) {
+QString newDatabaseName(const QString& folder, const QString& name) {
     QString path = folder;
     if (!path.endsWith(QLatin1Char('/')) && !path.endsWith(QDir::separator()))
         path += QDir::separator();
@@ -78,11 +78,11 @@ QString nombreBaseNueva(const QString& folder, const QString& name) {
     return path;
 }
 
-ResultadoCopia copiarModelo(const QString& modelo, const QString& destino) {
-    if (!QFileInfo(modelo).isFile()) return ResultadoCopia::ModeloFalta;
-    if (QFileInfo::exists(destino) || QFileInfo(destino).isSymLink()) return ResultadoCopia::Fallo;
-    if (!QFile::copy(modelo, destino)) return ResultadoCopia::Fallo;
-    QFile copy(destino);
+CopyResult copyTemplate(const QString& templateFile, const QString& target) {
+    if (!QFileInfo(templateFile).isFile()) return CopyResult::TemplateMissing;
+    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) return CopyResult::Failed;
+    if (!QFile::copy(templateFile, target)) return CopyResult::Failed;
+    QFile copy(target);
     copy.setPermissions(copy.permissions() | QFile::ReadOwner | QFile::WriteOwner);
-    return ResultadoCopia::Copiada;
+    return CopyResult::Copied;
 }

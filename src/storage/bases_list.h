@@ -7,36 +7,36 @@
 #include <QStringList>
 
 // Line 1 of the list; it stands for browsing for a file.
-inline const QString MasArchivos = QStringLiteral("<Mas archivos>");
+inline const QString MoreFilesEntry = QStringLiteral("<Mas archivos>");
 // The data folder's name; only databases below a folder of this name (any
 // letter case) are remembered in the list.
-inline const QString NombreCarpetaDatos = QStringLiteral("MVdatos");
+inline const QString DataFolderName = QStringLiteral("MVdatos");
 
-QString rutaBasesLst(const QString& programDir);     // <program>/Bases.lst
-QString rutaCarpetaDatos(const QString& programDir); // <program>/MVdatos
+QString basesListPath(const QString& programDir);  // <program>/Bases.lst
+QString dataFolderPath(const QString& programDir); // <program>/MVdatos
 // The template: <program>/Modelo.mod when it is there, else the one installed
 // beside the executable.
-QString rutaModelo(const QString& programDir);
+QString templatePath(const QString& programDir);
 
 // Reads the list: UTF-8 when the bytes are valid UTF-8, else Latin-1, as the
 // INI file is read. A missing or unreadable file gives "<Mas archivos>" alone;
 // line 1 is always "<Mas archivos>" and blank lines are skipped.
-QStringList leerBasesLst(const QString& path);
+QStringList readBasesList(const QString& path);
 // Writes the whole list in UTF-8, every line ended by CR LF, replacing the file.
 // Returns false when the file cannot be written.
-bool escribirBasesLst(const QString& path, const QStringList& items);
+bool writeBasesList(const QString& path, const QStringList& items);
 
-// The accept step's rule: appends ruta unless an item equals it ignoring
+// The accept step's rule: appends path unless an item equals it ignoring
 // letter case, and only when it contains "MVdatos" in any case. An empty path
 // never does. Returns whether it was appended.
-bool agregarBase(QStringList& items, const QString& ruta);
+bool addRecent(QStringList& items, const QString& path);
 
 // The path of a new database: folder + separator + name, with ".mdb" appended
 // unless the whole path already contains ".mdb" (in this letter case).
-QString nombreBaseNueva(const QString& folder, const QString& name);
+QString newDatabaseName(const QString& folder, const QString& name);
 
-enum class ResultadoCopia { Copiada, ModeloFalta, Fallo };
-// Copies the template byte for byte to destino. Never replaces a file: an
-// existing destino gives Fallo and is left as it was. The copy is writable
+enum class CopyResult { Copied, TemplateMissing, Failed };
+// Copies the template byte for byte to target. Never replaces a file: an
+// existing target gives Failed and is left as it was. The copy is writable
 // by its owner even when the template is read-only.
-ResultadoCopia copiarModelo(const QString& modelo, const QString& destino);
+CopyResult copyTemplate(const QString& templateFile, const QString& target);

@@ -17,34 +17,35 @@ private Q_SLOTS:
     void readingTheList_data() {
         QTest::addColumn<QByteArray>("contents"); // "-" = no file
         QTest::addColumn<QStringList>("items");
-        QTest::newRow("no file") << QByteArray("-") << QStringList{MasArchivos};
-        QTest::newRow("empty file") << QByteArray() << QStringList{MasArchivos};
+        QTest::newRow("no file") << QByteArray("-") << QStringList{MoreFilesEntry};
+        QTest::newRow("empty file") << QByteArray() << QStringList{MoreFilesEntry};
         QTest::newRow("CR LF lines")
             << QByteArray("<Mas archivos>\r\n/p/MVdatos/a.mdb\r\n/p/MVdatos/b.mdb\r\n")
-            << QStringList{MasArchivos, "/p/MVdatos/a.mdb", "/p/MVdatos/b.mdb"};
+            << QStringList{MoreFilesEntry, "/p/MVdatos/a.mdb", "/p/MVdatos/b.mdb"};
         QTest::newRow("LF lines, no last break") << QByteArray("<Mas archivos>\n/p/MVdatos/a.mdb")
-                                                 << QStringList{MasArchivos, "/p/MVdatos/a.mdb"};
+                                                 << QStringList{MoreFilesEntry, "/p/MVdatos/a.mdb"};
         QTest::newRow("blank lines skipped")
             << QByteArray("<Mas archivos>\r\n\r\n/p/MVdatos/a.mdb\r\n\r\n")
-            << QStringList{MasArchivos, "/p/MVdatos/a.mdb"};
+            << QStringList{MoreFilesEntry, "/p/MVdatos/a.mdb"};
         QTest::newRow("first line missing: put back")
-            << QByteArray("/p/MVdatos/a.mdb\r\n") << QStringList{MasArchivos, "/p/MVdatos/a.mdb"};
+            << QByteArray("/p/MVdatos/a.mdb\r\n")
+            << QStringList{MoreFilesEntry, "/p/MVdatos/a.mdb"};
         QTest::newRow("blanks inside a path kept")
             << QByteArray("<Mas archivos>\r\n/p/MVdatos/mi base.mdb\r\n")
-            << QStringList{MasArchivos, "/p/MVdatos/mi base.mdb"};
+            << QStringList{MoreFilesEntry, "/p/MVdatos/mi base.mdb"};
         QTest::newRow("non-ASCII path")
             << QString("<Mas archivos>\r\n/p/MVdatos/año.mdb\r\n").toUtf8()
-            << QStringList{MasArchivos, QString("/p/MVdatos/año.mdb")};
+            << QStringList{MoreFilesEntry, QString("/p/MVdatos/año.mdb")};
         QTest::newRow("UTF-8 with a byte-order mark")
             << QByteArray("\xEF\xBB\xBF") +
                    QString("<Mas archivos>\r\n/p/MVdatos/año.mdb\r\n").toUtf8()
-            << QStringList{MasArchivos, QString("/p/MVdatos/año.mdb")};
+            << QStringList{MoreFilesEntry, QString("/p/MVdatos/año.mdb")};
         // Written by an older installation in its single-byte code page.
         QTest::newRow("Latin-1 accented paths")
             << QString("<Mas archivos>\r\n/p/MVdatos/año.mdb\r\n/p/MVdatos/Pasteurización/"
                        "línea 2.mdb\r\n")
                    .toLatin1()
-            << QStringList{MasArchivos, QString("/p/MVdatos/año.mdb"),
+            << QStringList{MoreFilesEntry, QString("/p/MVdatos/año.mdb"),
                            QString("/p/MVdatos/Pasteurización/línea 2.mdb")};
     }
     void readingTheList() {
@@ -52,32 +53,31 @@ private Q_SLOTS:
         QFETCH(QStringList, items);
         const QString path = m_dir.filePath(QStringLiteral("Bases.lst"));
         QFile::remove(path);
-        if (contents != "-") escribir(path, contents);
-        QCOMPARE(leerBasesLst(path), items);
+        if (contents != "-") writeFile(path, contents);
+        QCOMPARE(readBasesList(path), items);
         // The next save writes what was read, in UTF-8, and it reads back the same.
-        QVERIFY(escribirBasesLst(path, items));
-        QCOMPARE(leer(path),
+        QVERIFY(writeBasesList(path, items));
+        QCOMPARE(readFile(path),
                  (items.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
-        QCOMPARE(leerBasesLst(path), items);
+        QCOMPARE(readBasesList(path), items);
     }
 
     void theListIsWrittenWholeWithCrLf() {
         const QString path = m_dir.filePath(QStringLiteral("Bases.lst"));
-        escribir(path, "old contents that must go away entirely\r\n");
-        const QStringList items{MasArchivos, "/p/MVdatos/a.mdb", "/p/MVdatos/año.mdb"};
-        QVERIFY(escribirBasesLst(path, items));
-        QCOMPARE(leer(path),
+        writeFile(path, "old contents that must go away entirely\r\n");
+        const QStringList items{MoreFilesEntry, "/p/MVdatos/a.mdb", "/p/MVdatos/año.mdb"};
+        QVERIFY(writeBasesList(path, items));
+        QCOMPARE(readFile(path),
                  QString("<Mas archivos>\r\n/p/MVdatos/a.mdb\r\n/p/MVdatos/año.mdb\r\n").toUtf8());
-        QCOMPARE(leerBasesLst(path), items);
-        QVERIFY(
-            !escribirBasesLst(m_dir.filePath(QStringLiteral("no/such/folder/Bases.lst")), items));
+        QCOMPARE(readBasesList(path), items);
+        QVERIFY(!writeBasesList(m_dir.filePath(QStringLiteral("no/such/folder/Bases.lst")), items));
     }
 
     void whichDatabasesAreRemembered_data() {
         QTest::addColumn<QStringList>("before");
         QTest::addColumn<QString>("ruta");
         QTest::addColumn<bool>("appended");
-        const QStringList list{MasArchivos, "/planta/MVdatos/horno.mdb"};
+        const QStringList list{MoreFilesEntry, "/planta/MVdatos/horno.mdb"};
         QTest::newRow("new, in the data folder") << list << "/planta/MVdatos/secado.mdb" << true;
         QTest::newRow("data folder name in any case") << list << "/otra/mvDATOS/x.mdb" << true;
         QTest::newRow("name anywhere in the path") << list << "/MVdatosViejos/x.mdb" << true;
@@ -92,15 +92,15 @@ private Q_SLOTS:
         QFETCH(QString, ruta);
         QFETCH(bool, appended);
         QStringList items = before;
-        QCOMPARE(agregarBase(items, ruta), appended);
+        QCOMPARE(addRecent(items, ruta), appended);
         QCOMPARE(items, appended ? before + QStringList{ruta} : before);
     }
 
     void aLongListStillFindsItsDuplicates() {
-        QStringList items{MasArchivos};
+        QStringList items{MoreFilesEntry};
         for (int i = 0; i < 400; ++i)
             items << QStringLiteral("/p/MVdatos/b%1.mdb").arg(i);
-        QVERIFY(!agregarBase(items, QStringLiteral("/P/MVDATOS/B399.MDB")));
+        QVERIFY(!addRecent(items, QStringLiteral("/P/MVDATOS/B399.MDB")));
         QCOMPARE(items.size(), 401);
     }
 
@@ -131,41 +131,41 @@ private Q_SLOTS:
         QFETCH(QString, folder);
         QFETCH(QString, name);
         QFETCH(QString, path);
-        QCOMPARE(QDir::fromNativeSeparators(nombreBaseNueva(folder, name)), path);
+        QCOMPARE(QDir::fromNativeSeparators(newDatabaseName(folder, name)), path);
     }
 
     void theTemplateIsCopiedByteForByteAndNothingIsReplaced() {
-        const QString modelo = m_dir.filePath(QStringLiteral("Modelo.mod"));
+        const QString templateFile = m_dir.filePath(QStringLiteral("Modelo.mod"));
         QByteArray bytes(70000, '\0');
         for (int i = 0; i < bytes.size(); ++i)
             bytes[i] = char(i * 7);
-        escribir(modelo, bytes);
-        QFile(modelo).setPermissions(QFile::ReadOwner); // installed read-only
+        writeFile(templateFile, bytes);
+        QFile(templateFile).setPermissions(QFile::ReadOwner); // installed read-only
 
-        const QString nueva = m_dir.filePath(QStringLiteral("nueva.mdb"));
-        QCOMPARE(copiarModelo(modelo, nueva), ResultadoCopia::Copiada);
-        QCOMPARE(leer(nueva), bytes);
-        QVERIFY(QFile(nueva).permissions() & QFile::WriteOwner);
+        const QString fresh = m_dir.filePath(QStringLiteral("nueva.mdb"));
+        QCOMPARE(copyTemplate(templateFile, fresh), CopyResult::Copied);
+        QCOMPARE(readFile(fresh), bytes);
+        QVERIFY(QFile(fresh).permissions() & QFile::WriteOwner);
 
-        const QString existente = m_dir.filePath(QStringLiteral("existente.mdb"));
-        escribir(existente, "recorded data");
-        QCOMPARE(copiarModelo(modelo, existente), ResultadoCopia::Fallo);
-        QCOMPARE(leer(existente), QByteArray("recorded data"));
+        const QString existing = m_dir.filePath(QStringLiteral("existente.mdb"));
+        writeFile(existing, "recorded data");
+        QCOMPARE(copyTemplate(templateFile, existing), CopyResult::Failed);
+        QCOMPARE(readFile(existing), QByteArray("recorded data"));
 
-        QCOMPARE(copiarModelo(m_dir.filePath(QStringLiteral("falta.mod")),
+        QCOMPARE(copyTemplate(m_dir.filePath(QStringLiteral("falta.mod")),
                               m_dir.filePath(QStringLiteral("otra.mdb"))),
-                 ResultadoCopia::ModeloFalta);
+                 CopyResult::TemplateMissing);
         QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("otra.mdb"))));
-        QCOMPARE(copiarModelo(modelo, m_dir.filePath(QStringLiteral("no/such/x.mdb"))),
-                 ResultadoCopia::Fallo);
+        QCOMPARE(copyTemplate(templateFile, m_dir.filePath(QStringLiteral("no/such/x.mdb"))),
+                 CopyResult::Failed);
     }
 
     void theTemplateOfTheProgramFolderComesFirst() {
         QTemporaryDir program;
-        escribir(QDir(program.path()).filePath(QStringLiteral("Modelo.mod")), "x");
-        QCOMPARE(rutaModelo(program.path()), QDir(program.path()).filePath("Modelo.mod"));
-        QCOMPARE(rutaBasesLst(program.path()), QDir(program.path()).filePath("Bases.lst"));
-        QCOMPARE(rutaCarpetaDatos(program.path()), QDir(program.path()).filePath("MVdatos"));
+        writeFile(QDir(program.path()).filePath(QStringLiteral("Modelo.mod")), "x");
+        QCOMPARE(templatePath(program.path()), QDir(program.path()).filePath("Modelo.mod"));
+        QCOMPARE(basesListPath(program.path()), QDir(program.path()).filePath("Bases.lst"));
+        QCOMPARE(dataFolderPath(program.path()), QDir(program.path()).filePath("MVdatos"));
     }
 };
 

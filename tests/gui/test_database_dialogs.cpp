@@ -34,9 +34,9 @@ struct ProgramFolder {
     ProgramFolder() {
         QDir(home.path()).mkpath(QStringLiteral("MVdatos/sub"));
         QFile::copy(binPath(QStringLiteral("Modelo.mod")), path(QStringLiteral("Modelo.mod")));
-        escribir(dataFile(QStringLiteral("horno.mdb")), "recorded data");
-        escribir(dataFile(QStringLiteral("SECADO.MDB")), "more data");
-        escribir(dataFile(QStringLiteral("notas.txt")), "not a database");
+        writeFile(dataFile(QStringLiteral("horno.mdb")), "recorded data");
+        writeFile(dataFile(QStringLiteral("SECADO.MDB")), "more data");
+        writeFile(dataFile(QStringLiteral("notas.txt")), "not a database");
     }
     QString path(const QString& name) const { return QDir(home.path()).filePath(name); }
     QString dataFile(const QString& name = {}) const {
@@ -73,7 +73,7 @@ private Q_SLOTS:
         };
         chooser.show();
         QCOMPARE(chooser.windowTitle(), QStringLiteral("Elección de la base de datos"));
-        QCOMPARE(chooser.items(), QStringList{MasArchivos});
+        QCOMPARE(chooser.items(), QStringList{MoreFilesEntry});
         QCOMPARE(chooser.ListBox1->currentRow(), 0);
         QVERIFY(chooser.RadioExistente->isChecked());
         chooser.BotonAceptar->click();
@@ -81,13 +81,13 @@ private Q_SLOTS:
         QCOMPARE(asked, QList<bool>{false});
         QCOMPARE(chooser.RutaBase, p.dataFile(QStringLiteral("horno.mdb")));
         QCOMPARE(
-            leer(p.listFile()),
+            readFile(p.listFile()),
             ("<Mas archivos>\r\n" + p.dataFile(QStringLiteral("horno.mdb")) + "\r\n").toUtf8());
     }
 
     void theNewDatabaseChoiceLocksTheListOnTheBrowseItem() {
         ProgramFolder p;
-        escribir(p.listFile(), "<Mas archivos>\r\n/a/MVdatos/uno.mdb\r\n/a/MVdatos/dos.mdb\r\n");
+        writeFile(p.listFile(), "<Mas archivos>\r\n/a/MVdatos/uno.mdb\r\n/a/MVdatos/dos.mdb\r\n");
         TFormaEleccionBase chooser(p.home.path(), QString());
         QList<bool> asked;
         chooser.ChooseFile = [&](bool newDatabase) {
@@ -106,7 +106,7 @@ private Q_SLOTS:
         chooser.BotonAceptar->click();
         QCOMPARE(asked, QList<bool>{true});
         QCOMPARE(chooser.RutaBase, p.dataFile(QStringLiteral("nueva.mdb")));
-        QCOMPARE(leerBasesLst(p.listFile()).last(), p.dataFile(QStringLiteral("nueva.mdb")));
+        QCOMPARE(readBasesList(p.listFile()).last(), p.dataFile(QStringLiteral("nueva.mdb")));
     }
 
     void aRecentDatabaseIsTakenAsItIs_data() {
@@ -119,7 +119,7 @@ private Q_SLOTS:
         ProgramFolder p;
         const QByteArray file =
             "<Mas archivos>\r\n/a/MVdatos/uno.mdb\r\n/ya/no/MVdatos/existe.mdb\r\n";
-        escribir(p.listFile(), file);
+        writeFile(p.listFile(), file);
         TFormaEleccionBase chooser(p.home.path(), QStringLiteral("/antes.mdb"));
         bool browsed = false;
         chooser.ChooseFile = [&](bool) {
@@ -140,7 +140,7 @@ private Q_SLOTS:
         QCOMPARE(chooser.result(), int(QDialog::Accepted));
         QVERIFY(!browsed);
         QCOMPARE(chooser.RutaBase, QStringLiteral("/ya/no/MVdatos/existe.mdb"));
-        QCOMPARE(leer(p.listFile()), file);
+        QCOMPARE(readFile(p.listFile()), file);
     }
 
     void whatTheBrowsedPathDoesToTheList_data() {
@@ -155,22 +155,22 @@ private Q_SLOTS:
         QFETCH(QString, chosen);
         QFETCH(bool, remembered);
         ProgramFolder p;
-        escribir(p.listFile(), "<Mas archivos>\r\n/a/MVdatos/uno.mdb\r\n");
+        writeFile(p.listFile(), "<Mas archivos>\r\n/a/MVdatos/uno.mdb\r\n");
         TFormaEleccionBase chooser(p.home.path(), QStringLiteral("/antes.mdb"));
         chooser.ChooseFile = [&](bool) { return chosen; };
         chooser.show();
         chooser.BotonAceptar->click();
         QCOMPARE(chooser.RutaBase, chosen);
-        QStringList expected{MasArchivos, "/a/MVdatos/uno.mdb"};
+        QStringList expected{MoreFilesEntry, "/a/MVdatos/uno.mdb"};
         if (remembered) expected << chosen;
-        QCOMPARE(leerBasesLst(p.listFile()), expected);
+        QCOMPARE(readBasesList(p.listFile()), expected);
         QCOMPARE(chooser.items(), expected);
     }
 
     void clearListAsksAndWritesOnlyOnAccept() {
         ProgramFolder p;
         const QByteArray file = "<Mas archivos>\r\n/a/MVdatos/uno.mdb\r\n";
-        escribir(p.listFile(), file);
+        writeFile(p.listFile(), file);
         {
             TFormaEleccionBase chooser(p.home.path(), QStringLiteral("/antes.mdb"));
             chooser.show();
@@ -185,13 +185,13 @@ private Q_SLOTS:
             QCOMPARE(chooser.items().size(), 2);
             p.boxes.setAnswer(QMessageBox::Yes);
             chooser.BotonLimpiar->click();
-            QCOMPARE(chooser.items(), QStringList{MasArchivos});
+            QCOMPARE(chooser.items(), QStringList{MoreFilesEntry});
             QCOMPARE(chooser.ListBox1->currentRow(), 0);
             QVERIFY(chooser.BotonLimpiar->toolTip().contains(QStringLiteral("NO BORRA LAS BASES")));
             chooser.BotonCancelar->click();
             QCOMPARE(chooser.result(), int(QDialog::Rejected));
             QCOMPARE(chooser.RutaBase, QStringLiteral("/antes.mdb"));
-            QCOMPARE(leer(p.listFile()), file); // cancelled: the file is as it was
+            QCOMPARE(readFile(p.listFile()), file); // cancelled: the file is as it was
         }
         TFormaEleccionBase chooser(p.home.path(), QString());
         chooser.ChooseFile = [](bool) { return QString(); };
@@ -199,7 +199,7 @@ private Q_SLOTS:
         p.boxes.setAnswer(QMessageBox::Yes);
         chooser.BotonLimpiar->click();
         chooser.BotonAceptar->click();
-        QCOMPARE(leer(p.listFile()), QByteArray("<Mas archivos>\r\n"));
+        QCOMPARE(readFile(p.listFile()), QByteArray("<Mas archivos>\r\n"));
     }
 
     void aListThatCannotBeWrittenIsReportedAndTheChoiceStands() {
@@ -304,7 +304,7 @@ private Q_SLOTS:
         d.BotonAceptar->click();
         QVERIFY(!d.isVisible());
         QCOMPARE(d.ArchivoElegido, p.dataFile(file));
-        QCOMPARE(leer(p.dataFile(file)), leer(p.path(QStringLiteral("Modelo.mod"))));
+        QCOMPARE(readFile(p.dataFile(file)), readFile(p.path(QStringLiteral("Modelo.mod"))));
         QVERIFY(p.boxes.isEmpty());
     }
 
@@ -324,7 +324,7 @@ private Q_SLOTS:
         d.BotonAceptar->click();
         QVERIFY(d.isVisible());
         QVERIFY(!d.PuedeCerrar);
-        QCOMPARE(leer(p.dataFile(QStringLiteral("horno.mdb"))), QByteArray("recorded data"));
+        QCOMPARE(readFile(p.dataFile(QStringLiteral("horno.mdb"))), QByteArray("recorded data"));
         QVERIFY(!p.boxes.isEmpty());
         QCOMPARE(p.boxes[0].title, QStringLiteral("ATENCION!!"));
         QCOMPARE(p.boxes[0].icon, QMessageBox::Question);

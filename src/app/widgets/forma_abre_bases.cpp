@@ -24,7 +24,7 @@ namespace {} // namespace
 
 TFormaAbreBases::TFormaAbreBases(const QString& programDir, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      TemplatePath(rutaModelo(programDir)), m_programDir(programDir) {
+      TemplatePath(templatePath(programDir)), m_programDir(programDir) {
     setObjectName(QStringLiteral("FormaAbreBases"));
     build();
 }
@@ -154,7 +154,7 @@ void TFormaAbreBases::FormActivate() {
         setWindowTitle(QStringLiteral("Abrir base de daros existente"));
         GroupBox2->setVisible(false);
     }
-    const QString dataFolder = rutaCarpetaDatos(m_programDir);
+    const QString dataFolder = dataFolderPath(m_programDir);
     selectFolder(QFileInfo(dataFolder).isDir() ? dataFolder : m_programDir);
     Edit1->setText(QDir::toNativeSeparators(selectedFolder()));
 }
@@ -213,7 +213,7 @@ void TFormaAbreBases::AbrirBase() {
         return;
     }
 
-    ArchivoElegido = nombreBaseNueva(selectedFolder(), NombreBase->text());
+    ArchivoElegido = newDatabaseName(selectedFolder(), NombreBase->text());
     const QString shown = QDir::toNativeSeparators(ArchivoElegido);
     if (QFileInfo::exists(ArchivoElegido)) {
         const auto answer = showMessage(this, QMessageBox::Question, AttentionTitle,
@@ -232,16 +232,16 @@ void TFormaAbreBases::AbrirBase() {
         return;
     }
 
-    switch (copiarModelo(TemplatePath, ArchivoElegido)) {
-    case ResultadoCopia::Copiada:
+    switch (copyTemplate(TemplatePath, ArchivoElegido)) {
+    case CopyResult::Copied:
         break;
-    case ResultadoCopia::ModeloFalta:
+    case CopyResult::TemplateMissing:
         showMessage(this, QMessageBox::Critical, ErrorTitle,
                     QStringLiteral("No se encuentra la base modelo. No se puede crear la base "
                                    "nueva.-"));
         ArchivoElegido.clear();
         break;
-    case ResultadoCopia::Fallo:
+    case CopyResult::Failed:
         showMessage(this, QMessageBox::Critical, ErrorTitle,
                     QStringLiteral("No se pudo crear la base de datos: ") + shown);
         ArchivoElegido.clear();

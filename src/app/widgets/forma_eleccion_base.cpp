@@ -120,7 +120,7 @@ void TFormaEleccionBase::showEvent(QShowEvent* event) {
 void TFormaEleccionBase::FormActivate() {
     if (m_activated) return;
     m_activated = true;
-    loadList(leerBasesLst(rutaBasesLst(m_programDir)));
+    loadList(readBasesList(basesListPath(m_programDir)));
 }
 
 void TFormaEleccionBase::NewRadioClick() {
@@ -138,7 +138,7 @@ void TFormaEleccionBase::ClearButtonClick() {
         showMessage(this, QMessageBox::Question, AttentionTitle,
                     QStringLiteral("¿Está seguro de limpiar la lista de últimos programas?"),
                     QMessageBox::Yes | QMessageBox::No);
-    if (answer == QMessageBox::Yes) loadList({MasArchivos});
+    if (answer == QMessageBox::Yes) loadList({MoreFilesEntry});
 }
 
 QString TFormaEleccionBase::chooseWithDialog(bool newDatabase) {
@@ -156,10 +156,10 @@ void TFormaEleccionBase::BotonAceptarClick() {
         RutaBase = ListBox1->item(row)->text();
     } else {
         RutaBase = ChooseFile ? ChooseFile(RadioNueva->isChecked()) : QString();
-        if (agregarBase(list, RutaBase)) ListBox1->addItem(RutaBase);
+        if (addRecent(list, RutaBase)) ListBox1->addItem(RutaBase);
     }
-    const QString file = rutaBasesLst(m_programDir);
-    if (!escribirBasesLst(file, list)) {
+    const QString file = basesListPath(m_programDir);
+    if (!writeBasesList(file, list)) {
         showMessage(this, QMessageBox::Warning, AttentionTitle,
                     QStringLiteral("No se pudo guardar la lista de bases: ") +
                         QDir::toNativeSeparators(file));
