@@ -96,7 +96,7 @@ QSqlQuery& TRecorder::instrumentStatement(int n) {
     const QString sql = QStringLiteral("INSERT INTO %1 (Fecha, Hora, Valor_medido, Partida, "
                                        "Set_point, Potencia, Alarma_1, Alarma_2, Alarma_3, "
                                        "Alarma_4) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                            .arg(TDatabase::tablaInstrumento(n));
+                            .arg(TDatabase::instrumentTable(n));
     return m_insertInstrument.emplace(n, m_db.prepare(sql)).first->second;
 }
 
@@ -104,8 +104,8 @@ QSqlQuery& TRecorder::combinedStatement(int count) {
     if (m_insertCombined && m_combinedCount == count) return *m_insertCombined;
     QStringList columns{QStringLiteral("Fecha"), QStringLiteral("Hora")};
     for (int i = 1; i <= count; ++i) {
-        for (const QString& column : TDatabase::columnasCombinada(i))
-            columns << TDatabase::identificador(column);
+        for (const QString& column : TDatabase::combinedColumns(i))
+            columns << TDatabase::quotedIdentifier(column);
     }
     QStringList marks;
     marks.fill(QStringLiteral("?"), columns.size());
@@ -123,7 +123,7 @@ void TRecorder::insertInstrumentRow(int n) {
     const QString& batch = m.Paneles[n].NombrePartida;
     QSqlQuery& query = instrumentStatement(n);
     TDatabase::run(query,
-                   {textValue(TDatabase::fechaAIso(m.FechaRegistro)), textValue(m.HoraRegistro),
+                   {textValue(TDatabase::dateToIso(m.FechaRegistro)), textValue(m.HoraRegistro),
                     textValue(m.ValorVM), batch.isEmpty() ? QVariant() : QVariant(batch),
                     textValue(m.ValorSP), textValue(m.ValorPot), textValue(m.ValorAL1),
                     textValue(m.ValorAL2), textValue(m.ValorAL3), textValue(m.ValorAL4)});
@@ -134,7 +134,7 @@ void TRecorder::insertCombinedRow() {
     InstrumentModel& m = m_model;
     const int count =
         std::min<int>({m.CantidadAparatos.load() - 1, MaxInstruments, int(m.UltimoVM.size()) - 1});
-    QVariantList values{textValue(TDatabase::fechaAIso(m.FechaAnterior)),
+    QVariantList values{textValue(TDatabase::dateToIso(m.FechaAnterior)),
                         textValue(m.HoraAnterior)};
     for (int i = 1; i <= count; ++i) {
         values << textValue(m.UltimoVM[i]) << textValue(m.UltimoSP[i]) << textValue(m.UltimoPot[i])

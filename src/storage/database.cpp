@@ -25,8 +25,8 @@ QString newConnectionName() {
     return QStringLiteral("movira-db-%1").arg(++counter);
 }
 
-const QString FormatoIso = QStringLiteral("yyyy-MM-dd");
-const QString FormatoVisible = QStringLiteral("dd/MM/yyyy");
+const QString IsoFormat = QStringLiteral("yyyy-MM-dd");
+const QString VisibleFormat = QStringLiteral("dd/MM/yyyy");
 
 } // namespace
 
@@ -121,8 +121,8 @@ QSqlQuery TDatabase::exec(const QString& sql, const QVariantList& values) const 
     return query;
 }
 
-void TDatabase::borrarInstrumento(int m) {
-    QSqlQuery query = exec(QStringLiteral("DELETE FROM ") + tablaInstrumento(m));
+void TDatabase::deleteInstrumentRows(int m) {
+    QSqlQuery query = exec(QStringLiteral("DELETE FROM ") + instrumentTable(m));
     query.finish();
 }
 
@@ -136,31 +136,31 @@ void TDatabase::removeCloseListener(int key) {
     m_closeListeners.erase(key);
 }
 
-QString TDatabase::identificador(const QString& name) {
+QString TDatabase::quotedIdentifier(const QString& name) {
     return SqliteDialect::quoteIdentifier(name);
 }
 
-QString TDatabase::tablaInstrumento(int n) {
+QString TDatabase::instrumentTable(int n) {
     return QStringLiteral("Instrumento%1").arg(n);
 }
 
-QStringList TDatabase::columnasCombinada(int n) {
+QStringList TDatabase::combinedColumns(int n) {
     QStringList columns;
     for (const char* prefix : {"V_medido", "SP", "Pot", "AL1", "AL2", "AL3", "AL4"})
         columns << QStringLiteral("%1(Ins%2)").arg(QLatin1String(prefix)).arg(n);
     return columns;
 }
 
-QString TDatabase::fechaAIso(const QString& fecha) {
-    const QDate date = QDate::fromString(fecha, FormatoVisible);
-    return date.isValid() ? date.toString(FormatoIso) : fecha;
+QString TDatabase::dateToIso(const QString& shown) {
+    const QDate date = QDate::fromString(shown, VisibleFormat);
+    return date.isValid() ? date.toString(IsoFormat) : shown;
 }
 
-QString TDatabase::fechaDesdeIso(const QString& iso) {
-    const QDate date = QDate::fromString(iso, FormatoIso);
-    return date.isValid() ? date.toString(FormatoVisible) : iso;
+QString TDatabase::dateFromIso(const QString& iso) {
+    const QDate date = QDate::fromString(iso, IsoFormat);
+    return date.isValid() ? date.toString(VisibleFormat) : iso;
 }
 
-QString TDatabase::fechaVisibleSql(const QString& column) {
+QString TDatabase::visibleDateSql(const QString& column) {
     return SqliteDialect::visibleDateSql(column);
 }

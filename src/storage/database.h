@@ -9,7 +9,7 @@
 //
 // Dates: the tables store "Fecha" as an ISO date (yyyy-mm-dd) so that ordering
 // by Fecha, Hora is chronological; the program shows and stamps dd/mm/yyyy.
-// fechaAIso / fechaDesdeIso convert at this boundary.
+// dateToIso / dateFromIso convert at this boundary.
 //
 // What is SQLite's own (open settings, quoting, the date expression) lives in
 // SqliteDialect; the static helpers below hand over to it.
@@ -60,7 +60,7 @@ public:
     QSqlQuery exec(const QString& sql, const QVariantList& values = {}) const;
 
     // Deletes every row of instrument M's table.
-    void borrarInstrumento(int m);
+    void deleteInstrumentRows(int m);
 
     // Called right before the connection closes, so that holders of
     // prepared statements can let them go. Returns a key for removal.
@@ -68,21 +68,21 @@ public:
     void removeCloseListener(int key);
 
     // A column or table name quoted for SQL ("V_medido(Ins3)" needs it).
-    static QString identificador(const QString& name);
+    static QString quotedIdentifier(const QString& name);
     // "Instrumento" + N, the table of instrument N.
-    static QString tablaInstrumento(int n);
+    static QString instrumentTable(int n);
     // The seven value columns of instrument N in COMBINADA, in table order:
     // V_medido(InsN), SP(InsN), Pot(InsN), AL1(InsN) .. AL4(InsN).
-    static QStringList columnasCombinada(int n);
+    static QStringList combinedColumns(int n);
 
     // "05/01/2024" -> "2024-01-05". A text that is not a valid dd/mm/yyyy
     // date is returned unchanged, so that nothing handed in is lost.
-    static QString fechaAIso(const QString& fecha);
+    static QString dateToIso(const QString& shown);
     // "2024-01-05" -> "05/01/2024"; other texts unchanged.
-    static QString fechaDesdeIso(const QString& iso);
+    static QString dateFromIso(const QString& iso);
     // An SQL expression that shows an ISO date column as dd/mm/yyyy, for
-    // SELECT lists of the table windows: fechaVisibleSql("Fecha").
-    static QString fechaVisibleSql(const QString& column);
+    // SELECT lists of the table windows: visibleDateSql("Fecha").
+    static QString visibleDateSql(const QString& column);
 
 private:
     void openChecked(const QString& path);

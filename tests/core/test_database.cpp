@@ -107,7 +107,7 @@ QStringList expectedReadings(int rows) {
     return expected;
 }
 
-QStringList columnas(TDatabase& db, const QString& table) {
+QStringList columnNames(TDatabase& db, const QString& table) {
     QStringList names;
     QSqlQuery q = db.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table));
     while (q.next())
@@ -145,16 +145,16 @@ private Q_SLOTS:
         TDatabase db;
         db.open(m_path);
         for (int n = 1; n <= 20; ++n) {
-            const QStringList cols = columnas(db, QStringLiteral("INSTRUMENTO%1").arg(n));
+            const QStringList cols = columnNames(db, QStringLiteral("INSTRUMENTO%1").arg(n));
             QCOMPARE(cols,
                      QStringList({"Id", "Fecha", "Hora", "Valor_medido", "Set_point", "Potencia",
                                   "Alarma_1", "Alarma_2", "Alarma_3", "Alarma_4", "Partida"}));
         }
-        const QStringList comb = columnas(db, QStringLiteral("COMBINADA"));
+        const QStringList comb = columnNames(db, QStringLiteral("COMBINADA"));
         QCOMPARE(comb.size(), 3 + 20 * 7);
         QCOMPARE(comb.mid(0, 3), QStringList({"Id", "Fecha", "Hora"}));
-        QCOMPARE(comb.mid(3, 7), TDatabase::columnasCombinada(1));
-        QCOMPARE(comb.mid(3 + 19 * 7, 7), TDatabase::columnasCombinada(20));
+        QCOMPARE(comb.mid(3, 7), TDatabase::combinedColumns(1));
+        QCOMPARE(comb.mid(3 + 19 * 7, 7), TDatabase::combinedColumns(20));
         QCOMPARE(comb.at(3 + 2 * 7), QStringLiteral("V_medido(Ins3)"));
     }
 
@@ -343,7 +343,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         TDatabase db;
         db.open(m_path);
-        const QString column = TDatabase::identificador(name);
+        const QString column = TDatabase::quotedIdentifier(name);
         db.exec(QStringLiteral("CREATE TEMP TABLE Nombres (%1 TEXT)").arg(column));
         db.exec(QStringLiteral("INSERT INTO Nombres (%1) VALUES (?)").arg(column), {"x"});
         QSqlQuery q = db.exec(QStringLiteral("SELECT p.name, (SELECT %1 FROM Nombres) "
@@ -365,14 +365,14 @@ private Q_SLOTS:
         }
     }
 
-    void borrarInstrumentoEmptiesOnlyThatTable() {
+    void deleteInstrumentRowsEmptiesOnlyThatTable() {
         TDatabase db;
         db.open(m_path);
         for (int n : {1, 2, 2})
             db.exec(QStringLiteral("INSERT INTO %1 (Hora) VALUES (?)")
-                        .arg(TDatabase::tablaInstrumento(n)),
+                        .arg(TDatabase::instrumentTable(n)),
                     {"10:00:00"});
-        db.borrarInstrumento(2);
+        db.deleteInstrumentRows(2);
         QSqlQuery q = db.exec(QStringLiteral(
             "SELECT (SELECT count(*) FROM Instrumento1), (SELECT count(*) FROM Instrumento2)"));
         QVERIFY(q.next());
@@ -413,14 +413,14 @@ private Q_SLOTS:
     void datesCrossTheBoundary() {
         QFETCH(QString, shown);
         QFETCH(QString, stored);
-        QCOMPARE(TDatabase::fechaAIso(shown), stored);
-        QCOMPARE(TDatabase::fechaDesdeIso(stored), shown);
+        QCOMPARE(TDatabase::dateToIso(shown), stored);
+        QCOMPARE(TDatabase::dateFromIso(stored), shown);
 
         TDatabase db;
         db.open(m_path);
         db.exec(QStringLiteral("INSERT INTO Instrumento1 (Fecha) VALUES (?)"), {stored});
         QSqlQuery q = db.exec(QStringLiteral("SELECT %1 FROM Instrumento1")
-                                  .arg(TDatabase::fechaVisibleSql(QStringLiteral("Fecha"))));
+                                  .arg(TDatabase::visibleDateSql(QStringLiteral("Fecha"))));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), shown);
     }
@@ -431,12 +431,12 @@ private Q_SLOTS:
         const QStringList shown{"02/01/2024", "31/12/2023", "01/02/2023", "15/01/2024"};
         for (const QString& d : shown)
             db.exec(QStringLiteral("INSERT INTO Instrumento1 (Fecha, Hora) VALUES (?, ?)"),
-                    {TDatabase::fechaAIso(d), "00:00:00"});
+                    {TDatabase::dateToIso(d), "00:00:00"});
         QSqlQuery q =
             db.exec(QStringLiteral("SELECT Fecha FROM Instrumento1 ORDER BY Fecha, Hora"));
         QStringList order;
         while (q.next())
-            order << TDatabase::fechaDesdeIso(q.value(0).toString());
+            order << TDatabase::dateFromIso(q.value(0).toString());
         QCOMPARE(order, QStringList({"01/02/2023", "31/12/2023", "02/01/2024", "15/01/2024"}));
     }
 };

@@ -15,10 +15,10 @@
 
 namespace {
 
-struct Fila {
-    QString Fecha, Hora;
-    QStringList valores;
-    QVariant Partida;
+struct Row {
+    QString date, time;
+    QStringList values;
+    QVariant batch;
 };
 
 } // namespace
@@ -32,18 +32,18 @@ class TestRecorder : public QObject {
     std::unique_ptr<TRecorder> m_rec;
     std::unique_ptr<TMoviraComm> m_link;
     std::unique_ptr<AcquisitionSession> m_session;
-    QTime m_reloj;
-    QString m_fecha;
-    int m_lectura = 0;
+    QTime m_clock;
+    QString m_date;
+    int m_reading = 0;
 
     InstrumentModel& m() { return *m_model; }
 
     // Three recording, enabled instruments; acquisition stopped.
-    void preparar(bool sincronizado, int tiempoSinc = 3) {
+    void prepare(bool synchronised, int syncSeconds = 3) {
         m().CantidadAparatos = 4;
         m().ActualizarMemoria();
-        m().Config.Sincronismo = sincronizado;
-        m().Config.TiempoSinc = tiempoSinc;
+        m().Config.Sincronismo = synchronised;
+        m().Config.TiempoSinc = syncSeconds;
         for (int n = 1; n <= 3; ++n) {
             m().ArrayConfig[n].Habilitado = true;
             m().ArrayConfig[n].SalvarTabla = true;
@@ -53,25 +53,25 @@ class TestRecorder : public QObject {
 
     // A start's reset of the run state, after a schedule tick while stopped;
     // the line itself is not needed here.
-    void comenzar() {
+    void start() {
         m_session->tick(); // stopped: Grabar := SalvarTabla
         m_session->prepareRun();
         m().Adquiriendo = true;
     }
 
-    void terminar() { m().Adquiriendo = false; }
+    void stop() { m().Adquiriendo = false; }
 
     // One poll of instrument N as the cycle runs it: the worker stamps the
     // time, the poll sets the readings and, when due, records.
-    void consultar(int n) {
+    void poll(int n) {
         if (!m().Paneles[n].Habilitado || m().Paneles[n].EnFalla) return;
-        m_reloj = m_reloj.addSecs(1);
-        if (m_reloj == QTime(0, 0)) m_fecha = QStringLiteral("01/01/2024");
-        m().FechaActual = m_fecha;
-        m().HoraActual = m_reloj.toString(TimeFormat);
-        ++m_lectura;
-        m().ValorVM = QStringLiteral("%1.%2").arg(m_lectura).arg(n);
-        m().ValorSP = QStringLiteral("SP%1").arg(m_lectura);
+        m_clock = m_clock.addSecs(1);
+        if (m_clock == QTime(0, 0)) m_date = QStringLiteral("01/01/2024");
+        m().FechaActual = m_date;
+        m().HoraActual = m_clock.toString(TimeFormat);
+        ++m_reading;
+        m().ValorVM = QStringLiteral("%1.%2").arg(m_reading).arg(n);
+        m().ValorSP = QStringLiteral("SP%1").arg(m_reading);
         m().ValorPot = QString::number(n * 10);
         m().ValorAL1 = QString::number(n);
         m().ValorAL2 = QStringLiteral("100");
@@ -80,35 +80,35 @@ class TestRecorder : public QObject {
         m_session->recordIfDue(n);
     }
 
-    void barrido() {
+    void scan() {
         for (int n = 1; n <= 3; ++n)
-            consultar(n);
+            poll(n);
     }
 
     // The timer's second: the schedule, then (in these tests) one scan.
-    void segundo() {
+    void timerSecond() {
         m_rec->recordingSchedule();
-        barrido();
+        scan();
     }
 
     // Ticks until a synchronised step begins, then scans it.
-    void siguientePaso() {
+    void nextStep() {
         for (int i = 0; i < 100 && !m().InicioRonda; ++i)
             m_rec->recordingSchedule();
         QVERIFY(m().InicioRonda);
-        barrido();
+        scan();
     }
 
-    QList<Fila> filas(int n) {
-        QList<Fila> result;
+    QList<Row> instrumentRows(int n) {
+        QList<Row> result;
         QSqlQuery q = m_db->exec(QStringLiteral("SELECT Fecha, Hora, Valor_medido, Set_point, "
                                                 "Potencia, Alarma_1, Alarma_2, Alarma_3, Alarma_4, "
                                                 "Partida FROM Instrumento%1 ORDER BY Id")
                                      .arg(n));
         while (q.next()) {
-            Fila f{q.value(0).toString(), q.value(1).toString(), {}, q.value(9)};
+            Row f{q.value(0).toString(), q.value(1).toString(), {}, q.value(9)};
             for (int c = 2; c <= 8; ++c)
-                f.valores << q.value(c).toString();
+                f.values << q.value(c).toString();
             result << f;
         }
         return result;
@@ -116,20 +116,20 @@ class TestRecorder : public QObject {
 
     // Combined rows: date, time, and the 21 value cells of instruments 1..3
     // (NULL shown as "<null>").
-    QList<Fila> combinadas() {
-        QList<Fila> result;
+    QList<Row> combinedRows() {
+        QList<Row> result;
         QSqlQuery q = m_db->exec(QStringLiteral("SELECT * FROM Combinada ORDER BY Id"));
         while (q.next()) {
-            Fila f{q.value(1).toString(), q.value(2).toString(), {}, {}};
+            Row f{q.value(1).toString(), q.value(2).toString(), {}, {}};
             for (int c = 3; c < 3 + 3 * 7; ++c)
-                f.valores << (q.value(c).isNull() ? QStringLiteral("<null>")
-                                                  : q.value(c).toString());
+                f.values << (q.value(c).isNull() ? QStringLiteral("<null>")
+                                                 : q.value(c).toString());
             result << f;
         }
         return result;
     }
 
-    int cuenta(const QString& table) {
+    int rowCount(const QString& table) {
         QSqlQuery q = m_db->exec(QStringLiteral("SELECT count(*) FROM %1").arg(table));
         return q.next() ? q.value(0).toInt() : -1;
     }
@@ -148,9 +148,9 @@ private Q_SLOTS:
         m_link = std::make_unique<TMoviraComm>();
         m_session = std::make_unique<AcquisitionSession>(*m_model, *m_link);
         m_session->setRecorder(m_rec.get());
-        m_reloj = QTime(10, 0, 0);
-        m_fecha = QStringLiteral("31/12/2023");
-        m_lectura = 0;
+        m_clock = QTime(10, 0, 0);
+        m_date = QStringLiteral("31/12/2023");
+        m_reading = 0;
     }
     void cleanup() {
         m_session.reset();
@@ -161,38 +161,38 @@ private Q_SLOTS:
     }
 
     void synchronisedStepsShareOneStampAndFeedTheCombinedRowOfTheStepBefore() {
-        preparar(true);
-        comenzar();
-        barrido(); // step 1
+        prepare(true);
+        start();
+        scan(); // step 1
         for (int n = 1; n <= 3; ++n)
-            QCOMPARE(cuenta(TDatabase::tablaInstrumento(n)), 1);
-        QCOMPARE(cuenta(QStringLiteral("Combinada")), 0);
+            QCOMPARE(rowCount(TDatabase::instrumentTable(n)), 1);
+        QCOMPARE(rowCount(QStringLiteral("Combinada")), 0);
 
-        for (int paso = 2; paso <= 4; ++paso) {
-            siguientePaso();
-            QCOMPARE(cuenta(QStringLiteral("Combinada")), paso - 1);
+        for (int step = 2; step <= 4; ++step) {
+            nextStep();
+            QCOMPARE(rowCount(QStringLiteral("Combinada")), step - 1);
         }
         // Every step: one row per instrument, all with the stamp of the step's first poll.
-        QList<QList<Fila>> porInstrumento{filas(1), filas(2), filas(3)};
-        const QList<Fila> comb = combinadas();
-        for (int paso = 0; paso < 4; ++paso) {
-            const Fila& primera = porInstrumento[0][paso];
+        QList<QList<Row>> byInstrument{instrumentRows(1), instrumentRows(2), instrumentRows(3)};
+        const QList<Row> comb = combinedRows();
+        for (int step = 0; step < 4; ++step) {
+            const Row& first = byInstrument[0][step];
             for (int n = 1; n < 3; ++n) {
-                QCOMPARE(porInstrumento[n][paso].Fecha, primera.Fecha);
-                QCOMPARE(porInstrumento[n][paso].Hora, primera.Hora);
+                QCOMPARE(byInstrument[n][step].date, first.date);
+                QCOMPARE(byInstrument[n][step].time, first.time);
             }
-            if (paso == 3) break; // the last step's combined row is written by the next step
+            if (step == 3) break; // the last step's combined row is written by the next step
             // The combined row of a step: its stamp and the instruments' stored values.
-            QCOMPARE(comb[paso].Fecha, primera.Fecha);
-            QCOMPARE(comb[paso].Hora, primera.Hora);
-            QStringList esperado;
+            QCOMPARE(comb[step].date, first.date);
+            QCOMPARE(comb[step].time, first.time);
+            QStringList expected;
             for (int n = 0; n < 3; ++n)
-                esperado << porInstrumento[n][paso].valores;
-            QCOMPARE(comb[paso].valores, esperado);
+                expected << byInstrument[n][step].values;
+            QCOMPARE(comb[step].values, expected);
         }
         // Steps carry distinct stamps, stored as ISO dates.
-        QCOMPARE(porInstrumento[0][0].Fecha, QStringLiteral("2023-12-31"));
-        QVERIFY(porInstrumento[0][1].Hora != porInstrumento[0][0].Hora);
+        QCOMPARE(byInstrument[0][0].date, QStringLiteral("2023-12-31"));
+        QVERIFY(byInstrument[0][1].time != byInstrument[0][0].time);
         // Instruments beyond the configured ones stay untouched.
         QSqlQuery q = m_db->exec(QStringLiteral("SELECT \"V_medido(Ins4)\" FROM Combinada"));
         QVERIFY(q.next());
@@ -200,33 +200,33 @@ private Q_SLOTS:
     }
 
     void aDisabledInstrumentLeavesEmptyCellsInItsStep() {
-        preparar(true);
-        comenzar();
-        barrido();
+        prepare(true);
+        start();
+        scan();
         m().Paneles[2].Habilitado = false; // the worker skips it, the schedule leaves it out
-        siguientePaso();
+        nextStep();
         m().Paneles[2].Habilitado = true;
-        siguientePaso();
-        const QList<Fila> comb = combinadas();
+        nextStep();
+        const QList<Row> comb = combinedRows();
         QCOMPARE(comb.size(), 2);
-        QCOMPARE(comb[1].valores.mid(7, 7), QStringList(7, QString()));         // empty texts...
-        QVERIFY(!comb[1].valores.mid(7, 7).contains(QStringLiteral("<null>"))); // ...not NULL
-        QCOMPARE(comb[1].valores.mid(0, 7), filas(1)[1].valores);
-        QCOMPARE(comb[1].valores.mid(14, 7), filas(3)[1].valores);
-        QCOMPARE(filas(2).size(), 2);
+        QCOMPARE(comb[1].values.mid(7, 7), QStringList(7, QString()));         // empty texts...
+        QVERIFY(!comb[1].values.mid(7, 7).contains(QStringLiteral("<null>"))); // ...not NULL
+        QCOMPARE(comb[1].values.mid(0, 7), instrumentRows(1)[1].values);
+        QCOMPARE(comb[1].values.mid(14, 7), instrumentRows(3)[1].values);
+        QCOMPARE(instrumentRows(2).size(), 2);
     }
 
     void aNewStepWaitsForThePendingRecords() {
-        preparar(true, 2);
-        comenzar();
-        barrido();
+        prepare(true, 2);
+        start();
+        scan();
         m().Paneles[1].Grabar = true; // a record of this step not yet stored
         for (int i = 0; i < 5; ++i) {
             m_rec->recordingSchedule();
             QVERIFY(m().GrabacionPendiente);
             QVERIFY(!m().InicioRonda);
         }
-        consultar(1);
+        poll(1);
         m_rec->recordingSchedule(); // the first second with nothing pending begins the step
         QVERIFY(!m().GrabacionPendiente);
         QVERIFY(m().InicioRonda);
@@ -234,45 +234,45 @@ private Q_SLOTS:
         m().Paneles[2].EnFalla = true;
         m_rec->recordingSchedule();
         QVERIFY(m().GrabacionPendiente); // 1 and 3 are due
-        barrido();
+        scan();
         m_rec->recordingSchedule();
         QVERIFY(!m().GrabacionPendiente);
     }
 
     void unsynchronisedInstrumentsRecordOnTheirOwnIntervals() {
-        preparar(false);
-        const int barrido[] = {0, 2, 3, 5};
+        prepare(false);
+        const int intervals[] = {0, 2, 3, 5};
         for (int n = 1; n <= 3; ++n)
-            m().ArrayConfig[n].Barrido = barrido[n];
+            m().ArrayConfig[n].Barrido = intervals[n];
         m().ArrayConfig[3].SalvarTabla = false;
-        comenzar();
+        start();
         QVERIFY(!m().Paneles[3].Grabar);
         for (int s = 0; s < 30; ++s)
-            segundo();
+            timerSecond();
         for (int n = 1; n <= 2; ++n) {
-            const QList<Fila> rows = filas(n);
-            QVERIFY(rows.size() >= 30 / barrido[n]);
+            const QList<Row> rows = instrumentRows(n);
+            QVERIFY(rows.size() >= 30 / intervals[n]);
             // After the first (possibly shorter) interval, every interval is Barrido seconds
             // of the timer; each scan takes three seconds of the test's clock.
             for (int i = 2; i < rows.size(); ++i) {
-                const int d = QTime::fromString(rows[i - 1].Hora, TimeFormat)
-                                  .secsTo(QTime::fromString(rows[i].Hora, TimeFormat));
-                QCOMPARE(d, 3 * barrido[n]);
+                const int d = QTime::fromString(rows[i - 1].time, TimeFormat)
+                                  .secsTo(QTime::fromString(rows[i].time, TimeFormat));
+                QCOMPARE(d, 3 * intervals[n]);
             }
         }
         // Each row has the stamp of its own poll.
-        QVERIFY(filas(1)[0].Hora != filas(2)[0].Hora);
-        QCOMPARE(filas(3).size(), 0);
-        QCOMPARE(cuenta(QStringLiteral("Combinada")), 0);
+        QVERIFY(instrumentRows(1)[0].time != instrumentRows(2)[0].time);
+        QCOMPARE(instrumentRows(3).size(), 0);
+        QCOMPARE(rowCount(QStringLiteral("Combinada")), 0);
         // Its counter ran while recording was off: switched on, it records at its next poll.
         m().ArrayConfig[3].SalvarTabla = true;
-        segundo();
-        QCOMPARE(filas(3).size(), 1);
+        timerSecond();
+        QCOMPARE(instrumentRows(3).size(), 1);
     }
 
     void readingsAreStoredAsTheirTexts() {
-        preparar(false);
-        comenzar();
+        prepare(false);
+        start();
         m().FechaActual = QStringLiteral("05/01/2024");
         m().HoraActual = QStringLiteral("08:09:10");
         m().ValorVM = QStringLiteral("Err");
@@ -297,104 +297,104 @@ private Q_SLOTS:
     }
 
     void theBatchNameIsStoredOnlyWhenThereIsOne() {
-        preparar(false);
-        comenzar();
-        barrido();
+        prepare(false);
+        start();
+        scan();
         m().Paneles[1].NombrePartida = QStringLiteral("Lote 'A-7'");
         m().Paneles[1].Grabar = true;
         m().Paneles[2].Grabar = true;
-        barrido();
-        QVERIFY(filas(1)[0].Partida.isNull());
-        QCOMPARE(filas(1)[1].Partida.toString(), QStringLiteral("Lote 'A-7'"));
-        QVERIFY(filas(2)[1].Partida.isNull());
+        scan();
+        QVERIFY(instrumentRows(1)[0].batch.isNull());
+        QCOMPARE(instrumentRows(1)[1].batch.toString(), QStringLiteral("Lote 'A-7'"));
+        QVERIFY(instrumentRows(2)[1].batch.isNull());
     }
 
     void aStopLosesOnlyThePendingCombinedRow() {
-        preparar(true);
-        comenzar();
-        barrido();
-        siguientePaso();
-        QCOMPARE(cuenta(QStringLiteral("Combinada")), 1);
-        terminar();
+        prepare(true);
+        start();
+        scan();
+        nextStep();
+        QCOMPARE(rowCount(QStringLiteral("Combinada")), 1);
+        stop();
         m_rec->recordingSchedule();
         // Restart with instrument 3 not recording in the first step of the new run.
         m().ArrayConfig[3].SalvarTabla = false;
-        comenzar();
-        barrido();
-        QCOMPARE(cuenta(QStringLiteral("Combinada")), 1); // the old run's last step is gone
+        start();
+        scan();
+        QCOMPARE(rowCount(QStringLiteral("Combinada")), 1); // the old run's last step is gone
         m().ArrayConfig[3].SalvarTabla = true;
-        siguientePaso();
-        const QList<Fila> comb = combinadas();
+        nextStep();
+        const QList<Row> comb = combinedRows();
         QCOMPARE(comb.size(), 2);
         // The new run's first step: its own stamp, and no values of the old run.
-        QCOMPARE(comb[1].Hora, filas(1)[2].Hora);
-        QCOMPARE(comb[1].valores.mid(0, 7), filas(1)[2].valores);
-        QCOMPARE(comb[1].valores.mid(14, 7), QStringList(7, QString()));
+        QCOMPARE(comb[1].time, instrumentRows(1)[2].time);
+        QCOMPARE(comb[1].values.mid(0, 7), instrumentRows(1)[2].values);
+        QCOMPARE(comb[1].values.mid(14, 7), QStringList(7, QString()));
         for (int n = 1; n <= 3; ++n)
-            QCOMPARE(filas(n).size(), n == 3 ? 3 : 4);
+            QCOMPARE(instrumentRows(n).size(), n == 3 ? 3 : 4);
     }
 
     void aFailedInstrumentRowIsRetriedAndOthersGoOn() {
-        preparar(true);
-        comenzar();
-        barrido();
+        prepare(true);
+        start();
+        scan();
         m_db->exec(QStringLiteral("ALTER TABLE Instrumento2 RENAME TO Guardada2"));
         for (int i = 0; i < 100 && !m().InicioRonda; ++i)
             m_rec->recordingSchedule();
-        consultar(1);
-        QVERIFY_THROWS_EXCEPTION(TDatabaseError, consultar(2));
+        poll(1);
+        QVERIFY_THROWS_EXCEPTION(TDatabaseError, poll(2));
         QVERIFY2(m().Paneles[2].Grabar, "the record stays due");
-        consultar(3); // acquisition goes on with the next instrument
-        QCOMPARE(filas(1).size(), 2);
-        QCOMPARE(filas(3).size(), 2);
-        QCOMPARE(filas(3)[1].Hora, filas(1)[1].Hora);
+        poll(3); // acquisition goes on with the next instrument
+        QCOMPARE(instrumentRows(1).size(), 2);
+        QCOMPARE(instrumentRows(3).size(), 2);
+        QCOMPARE(instrumentRows(3)[1].time, instrumentRows(1)[1].time);
         // The table is back: the due record is stored with the step's stamp.
         m_db->exec(QStringLiteral("ALTER TABLE Guardada2 RENAME TO Instrumento2"));
-        consultar(2);
-        QCOMPARE(filas(2).size(), 2);
-        QCOMPARE(filas(2)[1].Hora, filas(1)[1].Hora);
-        QCOMPARE(cuenta(QStringLiteral("Combinada")), 1);
+        poll(2);
+        QCOMPARE(instrumentRows(2).size(), 2);
+        QCOMPARE(instrumentRows(2)[1].time, instrumentRows(1)[1].time);
+        QCOMPARE(rowCount(QStringLiteral("Combinada")), 1);
     }
 
     void aFailedCombinedRowKeepsTheInstrumentRowAndTheStep() {
-        preparar(true);
-        comenzar();
-        barrido();
+        prepare(true);
+        start();
+        scan();
         m_db->exec(QStringLiteral("ALTER TABLE Combinada RENAME TO Guardada"));
         for (int i = 0; i < 100 && !m().InicioRonda; ++i)
             m_rec->recordingSchedule();
-        QVERIFY_THROWS_EXCEPTION(TDatabaseError, consultar(1));
+        QVERIFY_THROWS_EXCEPTION(TDatabaseError, poll(1));
         QVERIFY2(!m().Paneles[1].Grabar, "a stored row is not stored twice");
-        consultar(2);
-        consultar(3);
+        poll(2);
+        poll(3);
         for (int n = 1; n <= 3; ++n) {
-            QCOMPARE(filas(n).size(), 2);
-            QCOMPARE(filas(n)[1].Hora, filas(1)[1].Hora);
+            QCOMPARE(instrumentRows(n).size(), 2);
+            QCOMPARE(instrumentRows(n)[1].time, instrumentRows(1)[1].time);
         }
         m_db->exec(QStringLiteral("ALTER TABLE Guardada RENAME TO Combinada"));
-        siguientePaso();
-        const QList<Fila> comb = combinadas();
+        nextStep();
+        const QList<Row> comb = combinedRows();
         QCOMPARE(comb.size(), 1);
-        QCOMPARE(comb[0].Hora, filas(1)[1].Hora);
+        QCOMPARE(comb[0].time, instrumentRows(1)[1].time);
     }
 
     void withoutADatabaseNothingIsStoredAndTheErrorIsThrown() {
-        preparar(false);
-        comenzar();
-        barrido();
+        prepare(false);
+        start();
+        scan();
         m_db->close();
         m().Paneles[1].Grabar = true;
-        QVERIFY_THROWS_EXCEPTION(TDatabaseError, consultar(1));
+        QVERIFY_THROWS_EXCEPTION(TDatabaseError, poll(1));
         QVERIFY(m().Paneles[1].Grabar);
     }
 
     void afterPostFeedsTheOpenCharts() {
-        preparar(true);
-        QObject grafComb, tablaComb;
-        QList<int> combinado, individual;
-        int refrescos = 0;
+        prepare(true);
+        QObject combinedChart, combinedTable;
+        QList<int> combined, individual;
+        int refreshes = 0;
         m_rec->AppendToCombinedChart = [&](int n, const StoredReading& r) {
-            combinado << n;
+            combined << n;
             QCOMPARE(r.VM, m().ValorVM);
             QCOMPARE(r.Date, QStringLiteral("31/12/2023")); // as the user sees it
         };
@@ -403,35 +403,35 @@ private Q_SLOTS:
             QCOMPARE(r.Time, m().HoraRegistro);
             QCOMPARE(r.AL4, m().ValorAL4);
         };
-        m_rec->RefreshCombinedTable = [&] { ++refrescos; };
+        m_rec->RefreshCombinedTable = [&] { ++refreshes; };
         m().ChartOpen[2] = true;
         m().ChartOpen[3] = true;
         m().Gindividual[3].Actualizacion_Automatica = false;
-        comenzar();
-        barrido();
-        QVERIFY(combinado.isEmpty()); // no combined chart window
+        start();
+        scan();
+        QVERIFY(combined.isEmpty()); // no combined chart window
         QCOMPARE(individual, QList<int>({2}));
-        m().VentanaGrafComb = &grafComb;
-        m().VentanaTablaComb = &tablaComb;
-        siguientePaso();
-        QCOMPARE(combinado, QList<int>({1, 2, 3})); // combined rows feed no chart
+        m().VentanaGrafComb = &combinedChart;
+        m().VentanaTablaComb = &combinedTable;
+        nextStep();
+        QCOMPARE(combined, QList<int>({1, 2, 3})); // combined rows feed no chart
         QCOMPARE(individual, QList<int>({2, 2}));
-        QCOMPARE(refrescos, 1);
+        QCOMPARE(refreshes, 1);
     }
 
     void theCombinedRowFollowsTheNumberOfInstruments() {
-        preparar(true);
-        comenzar();
-        barrido();
+        prepare(true);
+        start();
+        scan();
         // A fourth instrument is added during the run.
         m().CantidadAparatos = 5;
         m().ActualizarMemoria();
         m().ArrayConfig[4].SalvarTabla = true;
         m().Paneles[4].Habilitado = true;
-        siguientePaso();
+        nextStep();
         m().Paneles[4].Grabar = true;
-        consultar(4);
-        siguientePaso();
+        poll(4);
+        nextStep();
         QSqlQuery q =
             m_db->exec(QStringLiteral("SELECT \"V_medido(Ins4)\" FROM Combinada ORDER BY Id"));
         QVERIFY(q.next());
@@ -439,7 +439,7 @@ private Q_SLOTS:
         QVERIFY(!q.value(0).isNull());
         QCOMPARE(q.value(0).toString(), QString());
         QVERIFY(q.next());
-        QCOMPARE(q.value(0).toString(), filas(4)[0].valores[0]);
+        QCOMPARE(q.value(0).toString(), instrumentRows(4)[0].values[0]);
     }
 };
 

@@ -26,7 +26,7 @@ bool openDatabasePath(TMainForm& f) {
         f.DeleteInstrumentValues = {};
         return false;
     }
-    f.DeleteInstrumentValues = [&f](int m) { f.ADOConnection1->borrarInstrumento(m); };
+    f.DeleteInstrumentValues = [&f](int m) { f.ADOConnection1->deleteInstrumentRows(m); };
     return true;
 }
 
