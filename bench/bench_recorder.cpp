@@ -29,7 +29,7 @@
 namespace {
 
 // Fills instrument 1's table with rows one second apart, oldest first, in one transaction.
-void llenar(TDatabase& db, int rows) {
+void fill(TDatabase& db, int rows) {
     if (rows == 0) return;
     db.exec(QStringLiteral("BEGIN"));
     db.exec(QStringLiteral(
@@ -44,14 +44,14 @@ void llenar(TDatabase& db, int rows) {
 }
 
 // One database file with instrument 1's table filled to a size, and its recorder.
-struct Banco {
+struct TableBench {
     QString path;
     TDatabase db;
     InstrumentModel model;
     std::unique_ptr<TRecorder> recorder;
     std::vector<double> ms;
 
-    Banco(const QString& folder, int size) {
+    TableBench(const QString& folder, int size) {
         path = folder + QStringLiteral("/bench_%1.mdb").arg(size);
         QFile::remove(path);
         if (!QFile::copy(QStringLiteral(MOVIRA_BIN_DIR "/Modelo.mod"), path)) {
@@ -60,21 +60,21 @@ struct Banco {
         }
         QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         db.open(path);
-        llenar(db, size);
+        fill(db, size);
         model.CantidadAparatos = 2;
         model.ActualizarMemoria();
         model.Config.Sincronismo = false;
         model.Paneles[1].NombrePartida = QStringLiteral("Lote 1");
         recorder = std::make_unique<TRecorder>(model, db);
     }
-    ~Banco() {
+    ~TableBench() {
         recorder.reset();
         db.close();
         QFile::remove(path);
     }
 
     // Stores one row as the poll does and times it, commit included.
-    void grabar(int i) {
+    void recordOne(int i) {
         model.FechaActual = QStringLiteral("01/06/2030");
         model.HoraActual = QTime(0, 0).addSecs(i).toString(TimeFormat);
         model.ValorVM = QString::number(100.0 + i * 0.1, 'f', 1);
@@ -132,37 +132,38 @@ struct SyncProbe {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const int muestras = argc > 1 ? std::max(10, atoi(argv[1])) : 2000;
+    const int samples = argc > 1 ? std::max(10, atoi(argv[1])) : 2000;
     QTemporaryDir temporary;
     const QString folder =
         argc > 2 ? QDir(QString::fromLocal8Bit(argv[2])).absolutePath() : temporary.path();
-    std::printf("rows stored per size: %d, folder: %s\n", muestras, qPrintable(folder));
+    std::printf("rows stored per size: %d, folder: %s\n", samples, qPrintable(folder));
     std::printf("%12s %12s %12s %12s %10s\n", "table rows", "median ms", "p90 ms", "mean ms",
                 "vs empty");
     try {
         const int sizes[] = {0, 100000, 1000000};
-        std::vector<std::unique_ptr<Banco>> bancos;
+        std::vector<std::unique_ptr<TableBench>> benches;
         for (int size : sizes)
-            bancos.push_back(std::make_unique<Banco>(folder, size));
+            benches.push_back(std::make_unique<TableBench>(folder, size));
         SyncProbe probe(folder);
         // The sizes and the probe take turns row by row, so a slow spell of
         // the disk falls on all of them alike.
-        for (int i = 0; i < muestras; ++i) {
-            for (auto& banco : bancos)
-                banco->grabar(i);
+        for (int i = 0; i < samples; ++i) {
+            for (auto& bench : benches)
+                bench->recordOne(i);
             probe.measure();
         }
-        const double vacia = BenchStats(bancos[0]->ms).median();
-        for (std::size_t k = 0; k < bancos.size(); ++k) {
-            const BenchStats r(bancos[k]->ms);
+        const double emptyMedian = BenchStats(benches[0]->ms).median();
+        for (std::size_t k = 0; k < benches.size(); ++k) {
+            const BenchStats r(benches[k]->ms);
             std::printf("%12d %12.3f %12.3f %12.3f %9.2fx\n", sizes[k], r.median(),
-                        r.percentile(0.9), r.mean(), r.median() / vacia);
+                        r.percentile(0.9), r.mean(), r.median() / emptyMedian);
         }
         if (!probe.ms.empty()) {
             const BenchStats disk(probe.ms);
             std::printf("one page written and synced: median %.3f ms, p90 %.3f ms, mean %.3f ms; "
                         "an empty table's row takes %.1f of them\n",
-                        disk.median(), disk.percentile(0.9), disk.mean(), vacia / disk.median());
+                        disk.median(), disk.percentile(0.9), disk.mean(),
+                        emptyMedian / disk.median());
         }
     } catch (const TDatabaseError& e) {
         std::fprintf(stderr, "database error: %s\n", e.what());
