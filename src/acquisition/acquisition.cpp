@@ -8,6 +8,7 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <chrono>
 
 Q_LOGGING_CATEGORY(lcWorker, "movira.acquisition.worker", QtInfoMsg)
 
@@ -16,8 +17,22 @@ constexpr int PauseStepMs = 100;
 constexpr int MaxPauseSteps = 65535;
 } // namespace
 
+TAdquirirThread::TAdquirirThread(InstrumentModel& model, Steps steps, QObject* parent)
+    : QThread(parent), m_model(model), m_steps(std::move(steps)) {}
+
 TAdquirirThread::TAdquirirThread(InstrumentModel& model, PollFunction poll, QObject* parent)
-    : QThread(parent), m_model(model), m_poll(std::move(poll)) {}
+    : TAdquirirThread(model,
+                      Steps{[poll = std::move(poll)](int n) -> std::optional<PollJob> {
+                                if (poll) poll(n);
+                                return std::nullopt;
+                            },
+                            {},
+                            {},
+                            {},
+                            {},
+                            {},
+                            {}},
+                      parent) {}
 
 TAdquirirThread::~TAdquirirThread() {
     endRun();
@@ -43,6 +58,10 @@ void TAdquirirThread::requestEnd() {
     m_wake.release();
 }
 
+void TAdquirirThread::wake() {
+    m_wake.release();
+}
+
 void TAdquirirThread::endRun() {
     requestEnd();
     // The worker may be waiting for a hand-over queued to this object; deliver
@@ -51,37 +70,83 @@ void TAdquirirThread::endRun() {
         QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
+void TAdquirirThread::onGuiThread(const std::function<void()>& f) {
+    QMetaObject::invokeMethod(this, f, Qt::BlockingQueuedConnection);
+}
+
 void TAdquirirThread::run() {
     if (!m_portOpen) return;
     qCDebug(lcWorker) << "worker started";
+    bool lineLost = false;
     do {
-        for (int n = 1;
-             n < m_model.CantidadAparatos.load() && m_model.Adquiriendo && !m_endRequested; ++n)
-            QMetaObject::invokeMethod(
-                this, [this, n] { handOver(n); }, Qt::BlockingQueuedConnection);
-        pause();
+        bool polled = false;
+        for (int n = 1; n < m_model.CantidadAparatos.load() && m_model.Adquiriendo &&
+                        !m_endRequested && !lineLost;
+             ++n) {
+            runBetween();
+            std::optional<PollJob> job;
+            bool eligible = false;
+            onGuiThread([&] { job = handOver(n, eligible); });
+            polled = polled || eligible;
+            if (!job || !m_steps.read || m_endRequested) continue;
+            const LineResults results = m_steps.read(*job);
+            if (results.LineLost) {
+                // Nothing of this poll is shown or stored: rows are missing for the gap.
+                lineLost = true;
+                if (m_steps.lineLost) m_steps.lineLost();
+                break;
+            }
+            onGuiThread([&] { finishPoll(*job, results); });
+        }
+        if (lineLost) {
+            waitForLine();
+            lineLost = false;
+            continue;
+        }
+        pause(polled ? m_pauseSteps.load() : std::max(m_pauseSteps.load(), MinIdlePauseSteps));
         m_model.GrabacionPendiente = false;
     } while (m_model.Adquiriendo && !m_endRequested);
+    if (m_steps.runEnded) m_steps.runEnded();
     qCDebug(lcWorker) << "worker ended";
 }
 
-// Up to TiempoScan seconds in 100 ms steps; a due record or an end request
-// cuts it short.
-void TAdquirirThread::pause() {
-    const int steps = m_pauseSteps.load();
-    for (int i = 0; i < steps && !m_model.GrabacionPendiente && !m_endRequested; ++i)
-        if (m_wake.tryAcquire(1, PauseStepMs)) break;
+// About once a second, until the line is back or the run ends.
+void TAdquirirThread::waitForLine() {
+    while (m_model.Adquiriendo && !m_endRequested) {
+        pause(10);
+        if (m_endRequested || !m_model.Adquiriendo) return;
+        if (!m_steps.reconnect || m_steps.reconnect()) return;
+    }
 }
 
-// GUI thread: stamps, checks and runs the poll of instrument n.
-void TAdquirirThread::handOver(int n) {
+void TAdquirirThread::runBetween() {
+    if (m_steps.between && !m_endRequested) m_steps.between();
+}
+
+// Up to `steps` times 100 ms; a due record or an end request cuts it short,
+// a wake runs the queued writes and goes on pausing.
+void TAdquirirThread::pause(int steps) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(qint64(steps) * PauseStepMs);
+    while (!m_model.GrabacionPendiente && !m_endRequested) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) break;
+        if (m_wake.tryAcquire(1, static_cast<int>(std::min<qint64>(left, PauseStepMs))))
+            runBetween();
+    }
+}
+
+// GUI thread: checks and stamps instrument n and asks for its job.
+std::optional<PollJob> TAdquirirThread::handOver(int n, bool& eligible) {
     // A scan time changed while running applies from the next pause on.
     m_pauseSteps = pauseSteps(m_model.Config.TiempoScan);
-    if (m_endRequested || !m_model.Adquiriendo) return;
+    if (m_endRequested || !m_model.Adquiriendo) return std::nullopt;
     const auto idx = static_cast<std::size_t>(n);
-    if (n >= m_model.CantidadAparatos.load() || idx >= m_model.Paneles.size()) return;
+    if (n >= m_model.CantidadAparatos.load() || idx >= m_model.Paneles.size()) return std::nullopt;
     const PanelState& panel = m_model.Paneles[idx];
-    if (!panel.Habilitado || panel.EnFalla) return;
+    if (!panel.Habilitado || panel.EnFalla) return std::nullopt;
+    eligible = true;
     // One clock read for both, so that a poll at midnight is not stamped with
     // the old day and the new day's first second.
     const QDateTime now = QDateTime::currentDateTime();
@@ -89,17 +154,31 @@ void TAdquirirThread::handOver(int n) {
     m_model.HoraActual = now.time().toString(TimeFormat);
     m_model.AparatoConsultado = static_cast<quint16>(n);
     try {
-        if (m_poll) m_poll(n);
+        return m_steps.prepare ? m_steps.prepare(n) : std::nullopt;
     } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        if (m_errorHandler) {
-            m_errorHandler(error);
-        } else {
-            // Thrown again from the event loop, where the general error
-            // handler shows it; the worker does not wait for the message box.
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [error] { std::rethrow_exception(error); },
-                Qt::QueuedConnection);
-        }
+        reportError(std::current_exception());
     }
+    return std::nullopt;
+}
+
+// GUI thread: what the answers change.
+void TAdquirirThread::finishPoll(const PollJob& job, const LineResults& results) {
+    if (!m_steps.finish) return;
+    try {
+        m_steps.finish(job, results);
+    } catch (...) {
+        reportError(std::current_exception());
+    }
+}
+
+void TAdquirirThread::reportError(std::exception_ptr error) {
+    if (m_errorHandler) {
+        m_errorHandler(error);
+        return;
+    }
+    // Thrown again from the event loop, where the general error handler shows
+    // it; the worker does not wait for the message box.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [error] { std::rethrow_exception(error); },
+        Qt::QueuedConnection);
 }

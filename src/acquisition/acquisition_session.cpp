@@ -7,6 +7,8 @@
 #include <QEventLoop>
 #include <QLoggingCategory>
 #include <QMetaObject>
+#include <QSerialPort>
+#include <QSignalBlocker>
 #include <QTimer>
 
 #include <exception>
@@ -47,7 +49,7 @@ QString portFailureText(const QString& port) {
 
 AcquisitionSession::AcquisitionSession(InstrumentModel& model, TMoviraComm& link, QObject* parent)
     : QObject(parent), m_model(model), m_link(link) {
-    HiloAdquisicion = std::make_unique<TAdquirirThread>(m_model, [this](int n) { poll(n); });
+    HiloAdquisicion = std::make_unique<TAdquirirThread>(m_model, workerSteps());
     // The worker does not wait for whoever shows the error.
     HiloAdquisicion->setErrorHandler(
         [this](std::exception_ptr error) { Q_EMIT pollFailed(errorText(error)); });
@@ -55,7 +57,33 @@ AcquisitionSession::AcquisitionSession(InstrumentModel& model, TMoviraComm& link
 
 AcquisitionSession::~AcquisitionSession() {
     HiloAdquisicion->endRun();
+    runQueuedWork();
     if (m_model.EstadoPuerto.Handle != InvalidPortHandle) closeLine();
+}
+
+TAdquirirThread::Steps AcquisitionSession::workerSteps() {
+    TAdquirirThread::Steps steps;
+    steps.prepare = [this](int n) -> std::optional<PollJob> {
+        std::optional<PollJob> job = pollJobFor(m_model, n);
+        if (job) Q_EMIT statusText(QStringLiteral("Consultando en linea: %1").arg(n));
+        return job;
+    };
+    steps.read = [this](const PollJob& job) {
+        return readInstrument(m_link, m_model.EstadoPuerto.Handle, job);
+    };
+    steps.finish = [this](const PollJob& job, const LineResults& results) {
+        applyPoll(m_model, job, results, hooks());
+    };
+    steps.between = [this] { runQueuedWork(); };
+    steps.lineLost = [this] { reportLineLost(); };
+    steps.reconnect = [this] { return reopenLine(); };
+    steps.runEnded = [this] {
+        // Writes queued before the end still go out, then the port comes back
+        // to this thread for closing.
+        runQueuedWork();
+        handLineTo(thread());
+    };
+    return steps;
 }
 
 bool AcquisitionSession::running() const {
@@ -65,18 +93,20 @@ bool AcquisitionSession::running() const {
 bool AcquisitionSession::start() {
     if (m_model.Adquiriendo || m_stopping) return false;
     m_model.Adquiriendo = true;
-    const QString port = m_model.Config.Puerto;
+    m_portName = m_model.Config.Puerto;
     if (!openLine()) {
-        qCWarning(lcSession) << "cannot open the port" << port;
-        Q_EMIT portOpenFailed(portFailureText(port));
+        qCWarning(lcSession) << "cannot open the port" << m_portName;
+        Q_EMIT portOpenFailed(portFailureText(m_portName));
         return false;
     }
     prepareRun();
     Q_EMIT statusText(QStringLiteral("Sistema en linea"));
     m_link.setVisible(true); // the lamps show while a run is on
     Q_EMIT started();
+    // The worker owns the port for the run; it hands it back as it ends.
+    handLineTo(HiloAdquisicion.get());
     HiloAdquisicion->startRun();
-    qCDebug(lcSession) << "run started on" << port;
+    qCDebug(lcSession) << "run started on" << m_portName;
     return true;
 }
 
@@ -90,11 +120,80 @@ void AcquisitionSession::stop() {
     waitWithoutInput(StopWaitMs);
     Q_EMIT statusText(QStringLiteral("Sistema fuera de linea"));
     HiloAdquisicion->endRun();
+    runQueuedWork(); // anything queued after the worker's last look
     m_link.setVisible(false);
     Q_EMIT stopped();
     closeLine();
     m_stopping = false;
     qCDebug(lcSession) << "run stopped";
+}
+
+void AcquisitionSession::submit(LineWork work, std::function<void()> done) {
+    if (!HiloAdquisicion->isRunning()) {
+        if (work) work(m_link, m_model.EstadoPuerto.Handle);
+        if (done) done();
+        return;
+    }
+    {
+        const std::lock_guard<std::mutex> lock(m_queueMutex);
+        m_queue.push_back({std::move(work), std::move(done)});
+    }
+    HiloAdquisicion->wake();
+}
+
+void AcquisitionSession::runQueuedWork() {
+    for (;;) {
+        QueuedWork next;
+        {
+            const std::lock_guard<std::mutex> lock(m_queueMutex);
+            if (m_queue.empty()) return;
+            next = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        if (next.work) next.work(m_link, m_model.EstadoPuerto.Handle);
+        if (!next.done) continue;
+        if (QThread::currentThread() == thread())
+            next.done();
+        else
+            QMetaObject::invokeMethod(this, std::move(next.done), Qt::QueuedConnection);
+    }
+}
+
+// Moves the open port to the thread that will use it; called by the port's
+// current thread, as Qt requires.
+void AcquisitionSession::handLineTo(QThread* target) {
+    QSerialPort* port = m_model.EstadoPuerto.Handle;
+    if (port && port->thread() == QThread::currentThread()) port->moveToThread(target);
+}
+
+// Worker thread: the poll found the port gone.
+void AcquisitionSession::reportLineLost() {
+    qCWarning(lcSession) << "the port" << m_portName << "went away";
+    HiloAdquisicion->onGuiThread([this] {
+        m_model.EstadoPuerto.Open = false;
+        Q_EMIT statusText(QStringLiteral("Puerto desconectado"));
+        Q_EMIT lineLost();
+    });
+}
+
+// Worker thread, about once a second while the port is gone: opens it again
+// on this thread and, once it is back, hands it to the worker.
+bool AcquisitionSession::reopenLine() {
+    handLineTo(thread());
+    bool back = false;
+    HiloAdquisicion->onGuiThread([this, &back] {
+        if (HiloAdquisicion->endRequested()) return;
+        closeLine();
+        // The device coming back is no news for the user: no warning box.
+        const QSignalBlocker quiet(&m_link);
+        back = openLine(m_portName);
+        if (!back) return;
+        qCInfo(lcSession) << "the port" << m_portName << "is back";
+        Q_EMIT statusText(QStringLiteral("Sistema en linea"));
+        Q_EMIT lineRestored();
+        handLineTo(HiloAdquisicion.get());
+    });
+    return back;
 }
 
 bool AcquisitionSession::openLine(const QString& port) {

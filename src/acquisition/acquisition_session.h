@@ -5,21 +5,26 @@
 // one-second recording schedule; the caller keeps only its own buttons, lamps
 // and messages, and hears what happens through the signals below.
 //
-// Everything here runs on the thread that created the session (the GUI thread
-// in the program); the worker hands each poll back to it. Signals are emitted
-// synchronously from inside a poll or a command, so a direct connection sees
-// the state exactly as it is at that moment.
+// The session runs on the thread that created it (the GUI thread in the
+// program). While a run is on, the port belongs to the worker thread, which
+// reads the instruments and runs the queued writes (submit); the model is only
+// touched in the worker's hand-overs to this thread. Signals are emitted on
+// this thread from inside those hand-overs, so a direct connection sees the
+// state exactly as it is at that moment.
 
+#include "acquisition/acquisition.h"
 #include "acquisition/poll.h"
 #include "instruments/instrument_model.h"
 
 #include <QObject>
 #include <QString>
 
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 class QTimer;
-class TAdquirirThread;
 class TMoviraComm;
 class TRecorder;
 
@@ -29,6 +34,8 @@ public:
     AcquisitionSession(InstrumentModel& model, TMoviraComm& link, QObject* parent = nullptr);
     // Ends a running worker and closes a port left open.
     ~AcquisitionSession() override;
+
+    TMoviraComm& link() { return m_link; }
 
     // Where due records go. Without a recorder nothing is stored and the
     // schedule does not run.
@@ -49,6 +56,14 @@ public:
     bool running() const;
     // stop() is under way (its wait runs an event loop, so code may call in).
     bool stopping() const { return m_stopping; }
+
+    // Work on the line for a window (a set point, a program): while a run is
+    // on it is queued and runs on the worker between two polls, in the order
+    // submitted, and `done` runs afterwards on this thread; with no run on
+    // both run at once. `work` gets the link and the port handle and must not
+    // touch the model: copy what it needs before submitting.
+    using LineWork = std::function<void(TMoviraComm& link, TPortHandle handle)>;
+    void submit(LineWork work, std::function<void()> done = {});
 
     // ---- the steps of a run, also for tools and tests ----
     // Opens the line as a run opens it; port overrides the configured one.
@@ -83,10 +98,25 @@ Q_SIGNALS:
     void portOpenFailed(const QString& text);
     // A poll ended with an error (a database error while recording); the run goes on.
     void pollFailed(const QString& text);
+    // The port went away during a run (an adapter pulled); the session tries
+    // to open it again every second.
+    void lineLost();
+    // The port is back after lineLost; polling goes on.
+    void lineRestored();
 
 private:
     PollHooks hooks();
     void refreshTableWindow(int n);
+    TAdquirirThread::Steps workerSteps();
+    void runQueuedWork(); // worker thread, or this one with no run on
+    void handLineTo(QThread* thread);
+    bool reopenLine();     // worker thread
+    void reportLineLost(); // worker thread
+
+    struct QueuedWork {
+        LineWork work;
+        std::function<void()> done;
+    };
 
     InstrumentModel& m_model;
     TMoviraComm& m_link;
@@ -94,4 +124,7 @@ private:
     std::unique_ptr<TAdquirirThread> HiloAdquisicion;
     QTimer* m_clock = nullptr;
     bool m_stopping = false;
+    QString m_portName; // the port of the run, reopened after it went away
+    std::mutex m_queueMutex;
+    std::deque<QueuedWork> m_queue;
 };
