@@ -18,64 +18,67 @@ quint16 low16(qint32 r) {
     return static_cast<quint16>(r & 0xFFFF);
 }
 
-// The link, handle, address and CRC choice of instrument N.
-struct Target {
-    TMoviraComm& link;
-    TPortHandle handle;
-    quint8 address;
-    bool crc;
-
-    TCommResult fn1(qint32 reg) { return link.ReadFn1(handle, address, low16(reg), 0, crc); }
-    TCommResult fn5(qint32 reg, quint16 value) {
-        return link.WriteFn5(handle, address, low16(reg), value, crc);
+std::optional<quint16> wordOrNothing(const QString& text) {
+    try {
+        return wordFromText(text);
+    } catch (const ConversionError&) {
+        return std::nullopt;
     }
-    TCommResult fn6(qint32 reg, quint16 value) {
-        return link.WriteFn6(handle, address, low16(reg), value, crc);
-    }
-};
-
-Target target(InstrumentModel& m, TMoviraComm& link, int n) {
-    const auto i = static_cast<std::size_t>(n);
-    return {link, m.EstadoPuerto.Handle, m.Paneles[i].Direccion, m.Avanzadas1[i].CRC};
 }
 
 } // namespace
 
-SetPointResult writeSetPoint(InstrumentModel& model, TMoviraComm& link, int n,
+InstrumentTarget instrumentTarget(const InstrumentModel& model, int n) {
+    const auto i = static_cast<std::size_t>(n);
+    const TAvanzadas1& a = model.Avanzadas1[i];
+    return {model.Paneles[i].Direccion,
+            a.CRC,
+            a.Sensor,
+            model.Avanzadas2[i].SP1,
+            a.NProg,
+            a.NSeg,
+            a.Temp};
+}
+
+SetPointResult writeSetPoint(TMoviraComm& link, TPortHandle h, const InstrumentTarget& t,
                              const DecimalNumber& value) {
-    const TAvanzadas1& a = model.Avanzadas1[static_cast<std::size_t>(n)];
-    Target t = target(model, link, n);
-    const TCommResult sensor = t.fn1(a.Sensor);
+    const TCommResult sensor = link.ReadFn1(h, t.Address, low16(t.Sensor), 0, t.Crc);
     if (!sensor.Ok) return SetPointResult::ReadFailed;
-    const DecimalScale d = decimales(sensor.Value, a.Sensor);
+    const DecimalScale d = decimales(sensor.Value, t.Sensor);
     const auto scaled = scaleNumber(value, d.Divisor);
     // A value the 16-bit register cannot hold would reach the instrument
     // wrapped around.
     if (!scaled || !fitsRegister(*scaled)) return SetPointResult::OutOfRange;
-    qCDebug(lcCommands) << "set point" << n << "->" << *scaled;
-    t.fn6(model.Avanzadas2[static_cast<std::size_t>(n)].SP1, registerWord(*scaled));
+    qCDebug(lcCommands) << "set point at" << t.Address << "->" << *scaled;
+    link.WriteFn6(h, t.Address, low16(t.SetPoint), registerWord(*scaled), t.Crc);
     return SetPointResult::Written;
 }
 
-bool writeManualPower(InstrumentModel& model, TMoviraComm& link, int n, int percent) {
+bool writeManualPower(TMoviraComm& link, TPortHandle h, const InstrumentTarget& t, int percent) {
     if (percent < 0 || percent > MaxPercent) return false;
-    Target t = target(model, link, n);
-    const bool mode = t.fn5(ModeRegister, ModeManual).Ok;
+    const bool mode = link.WriteFn5(h, t.Address, ModeRegister, ModeManual, t.Crc).Ok;
     QThread::msleep(ModePauseMs);
-    const bool power = t.fn5(ManualPowerRegister, static_cast<quint16>(percent * 10)).Ok;
+    const bool power =
+        link.WriteFn5(h, t.Address, ManualPowerRegister, static_cast<quint16>(percent * 10), t.Crc)
+            .Ok;
     return mode && power;
 }
 
-bool writeAutomaticPower(InstrumentModel& model, TMoviraComm& link, int n) {
-    return target(model, link, n).fn5(ModeRegister, ModeAutomatic).Ok;
+bool writeAutomaticPower(TMoviraComm& link, TPortHandle h, const InstrumentTarget& t) {
+    return link.WriteFn5(h, t.Address, ModeRegister, ModeAutomatic, t.Crc).Ok;
 }
 
-bool writeProgram(InstrumentModel& model, TMoviraComm& link, int n, const QString& program,
-                  const QString& segment, const QString& time) {
-    const TAvanzadas1& a = model.Avanzadas1[static_cast<std::size_t>(n)];
-    Target t = target(model, link, n);
-    bool ok = t.fn5(a.NProg, wordFromText(program)).Ok;
-    ok = t.fn5(a.NSeg, wordFromText(segment)).Ok && ok;
-    ok = t.fn6(a.Temp, wordFromText(time)).Ok && ok;
+ProgramWords programWords(const QString& program, const QString& segment, const QString& time) {
+    return {wordOrNothing(program), wordOrNothing(segment), wordOrNothing(time)};
+}
+
+bool writeProgram(TMoviraComm& link, TPortHandle h, const InstrumentTarget& t,
+                  const ProgramWords& words) {
+    if (!words.Program) return false;
+    bool ok = link.WriteFn5(h, t.Address, low16(t.Program), *words.Program, t.Crc).Ok;
+    if (!words.Segment) return false;
+    ok = link.WriteFn5(h, t.Address, low16(t.Segment), *words.Segment, t.Crc).Ok && ok;
+    if (!words.SegmentTime) return false;
+    ok = link.WriteFn6(h, t.Address, low16(t.SegmentTime), *words.SegmentTime, t.Crc).Ok && ok;
     return ok;
 }

@@ -1,5 +1,6 @@
 // The instrument panel without a serial line: its plate, layouts, enabling,
 // the openers of its boxes, recording, the fault reset and what a poll shows.
+#include "acquisition/acquisition_session.h"
 #include "acquisition/poll.h"
 #include "instruments/setpoint_value.h"
 #include "instruments/widgets/alarma.h"
@@ -71,6 +72,7 @@ private Q_SLOTS:
 private:
     InstrumentModel* model = nullptr;
     TMoviraComm* comm = nullptr;
+    AcquisitionSession* session = nullptr;
     TFormaInstP* panel = nullptr;
     TAvanzadas1& a1() { return model->Avanzadas1[1]; }
     TarrayConfig& cfg() { return model->ArrayConfig[1]; }
@@ -89,11 +91,13 @@ void TestFormaInstP::init() {
     comm = new TMoviraComm;
     comm->setRetries(0);
     comm->setTimeOuts(20);
-    panel = new TFormaInstP(*model, *comm, 1);
+    session = new AcquisitionSession(*model, *comm);
+    panel = new TFormaInstP(*model, *session, 1);
 }
 
 void TestFormaInstP::cleanup() {
     delete panel;
+    delete session;
     delete comm;
     delete model;
 }

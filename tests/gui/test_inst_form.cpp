@@ -2,6 +2,7 @@
 // adding and removing instruments (also while polls run), the type chooser and
 // the main window's add and remove commands.
 #include "acquisition/acquisition.h"
+#include "acquisition/acquisition_session.h"
 #include "acquisition/poll.h"
 #include "app/widgets/main_form.h"
 #include "instruments/widgets/alarma.h"
@@ -39,10 +40,11 @@ constexpr int H = TFormaInstP::Height;
 struct Window {
     InstrumentModel model;
     TMoviraComm comm;
+    AcquisitionSession session{model, comm};
     std::unique_ptr<TInstForm> form;
 
     explicit Window(int perRow = 3) {
-        form = std::make_unique<TInstForm>(model, comm);
+        form = std::make_unique<TInstForm>(model, session);
         form->resize(800, 700);
         const int target = perRow * W + 5;
         form->resize(form->width() + target - form->usableWidth(), 700);

@@ -1,5 +1,6 @@
 // What the panel writes reaches an instrument: movira-sim on a pseudo-terminal,
 // checked in its request log.
+#include "acquisition/acquisition_session.h"
 #include "instruments/widgets/forma_inst_p.h"
 #include "instruments/widgets/panel_parts.h"
 #include "support/gui/message_box_recorder.h"
@@ -61,6 +62,7 @@ private:
     std::unique_ptr<SimProcess> sim;
     std::unique_ptr<InstrumentModel> model;
     std::unique_ptr<TMoviraComm> comm;
+    std::unique_ptr<AcquisitionSession> session;
     std::unique_ptr<TFormaInstP> panel;
     // Answers the boxes from startPanel to cleanup.
     std::unique_ptr<MessageBoxRecorder> messages;
@@ -78,7 +80,8 @@ void TestPanelSerial::startPanel(const QStringList& args, quint8 busAddress) {
     model->EstadoPuerto = comm->OpenPort(sim->devicePath());
     QVERIFY(model->EstadoPuerto.Open);
     model->Paneles[1].Direccion = busAddress;
-    panel = std::make_unique<TFormaInstP>(*model, *comm, 1);
+    session = std::make_unique<AcquisitionSession>(*model, *comm);
+    panel = std::make_unique<TFormaInstP>(*model, *session, 1);
     messages = std::make_unique<MessageBoxRecorder>(QMessageBox::Ok);
 }
 
@@ -86,6 +89,7 @@ void TestPanelSerial::cleanup() {
     messages.reset();
     panel.reset();
     if (comm && model) model->EstadoPuerto = comm->ClosePort(model->EstadoPuerto.Handle);
+    session.reset();
     comm.reset();
     model.reset();
     sim.reset();

@@ -2,6 +2,7 @@
 // a poll leaves them, to a PNG (MOVIRA_SCREENSHOT_DIR, else the test's working
 // folder) and checks that the plates read as instrument fronts: dark displays
 // with bright digits, filled bars, lit lamps.
+#include "acquisition/acquisition_session.h"
 #include "acquisition/poll.h"
 #include "instruments/widgets/alarma.h"
 #include "instruments/widgets/forma_inst_p.h"
@@ -52,7 +53,8 @@ private Q_SLOTS:
 void TestPanelsScreenshot::controllerAndProgrammer() {
     InstrumentModel model;
     TMoviraComm comm;
-    TInstForm form(model, comm);
+    AcquisitionSession session(model, comm);
+    TInstForm form(model, session);
     form.resize(2 * TFormaInstP::Width + 60, TFormaInstP::Height + 40);
     form.AparatoCreate(ControllerType);
     form.AparatoCreate(ProgrammerType);

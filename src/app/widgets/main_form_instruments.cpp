@@ -48,7 +48,7 @@ void TMainForm::createInstrumentsWindow() {
         InstrumentsWindow = nullptr;
         m_model.ProximaX = m_model.ProximaY = m_model.FinFila = 0;
     }
-    InstrumentsWindow = new TInstForm(m_model, ModComm1);
+    InstrumentsWindow = new TInstForm(m_model, *m_session);
     QMdiSubWindow* sub = mdiArea->addSubWindow(InstrumentsWindow);
     sub->setWindowTitle(QStringLiteral("Instrumentos"));
     sub->installEventFilter(new MinimizeOnClose(sub));

@@ -72,8 +72,9 @@ void setShown(std::initializer_list<QWidget*> widgets, bool visible) {
 
 } // namespace
 
-TFormaInstP::TFormaInstP(InstrumentModel& model, TMoviraComm& comm, int n, QWidget* parent)
-    : QWidget(parent), m_model(model), m_comm(comm), m_n(n) {
+TFormaInstP::TFormaInstP(InstrumentModel& model, AcquisitionSession& session, int n,
+                         QWidget* parent)
+    : QWidget(parent), m_model(model), m_session(session), m_n(n) {
     FormCreate();
 }
 

@@ -11,11 +11,13 @@
 // Handlers are split: forma_inst_p.cpp builds the plate and applies settings,
 // forma_inst_p_handlers.cpp holds the event handlers.
 
+#include "acquisition/instrument_commands.h"
 #include "acquisition/serial_link.h"
 #include "instruments/instrument_model.h"
 
 #include <QWidget>
 
+class AcquisitionSession;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -33,7 +35,8 @@ public:
     static constexpr int Width = 191;
     static constexpr int Height = 207;
 
-    TFormaInstP(InstrumentModel& model, TMoviraComm& comm, int n, QWidget* parent = nullptr);
+    TFormaInstP(InstrumentModel& model, AcquisitionSession& session, int n,
+                QWidget* parent = nullptr);
 
     // The instrument number N (the tag of the panel, Hab, BotonTabla, SetPoint).
     int Tag() const { return m_n; }
@@ -139,6 +142,7 @@ private:
     void openEditBox(const QString& caption, const QString& initial);
     void writeSetPointValue();
     void writePowerValue();
+    void setPointOutcome(SetPointResult result, const QString& text);
     bool portOpen() const { return m_model.EstadoPuerto.Open; }
     TarrayConfig& config() { return m_model.ArrayConfig[static_cast<std::size_t>(m_n)]; }
     const TAvanzadas1& advanced1() const {
@@ -146,6 +150,6 @@ private:
     }
 
     InstrumentModel& m_model;
-    TMoviraComm& m_comm;
+    AcquisitionSession& m_session;
     const int m_n;
 };

@@ -2,6 +2,7 @@
 // writes, the program box, enabling, recording and the fault reset.
 #include "instruments/widgets/forma_inst_p.h"
 
+#include "acquisition/acquisition_session.h"
 #include "acquisition/instrument_commands.h"
 #include "gui/message_box.h"
 #include "instruments/setpoint_value.h"
@@ -14,7 +15,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QPushButton>
+
+#include <memory>
 
 Q_LOGGING_CATEGORY(lcPanel, "movira.instruments.panel", QtWarningMsg)
 
@@ -101,7 +105,8 @@ void TFormaInstP::BotonAceptarClick() {
 }
 
 // The typed value is scaled by the instrument's decimals, read just before,
-// and written to the set-point register.
+// and written to the set-point register. The line may be busy with a poll:
+// the write is queued and its outcome shown when it arrives.
 void TFormaInstP::writeSetPointValue() {
     const QString text = Edit1->text();
     const auto number = parseDecimalNumber(text);
@@ -110,7 +115,21 @@ void TFormaInstP::writeSetPointValue() {
         return;
     }
     SetPoint->setText(text);
-    switch (writeSetPoint(m_model, m_comm, m_n, *number)) {
+    const InstrumentTarget target = instrumentTarget(m_model, m_n);
+    const DecimalNumber value = *number;
+    auto result = std::make_shared<SetPointResult>(SetPointResult::ReadFailed);
+    const QPointer<TFormaInstP> self(this);
+    m_session.submit(
+        [target, value, result](TMoviraComm& link, TPortHandle h) {
+            *result = writeSetPoint(link, h, target, value);
+        },
+        [self, result, text] {
+            if (self) self->setPointOutcome(*result, text);
+        });
+}
+
+void TFormaInstP::setPointOutcome(SetPointResult result, const QString& text) {
+    switch (result) {
     case SetPointResult::ReadFailed:
         tell(this, QStringLiteral("Error al leer"));
         GroupBox1->hide();
@@ -133,12 +152,18 @@ void TFormaInstP::writePowerValue() {
         selectText(Edit1);
         return;
     }
-    writeManualPower(m_model, m_comm, m_n, *percentage);
+    const InstrumentTarget target = instrumentTarget(m_model, m_n);
+    const int percent = *percentage;
+    m_session.submit([target, percent](TMoviraComm& link, TPortHandle h) {
+        writeManualPower(link, h, target, percent);
+    });
     GroupBox1->hide();
 }
 
 void TFormaInstP::Button_autoClick() {
-    writeAutomaticPower(m_model, m_comm, m_n);
+    const InstrumentTarget target = instrumentTarget(m_model, m_n);
+    m_session.submit(
+        [target](TMoviraComm& link, TPortHandle h) { writeAutomaticPower(link, h, target); });
 }
 
 // ---- program box ----
@@ -172,8 +197,19 @@ void TFormaInstP::BitBtn1Click() {
     NSeg->setText(firstTwoCharacters(Edit3->text()));
     Temp->setText(Edit4->text().rightJustified(4, QLatin1Char('0')));
 
-    writeProgram(m_model, m_comm, m_n, NProg->text(), NSeg->text(), Temp->text());
-    GroupBox2->hide();
+    const InstrumentTarget target = instrumentTarget(m_model, m_n);
+    const QStringList texts{NProg->text(), NSeg->text(), Temp->text()};
+    const ProgramWords words = programWords(texts[0], texts[1], texts[2]);
+    const QPointer<TFormaInstP> self(this);
+    m_session.submit(
+        [target, words](TMoviraComm& link, TPortHandle h) { writeProgram(link, h, target, words); },
+        [self, texts] {
+            // The first text that is no register value raises the conversion
+            // error, once the values before it have gone out; the box stays.
+            for (const QString& text : texts)
+                wordFromText(text);
+            if (self) self->GroupBox2->hide();
+        });
 }
 
 void TFormaInstP::BitBtn2Click() {

@@ -20,8 +20,8 @@ namespace {
 constexpr int VerticalMargin = 12;
 } // namespace
 
-TInstForm::TInstForm(InstrumentModel& model, TMoviraComm& comm, QWidget* parent)
-    : QScrollArea(parent), m_model(model), m_comm(comm) {
+TInstForm::TInstForm(InstrumentModel& model, AcquisitionSession& session, QWidget* parent)
+    : QScrollArea(parent), m_model(model), m_session(session) {
     setWindowTitle(QStringLiteral("Instrumentos"));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -53,7 +53,7 @@ void TInstForm::HabilitarModulo(int n, bool enable) {
 TFormaInstP* TInstForm::makePanel(int n) {
     const auto i = static_cast<std::size_t>(n);
     if (m_panels.size() <= i) m_panels.resize(i + 1);
-    auto* p = new TFormaInstP(m_model, m_comm, n, m_contents);
+    auto* p = new TFormaInstP(m_model, m_session, n, m_contents);
     p->move(m_model.ProximaX, m_model.ProximaY);
     p->show();
     m_panels[i] = p;

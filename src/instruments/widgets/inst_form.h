@@ -16,12 +16,13 @@
 #include <functional>
 #include <vector>
 
+class AcquisitionSession;
 class TFormaInstP;
 
 class TInstForm : public QScrollArea {
     Q_OBJECT
 public:
-    TInstForm(InstrumentModel& model, TMoviraComm& comm, QWidget* parent = nullptr);
+    TInstForm(InstrumentModel& model, AcquisitionSession& session, QWidget* parent = nullptr);
 
     // Builds the panels of instruments 1 to CantidadAparatos - 1 and clears
     // CargandoConfig. Call once, after the window has its size.
@@ -58,7 +59,7 @@ private:
     void closeRowIfFull();
 
     InstrumentModel& m_model;
-    TMoviraComm& m_comm;
+    AcquisitionSession& m_session;
     QWidget* m_contents = nullptr;
     std::vector<QPointer<TFormaInstP>> m_panels; // index = instrument number
 };
