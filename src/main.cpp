@@ -10,6 +10,8 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <optional>
+
 namespace {
 
 struct Arguments {
@@ -17,41 +19,77 @@ struct Arguments {
     QString screenshot;
 };
 
-Arguments parseArguments(const QCoreApplication& app) {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Sistema de adquisición de datos para instrumentos MOVIRA"));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption home(
+// The options, apart from the parsing so that both passes read the same list.
+struct Options {
+    QCommandLineOption home{
         QStringLiteral("home"),
         QStringLiteral("Program folder (MVdatos, Bases.lst, help); default: MOVIRA_HOME or the "
                        "executable's folder."),
-        QStringLiteral("DIR"));
-    const QCommandLineOption database(QStringLiteral("database"),
-                                      QStringLiteral("Open this database without asking."),
-                                      QStringLiteral("PATH"));
-    const QCommandLineOption acquire(
-        QStringLiteral("acquire"), QStringLiteral("Start acquiring as soon as the program is up."));
-    const QCommandLineOption noSplash(QStringLiteral("no-splash"),
-                                      QStringLiteral("Do not show the start-up splash window."));
-    const QCommandLineOption screenshot(
+        QStringLiteral("DIR")};
+    QCommandLineOption database{QStringLiteral("database"),
+                                QStringLiteral("Open this database without asking."),
+                                QStringLiteral("PATH")};
+    QCommandLineOption acquire{QStringLiteral("acquire"),
+                               QStringLiteral("Start acquiring as soon as the program is up.")};
+    QCommandLineOption noSplash{QStringLiteral("no-splash"),
+                                QStringLiteral("Do not show the start-up splash window.")};
+    QCommandLineOption screenshot{
         QStringLiteral("screenshot"),
         QStringLiteral("Save a picture of the main window to FILE (PNG) after start-up."),
-        QStringLiteral("FILE"));
-    parser.addOptions({home, database, acquire, noSplash, screenshot});
+        QStringLiteral("FILE")};
+    QCommandLineOption help{QStringList{QStringLiteral("h"), QStringLiteral("help")}};
+    QCommandLineOption version{QStringList{QStringLiteral("v"), QStringLiteral("version")}};
+
+    void addTo(QCommandLineParser& parser) {
+        parser.setApplicationDescription(
+            QStringLiteral("Sistema de adquisición de datos para instrumentos MOVIRA"));
+        help = parser.addHelpOption();
+        version = parser.addVersionOption();
+        parser.addOptions({home, database, acquire, noSplash, screenshot});
+    }
+};
+
+// --help and --version need no window: they are answered before the GUI
+// application exists, so they work without a display. Returns the exit
+// status when one of them was answered. A command line this pass cannot read
+// (Qt's own GUI options, such as -platform, or a mistake) is left to the full
+// pass, which reports mistakes as before.
+std::optional<int> answerWithoutDisplay(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    MoviraApplication::setIdentity();
+    QCommandLineParser parser;
+    Options options;
+    options.addTo(parser);
+    if (!parser.parse(QCoreApplication::arguments())) return std::nullopt;
+    QTextStream out(stdout);
+    if (parser.isSet(options.help)) {
+        out << parser.helpText();
+        return 0;
+    }
+    if (parser.isSet(options.version)) {
+        out << QCoreApplication::applicationName() << ' ' << QCoreApplication::applicationVersion()
+            << '\n';
+        return 0;
+    }
+    return std::nullopt;
+}
+
+Arguments parseArguments(const QCoreApplication& app) {
+    QCommandLineParser parser;
+    Options options;
+    options.addTo(parser);
     parser.process(app);
 
     Arguments args;
-    QString dir = parser.value(home);
+    QString dir = parser.value(options.home);
     if (dir.isEmpty()) dir = qEnvironmentVariable("MOVIRA_HOME");
     if (dir.isEmpty()) dir = QCoreApplication::applicationDirPath();
     args.start.programDir = QDir(dir).absolutePath();
-    if (parser.isSet(database))
-        args.start.databasePath = QFileInfo(parser.value(database)).absoluteFilePath();
-    args.start.acquire = parser.isSet(acquire);
-    args.start.noSplash = parser.isSet(noSplash);
-    args.screenshot = parser.value(screenshot);
+    if (parser.isSet(options.database))
+        args.start.databasePath = QFileInfo(parser.value(options.database)).absoluteFilePath();
+    args.start.acquire = parser.isSet(options.acquire);
+    args.start.noSplash = parser.isSet(options.noSplash);
+    args.screenshot = parser.value(options.screenshot);
     return args;
 }
 
@@ -70,6 +108,8 @@ void scheduleScreenshot(TMainForm& window, const QString& file) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (const auto status = answerWithoutDisplay(argc, argv)) return *status;
+
     MoviraApplication app(argc, argv);
     const Arguments args = parseArguments(app);
     prepareProgramFolder(args.start.programDir);

@@ -8,9 +8,13 @@
 #include <exception>
 
 MoviraApplication::MoviraApplication(int& argc, char** argv) : QApplication(argc, argv) {
-    setApplicationName(QStringLiteral("Movira"));
-    setApplicationVersion(QStringLiteral(MOVIRA_VERSION));
+    setIdentity();
     setNumberFormat();
+}
+
+void MoviraApplication::setIdentity() {
+    QCoreApplication::setApplicationName(QStringLiteral("Movira"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(MOVIRA_VERSION));
 }
 
 bool MoviraApplication::notify(QObject* receiver, QEvent* event) {

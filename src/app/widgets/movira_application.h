@@ -19,6 +19,11 @@ public:
     // going (the exit save) report it through here too.
     static void showError(const QString& text);
 
+    // The name and version that --version, --help and the message boxes show.
+    // Static so that the command line can be read before any window system
+    // is reached (--help and --version work without a display).
+    static void setIdentity();
+
     // Fixes the number format for the whole run: "." decimal and "," group
     // separator whatever the system's locale, for Qt and for the C library.
     static void setNumberFormat();
