@@ -5,6 +5,7 @@
 #include "acquisition/acquisition_session.h"
 #include "app/widgets/movira_application.h"
 #include "gui/message_box.h"
+#include "gui/repeated_error_box.h"
 #include "instruments/widgets/forma_inst_p.h"
 #include "instruments/widgets/inst_form.h"
 
@@ -13,8 +14,20 @@
 
 void TMainForm::connectSession() {
     AcquisitionSession& s = *m_session;
-    connect(&s, &AcquisitionSession::statusText, this,
-            [this](const QString& text) { setStatusText(0, text); });
+    // A fault that recurs on every poll shows one box; the status line counts.
+    auto* errors =
+        new RepeatedErrorBox([](const QString& text) { MoviraApplication::showError(text); }, this);
+    connect(&s, &AcquisitionSession::statusText, this, [this, errors](const QString& text) {
+        if (errors->recurring())
+            setStatusText(
+                0,
+                text + QStringLiteral("  (el error se repitió %1 veces)").arg(errors->repeats()));
+        else
+            setStatusText(0, text);
+    });
+    connect(errors, &RepeatedErrorBox::repeated, this, [this](const QString&, int count) {
+        setStatusText(0, QStringLiteral("El error se repitió %1 veces").arg(count));
+    });
     connect(&s, &AcquisitionSession::reading, this, [this](const PanelReading& reading) {
         if (InstrumentsWindow)
             if (TFormaInstP* panel = InstrumentsWindow->panel(reading.Instrument))
@@ -28,12 +41,7 @@ void TMainForm::connectSession() {
         Salir->setEnabled(true);
         HerramientasResize();
     });
-    // Shown by the general error handler once the hand-over has returned, so
-    // that the worker does not wait for the message box.
-    connect(&s, &AcquisitionSession::pollFailed, this, [](const QString& text) {
-        QMetaObject::invokeMethod(
-            qApp, [text] { MoviraApplication::showError(text); }, Qt::QueuedConnection);
-    });
+    connect(&s, &AcquisitionSession::pollFailed, errors, &RepeatedErrorBox::report);
 }
 
 void TMainForm::ComenzarExecute() {
