@@ -2,6 +2,7 @@
 // into a real SQLite file made from the template: a whole run and a second
 // one, a port that does not open, and a stop that lands in the middle of a scan.
 #include "acquisition/acquisition_session.h"
+#include "acquisition/instrument_commands.h"
 #include "acquisition/recorder.h"
 #include "acquisition/serial_link.h"
 #include "instruments/instrument_setup.h"
@@ -9,6 +10,8 @@
 #include "support/sim_process.h"
 #include "support/test_paths.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -16,6 +19,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -177,6 +181,102 @@ private Q_SLOTS:
         const int requests = f.sim.requests().size();
         QTest::qWait(1000);
         QCOMPARE(f.sim.requests().size(), requests);
+    }
+
+    // The reads run on the worker: a timer of this thread keeps firing on time
+    // while a silent instrument costs a whole time-out per read.
+    void theEventLoopKeepsItsTimeWhileASilentInstrumentIsPolled() {
+        Fixture f;
+        QVERIFY(f.start({"--fault", "2:silent"}));
+        QVERIFY(f.session->start());
+        QElapsedTimer clock;
+        qint64 last = 0, worst = 0;
+        QTimer timer;
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            const qint64 now = clock.elapsed();
+            worst = std::max(worst, now - last);
+            last = now;
+        });
+        clock.start();
+        timer.start();
+        // Long enough for instrument 2's 14 failed reads (most of a second each).
+        QTest::qWait(4000);
+        timer.stop();
+        f.session->stop();
+        QVERIFY(f.readings.contains(2));
+        QVERIFY2(worst < 300,
+                 qPrintable(QStringLiteral("a timer tick came %1 ms late").arg(worst)));
+    }
+
+    // A set point written while a scan runs goes out between two polls: after
+    // one poll's last read and before the next one's first.
+    void aWriteQueuedDuringAScanGoesOutBetweenTwoPolls() {
+        Fixture f;
+        QVERIFY(f.start({}));
+        QVERIFY(f.session->start());
+        QTRY_VERIFY_WITH_TIMEOUT(f.readings.size() >= 2, 10000);
+        const InstrumentTarget target = instrumentTarget(f.model, 1);
+        const DecimalNumber value = *parseDecimalNumber(QStringLiteral("42.5"));
+        auto result = std::make_shared<std::optional<SetPointResult>>();
+        bool doneOnThisThread = false;
+        f.session->submit(
+            [target, value, result](TMoviraComm& link, TPortHandle h) {
+                *result = writeSetPoint(link, h, target, value);
+            },
+            [&] { doneOnThisThread = QThread::currentThread() == qApp->thread(); });
+        QTRY_VERIFY_WITH_TIMEOUT(result->has_value() && doneOnThisThread, 10000);
+        QCOMPARE(**result, SetPointResult::Written);
+        QTest::qWait(500);
+        f.session->stop();
+
+        const QList<SimProcess::Request> reqs = f.sim.requests();
+        qsizetype write = -1;
+        for (qsizetype i = 0; i < reqs.size(); ++i)
+            if (reqs[i].function == 6) write = i;
+        QVERIFY(write >= 2 && write + 1 < reqs.size());
+        QCOMPARE(reqs[write].address, 1);
+        QCOMPARE(reqs[write].signedValue, 425); // 42.5 with one decimal
+        QCOMPARE(reqs[write - 1].reg, 16440);   // the write's own read of the decimals
+        const int before = reqs[write - 2].reg, after = reqs[write + 1].reg;
+        QVERIFY2(before == f.model.Avanzadas1[1].Alarma4, qPrintable(QString::number(before)));
+        QVERIFY2(after == f.model.Avanzadas1[1].VActual, qPrintable(QString::number(after)));
+    }
+
+    // The simulator ends (an adapter pulled) and comes back on the same path:
+    // "Puerto desconectado", then polling again with no one touching anything;
+    // nothing is stored for the gap.
+    void aPortThatGoesAwayIsReopenedWhenItComesBack() {
+        Fixture f;
+        const QString path = f.dir.filePath(QStringLiteral("ttyMOVIRA"));
+        QVERIFY(f.start({"--link", path}));
+        f.model.Config.Puerto = path;
+        QSignalSpy lost(f.session.get(), &AcquisitionSession::lineLost);
+        QSignalSpy restored(f.session.get(), &AcquisitionSession::lineRestored);
+        QVERIFY(f.session->start());
+        QTRY_VERIFY_WITH_TIMEOUT(f.readings.size() >= 4, 10000);
+
+        f.sim.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 10000);
+        QVERIFY(f.texts.contains(QStringLiteral("Puerto desconectado")));
+        QVERIFY(!f.model.EstadoPuerto.Open);
+        const int readingsWhileGone = static_cast<int>(f.readings.size());
+        QTest::qWait(1500);
+        QCOMPARE(f.readings.size(), readingsWhileGone);
+        QVERIFY(f.session->running());
+
+        SimProcess again;
+        QVERIFY2(again.start({"--frozen", "--address", "1", "--address", "2", "--set",
+                              "1:4096=-1234", "--set", "1:16440=1", "--set", "2:4096=250", "--set",
+                              "2:16440=0", "--link", path}),
+                 qPrintable(again.error()));
+        QTRY_COMPARE_WITH_TIMEOUT(restored.count(), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.readings.size() >= readingsWhileGone + 4, 10000);
+        QVERIFY(f.model.EstadoPuerto.Open);
+        QVERIFY(!f.model.Paneles[1].EnFalla && !f.model.Paneles[2].EnFalla);
+        f.session->stop();
+        for (const QString& v : f.values(1))
+            QCOMPARE(v, QStringLiteral("-123.4"));
     }
 };
 
