@@ -1,13 +1,18 @@
 // Times single transactions of TMoviraComm against movira-sim on a
 // pseudo-terminal, and the parts that make them up.
 //
-//   bench_transactions [--count N] [--write]
+//   bench_transactions [--count N] [--write] [--silent-polls N] [--timeout T]
 //
 // The floor of one transaction is the protocol's 8 ms turn-around wait; a
 // pseudo-terminal adds no wire time. Reported: wall time per transaction
 // (median, p99, max), overhead above the floor, the process's CPU time, the
 // overshoot of an 8 ms sleep on this machine, and the simulator's own
 // request-to-reply latency taken from its log.
+//
+// --silent-polls N adds what a silent instrument costs with the late-reply
+// guard: N polls of a silent address, each 14 reads after the poll's 3 ms pause
+// (as Consultar makes them), and the first read of a healthy instrument after
+// each, which waits out the rest of the guard. T is TimeOuts (default 500).
 
 #include "bench_stats.h"
 
@@ -28,6 +33,10 @@
 namespace {
 
 constexpr double FloorMs = 8.0;
+constexpr quint8 HealthyAddress = 1;
+constexpr quint8 SilentAddress = 2;
+constexpr int ReadsPerPoll = 14;
+constexpr std::chrono::milliseconds PollPause{3};
 
 void print(const char* what, const BenchStats& s) {
     std::printf("%-34s median %7.3f  p99 %7.3f  max %7.3f  mean %7.3f ms\n", what, s.median(),
@@ -63,6 +72,39 @@ std::vector<double> simLatencies(const QString& logPath) {
     return out;
 }
 
+// Silent polls, each followed by one read of the healthy instrument.
+int silentPolls(TMoviraComm& comm, TPortHandle h, int polls) {
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> pollMs, failedReadMs, nextReadMs;
+    int unexpected = 0;
+    QElapsedTimer t, read;
+    for (int p = 0; p < polls; ++p) {
+        t.start();
+        for (int i = 0; i < ReadsPerPoll; ++i) {
+            std::this_thread::sleep_until(Clock::now() + PollPause);
+            read.start();
+            unexpected += comm.ReadFn3(h, SilentAddress, 4096, 0, true).Ok ? 1 : 0;
+            failedReadMs.push_back(double(read.nsecsElapsed()) / 1e6);
+        }
+        pollMs.push_back(double(t.nsecsElapsed()) / 1e6);
+        std::this_thread::sleep_until(Clock::now() + PollPause);
+        read.start();
+        unexpected += comm.ReadFn3(h, HealthyAddress, 4096, 0, true).Ok ? 0 : 1;
+        nextReadMs.push_back(double(read.nsecsElapsed()) / 1e6);
+    }
+    const qint64 guard = TMoviraComm::lateReplyGuardMs(comm.TimeOuts());
+    const double readTotal = (comm.TimeOuts() / 10) * 8.0 + comm.TimeOuts();
+    const double unguarded = ReadsPerPoll * (3.0 + FloorMs + readTotal + 3.0);
+    std::printf("%d silent polls of %d reads, TimeOuts %d, guard %lld ms, %d unexpected\n", polls,
+                ReadsPerPoll, int(comm.TimeOuts()), static_cast<long long>(guard), unexpected);
+    print("silent poll", BenchStats(pollMs));
+    std::printf("%-34s %9.1f ms (14 x (3 + 8 + read total + 3))\n", "  the same without a guard",
+                unguarded);
+    print("failed read inside the poll", BenchStats(failedReadMs));
+    print("healthy read after the poll", BenchStats(nextReadMs));
+    return unexpected;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -70,13 +112,17 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments();
     const int count = argument(args, QStringLiteral("--count"), 1000);
     const bool write = args.contains(QStringLiteral("--write"));
+    const int polls = argument(args, QStringLiteral("--silent-polls"), 0);
+    const int timeOuts = argument(args, QStringLiteral("--timeout"), 500);
 
     QTemporaryDir dir;
     const QString logPath = dir.filePath(QStringLiteral("sim.log"));
     QProcess sim;
     sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     sim.start(QStringLiteral(MOVIRA_BIN_DIR "/movira-sim"),
-              {QStringLiteral("--frozen"), QStringLiteral("--log"), logPath});
+              {QStringLiteral("--frozen"), QStringLiteral("--address"), QStringLiteral("1"),
+               QStringLiteral("--address"), QStringLiteral("2"), QStringLiteral("--fault"),
+               QStringLiteral("2:silent"), QStringLiteral("--log"), logPath});
     if (!sim.waitForStarted() || !sim.waitForReadyRead(10000)) {
         std::fprintf(stderr, "movira-sim did not start\n");
         return 1;
@@ -85,6 +131,7 @@ int main(int argc, char** argv) {
 
     TMoviraComm comm;
     comm.setRetries(0);
+    comm.setTimeOuts(timeOuts);
     const TPortState port = comm.OpenPort(device);
     if (!port.Open) {
         std::fprintf(stderr, "cannot open %s\n", qPrintable(device));
@@ -98,12 +145,14 @@ int main(int argc, char** argv) {
     QElapsedTimer t;
     for (int i = 0; i < count; ++i) {
         t.start();
-        const TCommResult r = write ? comm.WriteFn6(port.Handle, 1, 4, quint16(i), true)
-                                    : comm.ReadFn3(port.Handle, 1, 4096, 0, true);
+        const TCommResult r = write
+                                  ? comm.WriteFn6(port.Handle, HealthyAddress, 4, quint16(i), true)
+                                  : comm.ReadFn3(port.Handle, HealthyAddress, 4096, 0, true);
         wall.push_back(double(t.nsecsElapsed()) / 1e6);
         failures += r.Ok ? 0 : 1;
     }
     const double cpu = cpuMs() - cpuStart;
+    const int silentFailures = polls > 0 ? silentPolls(comm, port.Handle, polls) : 0;
     comm.ClosePort(port.Handle);
 
     std::vector<double> sleeps;
@@ -125,7 +174,8 @@ int main(int argc, char** argv) {
     std::printf("%-34s %7.3f ms per transaction (%.0f ms total)\n", "CPU time of this process",
                 cpu / count, cpu);
     print("overshoot of an 8 ms sleep", BenchStats(sleeps));
+    // Silent requests have no reply; each reply pairs with the request just before it.
     const auto latencies = simLatencies(logPath);
     if (!latencies.empty()) print("simulator, request to reply", BenchStats(latencies));
-    return failures == 0 ? 0 : 1;
+    return failures == 0 && silentFailures == 0 ? 0 : 1;
 }

@@ -65,6 +65,30 @@ void discardInput(QSerialPort& port) {
     if (port.error() != QSerialPort::NoError) port.clearError();
 }
 
+qint64 waitForQuiet(QSerialPort& port, QElapsedTimer& quietSince, qint64 quietMs, qint64 limitMs) {
+    QElapsedTimer waiting;
+    waiting.start();
+    qint64 dropped = 0;
+    for (;;) {
+        if (!port.isOpen()) return dropped;
+        // Pull in what the driver holds; anything there breaks the quiet.
+        if (!port.waitForReadyRead(0) && port.error() == QSerialPort::TimeoutError)
+            port.clearError();
+        if (port.bytesAvailable() > 0) {
+            dropped += port.readAll().size();
+            quietSince.restart();
+        }
+        const qint64 left = std::min(msLeft(quietSince, quietMs), msLeft(waiting, limitMs));
+        if (left == 0) {
+            if (msLeft(quietSince, quietMs) > 0)
+                qCDebug(lcSerial) << "line not quiet after" << limitMs << "ms; going on";
+            return dropped;
+        }
+        if (!waitForBytes(port, left) && (!port.isOpen() || port.error() != QSerialPort::NoError))
+            return dropped;
+    }
+}
+
 bool writeAll(QSerialPort& port, const QByteArray& bytes, const Timeouts& t) {
     QElapsedTimer since;
     since.start();

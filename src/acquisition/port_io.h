@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+class QElapsedTimer;
 class QSerialPort;
 
 namespace portio {
@@ -28,6 +29,13 @@ Timeouts timeoutsFor(qint32 baseMs);
 
 // Drops every byte received and not yet read (driver and Qt buffers).
 void discardInput(QSerialPort& port);
+
+// Waits until no byte has arrived for quietMs, counted from quietSince, and
+// drops every byte that arrives meanwhile, restarting quietSince at each. Bytes
+// already waiting count as just arrived, since when they came is unknown. Gives
+// up after limitMs of waiting (a line that never falls quiet), and when the port
+// closes or fails. Returns the number of bytes dropped.
+qint64 waitForQuiet(QSerialPort& port, QElapsedTimer& quietSince, qint64 quietMs, qint64 limitMs);
 
 // Writes all bytes, waiting at most the write total. False when not all went out.
 bool writeAll(QSerialPort& port, const QByteArray& bytes, const Timeouts& t);

@@ -17,6 +17,9 @@ namespace {
 // is read, and the rest after a failed attempt.
 constexpr std::chrono::milliseconds TurnAround{8};
 constexpr std::chrono::milliseconds PauseAfterFailure{3};
+// The late-reply guard waits at most this many guards' worth for the quiet: room
+// for two late replies in a row, each dropped whole and followed by a full guard.
+constexpr qint64 GuardLimitFactor = 3;
 
 const char* const TextInvalidPort = "El puerto solicitado es inválido o está siendo usado por otro "
                                     "dispositivo";
@@ -40,11 +43,9 @@ qint32 baudRate(TBaud b) {
     return 9600;
 }
 
-// Stores v into field when it differs; true when it changed.
-template <typename T> bool store(T& field, T v) {
-    if (field == v) return false;
-    field = v;
-    return true;
+// Stores v into field; true when it changed.
+template <typename T> bool store(std::atomic<T>& field, T v) {
+    return field.exchange(v) != v;
 }
 
 } // namespace
@@ -85,7 +86,7 @@ bool TMoviraComm::configure(QSerialPort& port) const {
     const auto parity = m_par == spOdd    ? QSerialPort::OddParity
                         : m_par == spEven ? QSerialPort::EvenParity
                                           : QSerialPort::NoParity;
-    bool ok = port.setBaudRate(baudRate(m_baud));
+    bool ok = port.setBaudRate(baudRate(m_baud.load()));
     ok = port.setDataBits(m_wordSize == ws7 ? QSerialPort::Data7 : QSerialPort::Data8) && ok;
     ok = port.setParity(parity) && ok;
     ok = port.setStopBits(m_stopBits == sb2 ? QSerialPort::TwoStop : QSerialPort::OneStop) && ok;
@@ -113,12 +114,14 @@ TPortState TMoviraComm::OpenPort(const QString& portName) {
         return state;
     }
     state.Open = true;
-    qCDebug(lcSerial) << "opened" << portName << "as" << device << "at" << baudRate(m_baud);
+    qCDebug(lcSerial) << "opened" << portName << "as" << device << "at" << baudRate(m_baud.load());
     return state;
 }
 
 TPortState TMoviraComm::ClosePort(TPortHandle handle) {
     if (handle != InvalidPortHandle) {
+        // A later port may be given the same address; it starts with no guard.
+        if (handle == m_guardPort) m_guardPort = InvalidPortHandle;
         handle->close();
         // A handle made elsewhere (by an override of OpenPort) stays its maker's.
         if (m_ownPorts.erase(handle) > 0) delete handle;
@@ -172,9 +175,24 @@ void TMoviraComm::raise(const std::function<void(TMoviraComm*)>& event) {
     if (event) event(this);
 }
 
-QByteArray TMoviraComm::exchange(TPortHandle h, const QByteArray& request) {
+qint64 TMoviraComm::lateReplyGuardMs(qint32 timeOuts) {
+    return portio::timeoutsFor(timeOuts).readTotalMs(protocol::FrameSize);
+}
+
+void TMoviraComm::waitOutLateReplies(TPortHandle h) {
+    if (h == InvalidPortHandle || h != m_guardPort) return;
+    m_guardPort = InvalidPortHandle;
+    if (!h->isOpen()) return;
+    // Bounded, so that a line that never falls quiet cannot hold the link (and a
+    // stop waiting for it) forever; the exchange then fails on what it reads.
+    const qint64 dropped =
+        portio::waitForQuiet(*h, m_quietSince, m_guardMs, GuardLimitFactor * m_guardMs);
+    if (dropped > 0) qCDebug(lcSerial) << "late reply discarded," << dropped << "bytes";
+}
+
+QByteArray TMoviraComm::exchange(TPortHandle h, const QByteArray& request, qint32 timeOuts) {
     const bool usable = h != InvalidPortHandle && h->isOpen();
-    const portio::Timeouts timeouts = portio::timeoutsFor(m_timeOuts);
+    const portio::Timeouts timeouts = portio::timeoutsFor(timeOuts);
     if (usable) {
         // A late reply to an earlier exchange must never be read as this one's.
         portio::discardInput(*h);
@@ -195,10 +213,20 @@ TCommResult TMoviraComm::Transact(TPortHandle h, quint8 address, quint16 reg, qu
     int attempt = 0;
     setLamps(m_tx, m_rx, false);
     for (;;) {
+        // Before the lamp of the attempt: the guard is not traffic on the line.
+        waitOutLateReplies(h);
+        const qint32 timeOuts = m_timeOuts;
         setLamps(!isRead, isRead, m_al);
-        const QByteArray reply = exchange(h, requestBytes);
+        const QByteArray reply = exchange(h, requestBytes, timeOuts);
         setLamps(false, false, m_al);
         const protocol::ReplyCheck check = protocol::judgeReply(request, reply, checkCrc);
+        if (check.verdict != protocol::ReplyVerdict::Ok && h != InvalidPortHandle && h->isOpen()) {
+            // The reply may still be on its way: the next request on this line
+            // waits until the line has been quiet long enough.
+            m_guardPort = h;
+            m_guardMs = lateReplyGuardMs(timeOuts);
+            m_quietSince.start();
+        }
         if (check.verdict == protocol::ReplyVerdict::Ok) {
             m_retryCount = 0;
             raise(OnRetries);

@@ -5,12 +5,26 @@
 // (acquisition/widgets/); the GUI listens to lampsChanged() and repaints at once.
 //
 // Transactions never throw: callers test TCommResult::Ok.
+//
+// Threads. One thread at a time runs the transactions, OpenPort and ClosePort
+// on a handle (the "transaction thread": the GUI thread today, the acquisition
+// worker once the polls move there). Other threads may at any time read the
+// lamps (LampTx, LampRx, LampAl), RetryCount and the published properties, and
+// set the properties; all of these are atomics, so such reads never race with a
+// transaction. A property set while a transaction runs applies from its next
+// attempt. lampsChanged() is emitted on the transaction thread, so a receiver
+// living on another thread gets it queued and reads the lamps' latest states.
+// OnRetries and OnFallaComm run on the transaction thread. The late-reply guard
+// (see Transact) is the transaction thread's alone; setPortMap only while no
+// OpenPort runs.
 
 #include "instruments/link_types.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -39,13 +53,15 @@ public:
     bool Visible() const { return m_visible; }
     void setVisible(bool v);
 
-    // Events (sender only), raised on the caller's thread.
+    // Events (sender only), raised on the transaction thread.
     std::function<void(TMoviraComm*)> OnFallaComm;
     std::function<void(TMoviraComm*)> OnRetries;
 
-    // Number of the last failed attempt of the transaction under way; 0 between transactions.
+    // Number of the last failed attempt of the transaction under way; 0 between
+    // transactions. Read across threads.
     int RetryCount() const { return m_retryCount; }
 
+    // Read across threads (the lamp widget's slot on the GUI thread).
     bool LampTx() const { return m_tx; }
     bool LampRx() const { return m_rx; }
     bool LampAl() const { return m_al; }
@@ -65,17 +81,30 @@ public:
     TCommResult ReadFn1(TPortHandle h, quint8 address, quint16 reg, quint16 value, bool checkCrc);
     TCommResult WriteFn6(TPortHandle h, quint8 address, quint16 reg, quint16 value, bool checkCrc);
     TCommResult WriteFn5(TPortHandle h, quint8 address, quint16 reg, quint16 value, bool checkCrc);
+    // One exchange and up to Retries further attempts. After a failed attempt the
+    // next request on the same handle, in this transaction or a later one, waits
+    // until the line has been quiet for the late-reply guard (lateReplyGuardMs of
+    // the failed attempt's TimeOuts), discarding whatever arrives meanwhile; so a
+    // reply later than its exchange's time-out is dropped instead of being taken
+    // for the next exchange's reply. After a success there is no wait.
     TCommResult Transact(TPortHandle h, quint8 address, quint16 reg, quint16 value, quint8 function,
                          bool checkCrc);
 
     static quint16 Crc16(const quint8* bytes, int count);
 
+    // The quiet time required on the line after a failed attempt with the base
+    // time-out T: the attempt's own read total, T/10 per byte x 8 + T (900 ms for
+    // T = 500). A late reply that starts within about twice the read total after
+    // its request is therefore caught by the guard.
+    static qint64 lateReplyGuardMs(qint32 timeOuts);
+
     // DTR/RTS on an open port. A pseudo-terminal refuses these; that is not an error.
     static void setModemLines(TPortHandle h, bool dtr, bool rts);
 
 Q_SIGNALS:
-    // The lamps or a property changed. Emitted synchronously: a widget that
-    // repaints in its slot updates while the GUI thread is blocked in a transaction.
+    // The lamps or a property changed. Emitted on the thread that made the change:
+    // a receiver on that thread runs at once (a widget repaints while the GUI
+    // thread is blocked in a transaction), one on another thread gets it queued.
     void lampsChanged();
     // OpenPort failed; the GUI shows the text in a warning box captioned "Atención".
     void portWarning(const QString& text);
@@ -83,22 +112,33 @@ Q_SIGNALS:
 private:
     // One attempt on the line: discard stale input, write, turn-around wait,
     // read. Returns the bytes received (empty when none).
-    QByteArray exchange(TPortHandle h, const QByteArray& request);
+    QByteArray exchange(TPortHandle h, const QByteArray& request, qint32 timeOuts);
+    // Before a request: when the last attempt on h failed, waits for the quiet
+    // the guard asks for. Transaction thread only.
+    void waitOutLateReplies(TPortHandle h);
     void setLamps(bool tx, bool rx, bool al);
     void raise(const std::function<void(TMoviraComm*)>& event);
     bool configure(QSerialPort& port) const;
 
     QString m_programDir;
     std::set<QSerialPort*> m_ownPorts; // opened here and not yet closed
-    TBaud m_baud = br9600;
-    qint32 m_timeOuts = 500;
-    qint32 m_retries = 5;
-    TWord m_wordSize = ws8;
-    TPar m_par = spNone;
-    TStop m_stopBits = sb1;
-    bool m_visible = true;
-    bool m_tx = false, m_rx = false, m_al = false;
-    int m_retryCount = 0;
+    // Properties, lamps and RetryCount: read across threads, hence atomics.
+    std::atomic<TBaud> m_baud{br9600};
+    std::atomic<qint32> m_timeOuts{500};
+    std::atomic<qint32> m_retries{5};
+    std::atomic<TWord> m_wordSize{ws8};
+    std::atomic<TPar> m_par{spNone};
+    std::atomic<TStop> m_stopBits{sb1};
+    std::atomic<bool> m_visible{true};
+    std::atomic<bool> m_tx{false}, m_rx{false}, m_al{false};
+    std::atomic<int> m_retryCount{0};
+
+    // Late-reply guard, armed by a failed attempt on m_guardPort and cleared by
+    // a success or by closing that port; the line must stay quiet for m_guardMs
+    // counted from m_quietSince (restarted at every byte that arrives meanwhile).
+    TPortHandle m_guardPort = InvalidPortHandle;
+    qint64 m_guardMs = 0;
+    QElapsedTimer m_quietSince;
 };
 
 // The line speed for a configured rate in bit/s: 4800, 9600 and 19200 are the

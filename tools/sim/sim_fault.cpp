@@ -33,12 +33,22 @@ bool SimFault::parse(const QString& text, SimFault& out, QString* error) {
             }
             continue;
         }
+        if (part.startsWith(QLatin1String("babble="))) {
+            bool ok = false;
+            fault.babbleMs = part.mid(7).toInt(&ok);
+            if (!ok || fault.babbleMs <= 0) {
+                *error = QStringLiteral("bad babble interval in fault '%1'").arg(text);
+                return false;
+            }
+            continue;
+        }
         bool known = false;
         for (const auto& [name, mode] : ModeNames) {
             if (part == QLatin1String(name)) {
-                // "none" clears a delay too, so one command restores a normal address.
+                // "none" clears a delay and a babble too, so one command restores a
+                // normal address.
                 fault.mode = mode;
-                if (mode == Mode::None) fault.delayMs = 0;
+                if (mode == Mode::None) fault.delayMs = fault.babbleMs = 0;
                 known = true;
             }
         }

@@ -16,9 +16,12 @@ struct SimFault {
     };
     Mode mode = Mode::None;
     int delayMs = 0; // the reply (if any) leaves this long after the request
+    // When above 0: a request to the address sets the line chattering, one stray
+    // byte every babbleMs, until no address has this fault any more.
+    int babbleMs = 0;
 
     // Parses "none", "silent", "badcrc", "badfunc", "badaddr", "exception",
-    // "short", "double", "delay=MS", or several of them joined by commas
+    // "short", "double", "delay=MS", "babble=MS", or several of them joined by commas
     // ("short,delay=20"). False with a message on a bad text.
     static bool parse(const QString& text, SimFault& out, QString* error);
     QString modeName() const;

@@ -6,6 +6,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <unistd.h>
 
@@ -26,11 +27,12 @@ SimServer::SimServer(int masterFd, std::map<quint8, SimInstrument> instruments, 
                      QObject* parent)
     : QObject(parent), m_fd(masterFd), m_instruments(std::move(instruments)), m_log(log),
       m_notifier(new QSocketNotifier(masterFd, QSocketNotifier::Read, this)),
-      m_tick(new QTimer(this)) {
+      m_tick(new QTimer(this)), m_babble(new QTimer(this)) {
     m_clock.start();
     m_sinceByte.start();
     connect(m_notifier, &QSocketNotifier::activated, this, &SimServer::onReadable);
     connect(m_tick, &QTimer::timeout, this, &SimServer::onTick);
+    connect(m_babble, &QTimer::timeout, this, &SimServer::onBabble);
     m_tick->start(TickMs);
 }
 
@@ -49,6 +51,19 @@ void SimServer::onTick() {
     if (m_frozen) return;
     for (auto& [address, inst] : m_instruments)
         inst.step(seconds, m_tau);
+}
+
+void SimServer::onBabble() {
+    const bool still =
+        std::any_of(m_instruments.begin(), m_instruments.end(),
+                    [](const auto& entry) { return entry.second.fault.babbleMs > 0; });
+    if (!still) {
+        m_babble->stop();
+        logLine(QStringLiteral("babble stop bytes=%1 t=%2").arg(m_babbled).arg(stamp()));
+        return;
+    }
+    const char stray = 0;
+    if (::write(m_fd, &stray, 1) == 1) ++m_babbled;
 }
 
 void SimServer::onReadable() {
@@ -99,6 +114,12 @@ void SimServer::handleRequest(const QByteArray& request) {
     if (delay > 0 && !reply.isEmpty()) line += QStringLiteral(" delay=%1").arg(delay);
     logLine(line + QStringLiteral(" frame=%1 t=%2")
                        .arg(QString::fromLatin1(request.toHex().toUpper()), stamp()));
+    if (inst && inst->fault.babbleMs > 0 && !m_babble->isActive()) {
+        m_babbled = 0;
+        m_babble->start(inst->fault.babbleMs);
+        logLine(
+            QStringLiteral("babble start every=%1 t=%2").arg(inst->fault.babbleMs).arg(stamp()));
+    }
     if (reply.isEmpty()) return;
     if (delay > 0)
         QTimer::singleShot(delay, this, [this, reply] { send(reply); });

@@ -9,7 +9,8 @@
 // reply= is what the simulator does with the request: normal, silent, badcrc,
 // badfunc, badaddr, exception, short, double (fault modes), none (no instrument at the
 // address) or ignored (the request's CRC is wrong); delay=MS follows when the
-// reply is held back.
+// reply is held back. A babbling line logs "babble start every=MS" and
+// "babble stop bytes=N" around its stray bytes.
 
 #include "sim_instrument.h"
 
@@ -40,6 +41,7 @@ public:
 private:
     void onReadable();
     void onTick();
+    void onBabble();
     void handleRequest(const QByteArray& request);
     // The reply bytes for a request to inst; kind names what was done.
     QByteArray replyFor(SimInstrument& inst, const QByteArray& request, QString& kind);
@@ -52,6 +54,8 @@ private:
     QIODevice* m_log;
     QSocketNotifier* m_notifier;
     QTimer* m_tick;
+    QTimer* m_babble;
+    qint64 m_babbled = 0;
     QByteArray m_pending;
     QElapsedTimer m_sinceByte;
     QElapsedTimer m_clock;

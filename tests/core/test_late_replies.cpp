@@ -1,0 +1,292 @@
+// Replies that come after their exchange gave up, against movira-sim on a
+// pseudo-terminal: they must never pass for a later exchange's reply, whether
+// that exchange goes to another instrument, to the same register of the same
+// instrument, or is the next attempt of the same request. Also what the guard
+// that keeps them out costs: nothing after a success. And the link driven from
+// a worker thread while this thread reads the lamps.
+
+#include "acquisition/serial_link.h"
+#include "support/sim_process.h"
+
+#include <QElapsedTimer>
+#include <QSerialPort>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+// T = 500, the component's default: 50 ms x 8 bytes + 500 ms read total.
+constexpr qint32 TimeOuts = 500;
+constexpr int ReadTotalMs = 900;
+constexpr quint16 Register = 4096;
+
+// Instrument 1 answers late; instrument 2 answers as a real instrument does,
+// its turn-around and bytes on the line taking some tens of milliseconds.
+constexpr quint8 LateAddress = 1;
+constexpr quint8 HealthyAddress = 2;
+constexpr int HealthyDelayMs = 60;
+constexpr int LateValue = 111;    // what instrument 1's late reply carries
+constexpr int NewValue = 333;     // instrument 1's register after the late reply was made
+constexpr int HealthyValue = 222; // instrument 2's register
+// The next exchange is started this long before the late reply is due, so that
+// without a guard the late reply would land inside its read, ahead of its own reply.
+constexpr int LeadMs = 30;
+
+enum class NextExchange {
+    OtherInstrument,       // instrument 2, healthy
+    SameRegisterStillLate, // instrument 1 again, still answering late
+    SameRegisterAnswering, // instrument 1 again, now answering in time with a new value
+    RetryOfTheRequest,     // the second attempt of the same transaction (Retries 1)
+};
+
+QStringList simArguments(int lateMs) {
+    return {QStringLiteral("--frozen"),
+            QStringLiteral("--address"),
+            QString::number(LateAddress),
+            QStringLiteral("--address"),
+            QString::number(HealthyAddress),
+            QStringLiteral("--set"),
+            QStringLiteral("%1:%2=%3").arg(LateAddress).arg(Register).arg(LateValue),
+            QStringLiteral("--set"),
+            QStringLiteral("%1:%2=%3").arg(HealthyAddress).arg(Register).arg(HealthyValue),
+            QStringLiteral("--fault"),
+            QStringLiteral("%1:delay=%2").arg(LateAddress).arg(lateMs),
+            QStringLiteral("--fault"),
+            QStringLiteral("%1:delay=%2").arg(HealthyAddress).arg(HealthyDelayMs)};
+}
+
+// Simulator time (seconds) of the first log line starting with prefix and
+// holding every fragment; -1 when there is none.
+double timeOfLine(const SimProcess& sim, const QString& prefix, const QStringList& fragments,
+                  int occurrence = 1) {
+    int seen = 0;
+    for (const QString& line : sim.logLines()) {
+        if (!line.startsWith(prefix)) continue;
+        bool all = true;
+        for (const QString& f : fragments)
+            all = all && line.contains(f);
+        if (all && ++seen == occurrence)
+            return SimProcess::fields(line).value(QStringLiteral("t")).toDouble();
+    }
+    return -1;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(NextExchange)
+
+class TestLateReplies : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void lateReplyNeverPassesForALaterExchange_data();
+    void lateReplyNeverPassesForALaterExchange();
+    void guardWaitsOnlyAfterAFailure_data();
+    void guardWaitsOnlyAfterAFailure();
+    void guardEndsOnALineThatNeverFallsQuiet();
+    void lampsAreReadWhileAnotherThreadTransacts();
+};
+
+void TestLateReplies::lateReplyNeverPassesForALaterExchange_data() {
+    QTest::addColumn<double>("lateness"); // the reply's delay over the read total time-out
+    QTest::addColumn<NextExchange>("next");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("value"); // when ok
+    const struct {
+        const char* name;
+        NextExchange next;
+        bool ok;
+        int value;
+    } kinds[] = {
+        {"other instrument", NextExchange::OtherInstrument, true, HealthyValue},
+        {"same register, still late", NextExchange::SameRegisterStillLate, false, 0},
+        {"same register, answering", NextExchange::SameRegisterAnswering, true, NewValue},
+        {"retry of the request", NextExchange::RetryOfTheRequest, false, 0},
+    };
+    for (double lateness : {1.05, 1.5})
+        for (const auto& k : kinds)
+            QTest::addRow("%.2fx, %s", lateness, k.name) << lateness << k.next << k.ok << k.value;
+}
+
+void TestLateReplies::lateReplyNeverPassesForALaterExchange() {
+    QFETCH(double, lateness);
+    QFETCH(NextExchange, next);
+    QFETCH(bool, ok);
+    QFETCH(int, value);
+    const int lateMs = qRound(lateness * ReadTotalMs);
+    SimProcess sim;
+    QVERIFY2(sim.start(simArguments(lateMs)), qPrintable(sim.error()));
+    TMoviraComm comm;
+    comm.setTimeOuts(TimeOuts);
+    comm.setRetries(next == NextExchange::RetryOfTheRequest ? 1 : 0);
+    TPortState port = comm.OpenPort(sim.devicePath());
+    QVERIFY(port.Open);
+
+    QElapsedTimer sinceRequest;
+    sinceRequest.start();
+    TCommResult r = comm.ReadFn3(port.Handle, LateAddress, Register, 0, true);
+    if (next != NextExchange::RetryOfTheRequest) {
+        QVERIFY(!r.Ok);
+        // The late reply is already made (with LateValue); the register moves on.
+        QVERIFY(sim.control(
+            QStringLiteral("set %1 %2=%3").arg(LateAddress).arg(Register).arg(NewValue)));
+        if (next == NextExchange::SameRegisterAnswering)
+            QVERIFY(sim.control(
+                QStringLiteral("fault %1 delay=%2").arg(LateAddress).arg(HealthyDelayMs)));
+        const qint64 startAt = lateMs - LeadMs;
+        if (sinceRequest.elapsed() < startAt)
+            QThread::msleep(static_cast<unsigned long>(startAt - sinceRequest.elapsed()));
+        const quint8 address = next == NextExchange::OtherInstrument ? HealthyAddress : LateAddress;
+        r = comm.ReadFn3(port.Handle, address, Register, 0, true);
+    }
+    QCOMPARE(r.Ok, ok);
+    if (ok) QCOMPARE(r.Value, value);
+
+    // The late reply did leave the instrument, and before the next request
+    // reached it: the next exchange waited for the line to fall quiet.
+    QVERIFY(sim.waitForLog(QStringLiteral("value=%1").arg(LateValue), 1, 3000));
+    const double lateReplyAt =
+        timeOfLine(sim, QStringLiteral("tx "), {QStringLiteral("value=%1").arg(LateValue)});
+    const double secondRequestAt = timeOfLine(sim, QStringLiteral("rx "), {}, 2);
+    QVERIFY(lateReplyAt > 0);
+    QVERIFY(secondRequestAt > 0);
+    QVERIFY2(lateReplyAt < secondRequestAt,
+             qPrintable(QStringLiteral("late reply at %1 s, next request at %2 s")
+                            .arg(lateReplyAt)
+                            .arg(secondRequestAt)));
+    port = comm.ClosePort(port.Handle);
+}
+
+void TestLateReplies::guardWaitsOnlyAfterAFailure_data() {
+    QTest::addColumn<bool>("previousFails"); // the exchange before goes to a silent instrument
+    QTest::addColumn<int>("pauseMs");        // time between the two exchanges
+    QTest::addColumn<int>("minMs");          // bounds of the healthy exchange that follows
+    QTest::addColumn<int>("maxMs");
+    const int guard = int(TMoviraComm::lateReplyGuardMs(TimeOuts));
+    // A healthy exchange: 8 ms turn-around plus the instrument's 60 ms; far
+    // below the guard even on a loaded machine.
+    QTest::newRow("after a success") << false << 0 << HealthyDelayMs << guard / 3;
+    QTest::newRow("after a success and a pause") << false << 100 << HealthyDelayMs << guard / 3;
+    QTest::newRow("after a failure") << true << 0 << guard - 10 << guard + guard / 2;
+    // Quiet time spent outside the link (a scan pause) counts towards the guard.
+    QTest::newRow("after a failure and a pause") << true << guard / 2 << guard / 2 - 10 << guard;
+    QTest::newRow("after a failure and a longer pause")
+        << true << guard + 50 << HealthyDelayMs << guard / 3;
+}
+
+void TestLateReplies::guardWaitsOnlyAfterAFailure() {
+    QFETCH(bool, previousFails);
+    QFETCH(int, pauseMs);
+    QFETCH(int, minMs);
+    QFETCH(int, maxMs);
+    SimProcess sim;
+    QVERIFY2(sim.start(simArguments(0) << QStringLiteral("--fault")
+                                       << QStringLiteral("%1:silent").arg(LateAddress)),
+             qPrintable(sim.error()));
+    TMoviraComm comm;
+    comm.setTimeOuts(TimeOuts);
+    comm.setRetries(0);
+    TPortState port = comm.OpenPort(sim.devicePath());
+    QVERIFY(port.Open);
+    const quint8 previous = previousFails ? LateAddress : HealthyAddress;
+    QCOMPARE(comm.ReadFn3(port.Handle, previous, Register, 0, true).Ok, !previousFails);
+    QThread::msleep(static_cast<unsigned long>(pauseMs));
+    QElapsedTimer t;
+    t.start();
+    const TCommResult r = comm.ReadFn3(port.Handle, HealthyAddress, Register, 0, true);
+    const qint64 ms = t.elapsed();
+    QVERIFY(r.Ok);
+    QCOMPARE(r.Value, HealthyValue);
+    QVERIFY2(ms >= minMs && ms <= maxMs,
+             qPrintable(QStringLiteral("%1 ms, expected %2 to %3").arg(ms).arg(minMs).arg(maxMs)));
+    port = comm.ClosePort(port.Handle);
+}
+
+void TestLateReplies::guardEndsOnALineThatNeverFallsQuiet() {
+    // Instrument 1 never answers and sets the line chattering (a stray byte
+    // every 50 ms): the guard after its failure never sees the quiet it asks for,
+    // and must give up instead of holding the link (and a stop) for ever.
+    SimProcess sim;
+    QVERIFY2(sim.start(simArguments(0) << QStringLiteral("--fault")
+                                       << QStringLiteral("%1:silent,babble=50").arg(LateAddress)),
+             qPrintable(sim.error()));
+    TMoviraComm comm;
+    comm.setTimeOuts(100);
+    comm.setRetries(0);
+    TPortState port = comm.OpenPort(sim.devicePath());
+    QVERIFY(port.Open);
+    const qint64 guard = TMoviraComm::lateReplyGuardMs(100);
+    QVERIFY(!comm.ReadFn3(port.Handle, LateAddress, Register, 0, true).Ok);
+    QVERIFY(sim.waitForLog(QStringLiteral("babble start")));
+    QElapsedTimer t;
+    t.start();
+    // Stray bytes fall into its read too, so it may fail; it must end.
+    comm.ReadFn3(port.Handle, HealthyAddress, Register, 0, true);
+    const qint64 ms = t.elapsed();
+    QVERIFY2(ms >= 2 * guard && ms < 3 * guard + 8 + guard + 500, qPrintable(QString::number(ms)));
+    // Quiet again: the next exchange gets its own answer.
+    QVERIFY(sim.control(QStringLiteral("fault %1 silent").arg(LateAddress)));
+    QVERIFY(sim.waitForLog(QStringLiteral("babble stop")));
+    const TCommResult r = comm.ReadFn3(port.Handle, HealthyAddress, Register, 0, true);
+    QVERIFY(r.Ok);
+    QCOMPARE(r.Value, HealthyValue);
+    port = comm.ClosePort(port.Handle);
+}
+
+void TestLateReplies::lampsAreReadWhileAnotherThreadTransacts() {
+    // The polls will run on the acquisition worker while the GUI thread paints
+    // the lamps: lampsChanged() reaches this thread queued, and the lamps read
+    // here in the meantime and after the last delivery show the final state.
+    SimProcess sim;
+    QVERIFY2(sim.start(simArguments(0) << QStringLiteral("--fault")
+                                       << QStringLiteral("%1:silent").arg(LateAddress)),
+             qPrintable(sim.error()));
+    TMoviraComm comm;
+    comm.setTimeOuts(100); // the healthy instrument's 60 ms fit in the 180 ms read total
+    comm.setRetries(1);
+    std::atomic<int> emitted{0};
+    QObject::connect(
+        &comm, &TMoviraComm::lampsChanged, &comm, [&] { ++emitted; }, Qt::DirectConnection);
+    QObject receiver;
+    QStringList delivered;
+    QObject::connect(&comm, &TMoviraComm::lampsChanged, &receiver, [&] {
+        QCOMPARE(QThread::currentThread(), receiver.thread());
+        delivered << QStringLiteral("%1%2%3")
+                         .arg(int(comm.LampTx()))
+                         .arg(int(comm.LampRx()))
+                         .arg(int(comm.LampAl()));
+    });
+    std::atomic<int> failures{0};
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        // The port lives on the thread that runs its transactions.
+        TPortState port = comm.OpenPort(sim.devicePath());
+        if (!port.Open) {
+            failures = -1;
+            return;
+        }
+        for (int i = 0; i < 5; ++i) {
+            failures += comm.ReadFn3(port.Handle, HealthyAddress, Register, 0, true).Ok ? 0 : 1;
+            failures += comm.ReadFn3(port.Handle, LateAddress, Register, 0, true).Ok ? 0 : 1;
+        }
+        comm.ClosePort(port.Handle);
+    }));
+    worker->start();
+    int retriesSeen = 0;
+    while (!worker->isFinished()) {
+        retriesSeen = std::max(retriesSeen, comm.RetryCount());
+        QVERIFY(!comm.LampTx()); // reads only: the Tx lamp never lights
+        QCoreApplication::processEvents();
+    }
+    worker->wait();
+    QCoreApplication::processEvents();
+    QCOMPARE(failures.load(), 5); // the silent instrument's reads alone
+    QVERIFY(emitted.load() > 0);
+    QCOMPARE(int(delivered.size()), emitted.load());
+    QCOMPARE(delivered.last(), QStringLiteral("001")); // the last read failed
+    QVERIFY(retriesSeen <= 2);                         // never beyond Retries + 1
+}
+
+QTEST_GUILESS_MAIN(TestLateReplies)
+#include "test_late_replies.moc"
