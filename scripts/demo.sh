@@ -6,8 +6,8 @@
 # movira opens that database and starts acquiring by itself.
 #
 # With no display it runs under Xvfb for DEMO_WAIT seconds, takes a
-# screenshot, closes the program the polite way (answering its exit question,
-# so acquisition stops and the configuration is saved), then prints how many
+# screenshot, closes the program the polite way (SIGTERM: acquisition stops
+# and the configuration is saved), then prints how many
 # rows each table received, checks them against what the simulator served,
 # and says where the screenshot is.
 #
@@ -111,18 +111,11 @@ wait_for_main_window() {
     timeout 30 xdotool search --sync --onlyvisible --name "instrumentos MOVIRA" >/dev/null
 }
 
-# While acquiring, closing asks "Desea salir y terminar la adquisición?": Yes.
-answer_exit_question() {
-    question=$(timeout 10 xdotool search --sync --onlyvisible --name "ATENCION: PREGUNTA" \
-        2>/dev/null | head -n 1) || return 0
-    xdotool windowfocus --sync "$question" key Return
-}
-
-# SIGTERM closes the main window through its exit sequence (configuration saved).
+# SIGTERM ends the program: acquisition stops without the exit question and
+# the configuration is saved (status 1, the reason on stderr, when it cannot be).
 stop_movira() {
     [ -n "$MOVIRA_PID" ] || return 0
     kill -TERM "$MOVIRA_PID" 2>/dev/null || true
-    answer_exit_question
     wait "$MOVIRA_PID" || say "movira ended with status $?"
     MOVIRA_PID=""
 }

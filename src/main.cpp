@@ -105,6 +105,10 @@ void scheduleScreenshot(TMainForm& window, const QString& file) {
     });
 }
 
+// The exit status when the system asked the program to end and the
+// configuration could not be saved (0 when it was saved).
+constexpr int UnsavedAtSystemRequest = 1;
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -117,10 +121,28 @@ int main(int argc, char** argv) {
     TMainForm window(args.start);
     if (!window.StartUp()) return 0;
     window.show();
-    // A polite end request from the system closes the window as "Salir" does.
+    // A request from the system (shutdown, service stop, Ctrl+C) always ends
+    // the program: a save that fails is told on standard error, not in a box
+    // nobody will answer.
     CloseSignals closeSignals;
-    QObject::connect(&closeSignals, &CloseSignals::closeRequested, &window, &QWidget::close);
+    bool ending = false;
+    int endStatus = 0;
+    QObject::connect(&closeSignals, &CloseSignals::closeRequested, &window, [&] {
+        if (ending) return; // a second request while the first is saving
+        ending = true;
+        QString failure = window.closeAtSystemRequest();
+        if (!failure.isEmpty()) {
+            failure.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            QTextStream(stderr) << QStringLiteral("movira: no se pudo guardar la configuración: ")
+                                << failure << '\n';
+            endStatus = UnsavedAtSystemRequest;
+        }
+        // Ends every event loop, a dialog's included, whatever windows remain.
+        QCoreApplication::exit(endStatus);
+    });
     if (args.start.acquire) QTimer::singleShot(0, &window, &TMainForm::ComenzarExecute);
     if (!args.screenshot.isEmpty()) scheduleScreenshot(window, args.screenshot);
-    return app.exec();
+    const int status = app.exec();
+    // The last window's close may end the loop with 0 after the request's status.
+    return ending ? endStatus : status;
 }

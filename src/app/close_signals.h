@@ -1,7 +1,8 @@
 #pragma once
 // Turns the system's polite requests to end the program (SIGTERM, SIGHUP,
-// SIGINT on Unix) into a Qt signal on the GUI thread, so that the main window
-// closes through its normal exit sequence and the configuration is saved.
+// SIGINT on Unix) into a Qt signal on the GUI thread, where the program can
+// save its configuration before it ends. Such a request must end the program:
+// at a shutdown nobody answers a question and a refusal only earns a SIGKILL.
 
 #include <QObject>
 

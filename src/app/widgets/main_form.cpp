@@ -472,19 +472,27 @@ void TMainForm::message1400() {
 // ---------------------------------------------------------------- exit
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+    // closeAtSystemRequest has already run the exit sequence.
+    if (m_closingAtSystemRequest) {
+        event->accept();
+        return;
+    }
     if (m_model.Adquiriendo) {
         const auto reply = showMessage(
             this, QMessageBox::Question, QuestionTitle,
             QStringLiteral("El sistema está en línea y adquiriendo datos en este momento. "
                            "Desea salir y terminar la adquisición?"),
             QMessageBox::Yes | QMessageBox::No);
+        // A system request that came while the question was up ran the sequence.
+        if (m_closingAtSystemRequest) {
+            event->accept();
+            return;
+        }
         if (reply != QMessageBox::Yes) {
             event->ignore();
             return;
         }
-        TerminarExecute();
-        // TerminarExecute closes the port; this only catches a port it left open.
-        if (m_model.EstadoPuerto.Handle != InvalidPortHandle) m_session->closeLine();
+        stopAcquisitionForExit();
     }
     try {
         SalvarIni(m_model);
@@ -495,4 +503,28 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     }
     Timer1->stop();
     event->accept();
+}
+
+QString TMainForm::closeAtSystemRequest() {
+    // The sequence runs here rather than in closeEvent: a close already under
+    // way (the user's exit question on screen) makes close() send no event.
+    m_closingAtSystemRequest = true;
+    if (m_model.Adquiriendo) stopAcquisitionForExit();
+    QString failure;
+    try {
+        SalvarIni(m_model);
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    Timer1->stop();
+    close();
+    return failure;
+}
+
+void TMainForm::stopAcquisitionForExit() {
+    TerminarExecute();
+    // TerminarExecute closes the port; this only catches a port it left open.
+    // A stop still under way (a request that came during it) closes it itself.
+    if (!m_session->stopping() && m_model.EstadoPuerto.Handle != InvalidPortHandle)
+        m_session->closeLine();
 }

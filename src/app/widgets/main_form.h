@@ -60,6 +60,12 @@ public:
     const StartOptions& options() const { return m_options; }
     QString programDir() const { return m_options.programDir; }
 
+    // Closes the window at the system's request (SIGTERM, SIGHUP, SIGINT at a
+    // shutdown): nobody is there to answer, so acquisition ends without the
+    // exit question, and a configuration that cannot be saved does not keep
+    // the window open. Returns why the save failed, empty when it was saved.
+    QString closeAtSystemRequest();
+
     // Text of status panel 0, 1 or 2.
     void setStatusText(int panel, const QString& text);
     QString statusText(int panel) const;
@@ -144,6 +150,8 @@ private:
     void connectSession();
     // main_form_instruments.cpp: creates the instruments window and its panels.
     void createInstrumentsWindow();
+    // main_form.cpp: the exit sequence's end of acquisition, without asking.
+    void stopAcquisitionForExit();
 
     StartOptions m_options;
     InstrumentModel m_model;
@@ -152,8 +160,9 @@ private:
     QLabel* m_statusPanels[3] = {nullptr, nullptr, nullptr};
     QLocalServer* m_messageServer = nullptr;
     QMenu* m_windowsMenu = nullptr;
-    QList<QAction*> m_windowActions; // the open-window entries at the end of "Ventanas"
-    QWidget* m_lamps = nullptr;      // ModComm1Lamps as placed in the bar
+    QList<QAction*> m_windowActions;       // the open-window entries at the end of "Ventanas"
+    QWidget* m_lamps = nullptr;            // ModComm1Lamps as placed in the bar
+    bool m_closingAtSystemRequest = false; // the exit sequence has run; closeEvent accepts
 
 public:
     // Name of the local channel that carries message 1400: "movira-" + user name.
