@@ -33,6 +33,12 @@ void TRecorder::forgetStatements() {
     m_insertInstrument.clear();
     m_insertCombined.reset();
     m_combinedCount = 0;
+    // Another database: every instrument gets a fresh try.
+    m_storeFailed.reset();
+}
+
+bool TRecorder::storeFailed(int n) const {
+    return n >= 0 && n < int(m_storeFailed.size()) && m_storeFailed.test(std::size_t(n));
 }
 
 // ---------------------------------------------------------------------------
@@ -52,7 +58,9 @@ void TRecorder::recordingSchedule() {
     bool pending = false;
     for (int n = 1; n <= last; ++n) {
         const PanelState& p = m.Paneles[n];
-        pending = pending || (p.Grabar && p.Habilitado && !p.EnFalla);
+        // A record whose table keeps failing is retried at its polls, but
+        // must not hold back every other instrument's next step.
+        pending = pending || (p.Grabar && p.Habilitado && !p.EnFalla && !storeFailed(n));
     }
     m.GrabacionPendiente = pending;
 
@@ -166,7 +174,13 @@ void TRecorder::ActualizarTabla(int n) {
         m.HoraRegistro = m.HoraActual;
     }
 
-    insertInstrumentRow(n); // throws: nothing stored, nothing changed
+    try {
+        insertInstrumentRow(n); // throws: nothing stored, nothing changed
+    } catch (...) {
+        m_storeFailed.set(std::size_t(n));
+        throw;
+    }
+    m_storeFailed.reset(std::size_t(n));
     // The row is stored: whatever fails below must not make the poll store it twice.
     m.Paneles[n].Grabar = false;
 

@@ -11,13 +11,16 @@
 // - DatosAfterPost(): after every instrument row; feeds the open live charts.
 //
 // Everything runs on the GUI thread. Database errors are thrown as
-// TDatabaseError and end the poll; rows already stored stay stored.
+// TDatabaseError and end the poll; rows already stored stay stored. A row
+// that fails stays due and is tried again at the next poll, so recording
+// resumes by itself once the cause (a full disk, a missing table) is gone.
 
 #include "instruments/instrument_model.h"
 
 #include <QSqlQuery>
 #include <QString>
 
+#include <bitset>
 #include <functional>
 #include <map>
 #include <optional>
@@ -64,6 +67,7 @@ private:
     void insertCombinedRow();
     void clearLastReadings(int n);
     void forgetStatements();
+    bool storeFailed(int n) const;
     QSqlQuery& instrumentStatement(int n);
     QSqlQuery& combinedStatement(int count);
 
@@ -75,4 +79,8 @@ private:
     std::map<int, QSqlQuery> m_insertInstrument;
     std::optional<QSqlQuery> m_insertCombined;
     int m_combinedCount = 0;
+    // Instruments whose last row could not be stored (table gone, disk full
+    // ...). Their record stays due and is retried at every poll, but a
+    // synchronised step does not wait for it, so the others go on recording.
+    std::bitset<MaxInstruments + 1> m_storeFailed;
 };

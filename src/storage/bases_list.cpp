@@ -1,5 +1,7 @@
 #include "storage/bases_list.h"
 
+#include "storage/database.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -85,4 +87,15 @@ CopyResult copyTemplate(const QString& templateFile, const QString& target) {
     QFile copy(target);
     copy.setPermissions(copy.permissions() | QFile::ReadOwner | QFile::WriteOwner);
     return CopyResult::Copied;
+}
+
+CopyResult createFromTemplate(const QString& templateFile, const QString& target, QString* reason) {
+    if (!QFileInfo(templateFile).isFile()) return CopyResult::TemplateMissing;
+    try {
+        TDatabase::checkFile(templateFile);
+    } catch (const TDatabaseError& e) {
+        if (reason) *reason = e.text();
+        return CopyResult::TemplateInvalid;
+    }
+    return copyTemplate(templateFile, target);
 }

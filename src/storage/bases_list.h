@@ -35,8 +35,15 @@ bool addRecent(QStringList& items, const QString& path);
 // unless the whole path already contains ".mdb" (in this letter case).
 QString newDatabaseName(const QString& folder, const QString& name);
 
-enum class CopyResult { Copied, TemplateMissing, Failed };
+enum class CopyResult { Copied, TemplateMissing, TemplateInvalid, Failed };
 // Copies the template byte for byte to target. Never replaces a file: an
 // existing target gives Failed and is left as it was. The copy is writable
 // by its owner even when the template is read-only.
 CopyResult copyTemplate(const QString& templateFile, const QString& target);
+
+// A new database as a copy of the template. The template is checked first
+// (TDatabase::checkFile): one that is no database, or lacks a table, gives
+// TemplateInvalid with the reason in *reason, and nothing is created. Else as
+// copyTemplate.
+CopyResult createFromTemplate(const QString& templateFile, const QString& target,
+                              QString* reason = nullptr);

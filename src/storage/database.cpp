@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QStringList>
@@ -15,9 +16,54 @@ Q_LOGGING_CATEGORY(lcDatabase, "movira.database", QtWarningMsg)
 
 namespace {
 
-QString errorText(const QSqlError& error) {
-    const QString text = error.text().trimmed();
-    return text.isEmpty() ? QStringLiteral("Error de la base de datos") : text;
+// The driver's failure in an operator's words, the driver's own text after it.
+QString errorText(const QSqlError& error, const QString& path = {}) {
+    return SqliteDialect::describeError(error.nativeErrorCode(), error.text().trimmed(), path);
+}
+
+// "Instrumento1 a Instrumento20, Combinada": runs of three or more
+// consecutive instrument tables are shortened so the message stays readable.
+QString listOfTables(const QStringList& tables) {
+    QStringList parts;
+    for (int i = 0; i < tables.size();) {
+        int end = i;
+        const auto numberOf = [&](int k) {
+            const QString prefix = QStringLiteral("Instrumento");
+            return tables.at(k).startsWith(prefix) ? tables.at(k).mid(prefix.size()).toInt() : -1;
+        };
+        while (end + 1 < tables.size() && numberOf(end) > 0 &&
+               numberOf(end + 1) == numberOf(end) + 1)
+            ++end;
+        if (end - i >= 2) {
+            parts << tables.at(i) + QStringLiteral(" a ") + tables.at(end);
+        } else {
+            for (int k = i; k <= end; ++k)
+                parts << tables.at(k);
+        }
+        i = end + 1;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+// Refuses a database that lacks any table a recording needs, naming them.
+void checkTables(const QSqlDatabase& db, const QString& path) {
+    QSqlQuery query(db);
+    if (!query.exec(SqliteDialect::firstReadSql()))
+        throw TDatabaseError(errorText(query.lastError(), path));
+    query.finish();
+    QSet<QString> present;
+    for (const QString& table : db.tables(QSql::Tables))
+        present.insert(table.toUpper());
+    QStringList missing;
+    for (const QString& table : TDatabase::requiredTables()) {
+        if (!present.contains(table.toUpper())) missing << table;
+    }
+    if (missing.isEmpty()) return;
+    throw TDatabaseError(
+        QStringLiteral("La base de datos %1 no tiene %2: %3")
+            .arg(path,
+                 missing.size() == 1 ? QStringLiteral("la tabla") : QStringLiteral("las tablas"),
+                 listOfTables(missing)));
 }
 
 QString newConnectionName() {
@@ -51,8 +97,9 @@ void TDatabase::open(const QString& path) {
     close();
     if (path.isEmpty()) throw TDatabaseError(QStringLiteral("No se indicó ninguna base de datos"));
     const QFileInfo info(path);
-    if (!info.exists() || !info.isFile())
-        throw TDatabaseError(QStringLiteral("El archivo no existe: %1").arg(path));
+    if (!info.exists()) throw TDatabaseError(QStringLiteral("El archivo no existe: %1").arg(path));
+    if (!info.isFile())
+        throw TDatabaseError(QStringLiteral("No es un archivo sino una carpeta: %1").arg(path));
     try {
         openChecked(info.absoluteFilePath());
     } catch (...) {
@@ -68,17 +115,47 @@ void TDatabase::openChecked(const QString& path) {
     QSqlDatabase db = QSqlDatabase::addDatabase(SqliteDialect::driverName(), m_connectionName);
     db.setDatabaseName(path);
     db.setConnectOptions(SqliteDialect::connectOptions());
-    if (!db.open()) throw TDatabaseError(errorText(db.lastError()));
+    if (!db.open()) throw TDatabaseError(errorText(db.lastError(), path));
+    // Checked before the setup, which writes a header into an empty file:
+    // a refused file is left exactly as it was. Without its tables every row
+    // would fail later, one by one.
+    checkTables(db, path);
     for (const SqliteDialect::SetupStep& step : SqliteDialect::setupSteps()) {
         QSqlQuery query(db);
-        if (!query.exec(step.sql)) throw TDatabaseError(errorText(query.lastError()));
+        if (!query.exec(step.sql)) throw TDatabaseError(errorText(query.lastError(), path));
         if (step.answer.isEmpty()) continue;
         const QString answer = query.next() ? query.value(0).toString() : QString();
         if (answer.compare(step.answer, Qt::CaseInsensitive) != 0)
             throw TDatabaseError(
-                QStringLiteral("La base de datos no admite \"%1\" (responde \"%2\")")
-                    .arg(step.sql, answer));
+                QStringLiteral("La base de datos %1 no admite \"%2\" (responde \"%3\")")
+                    .arg(path, step.sql, answer));
     }
+}
+
+QStringList TDatabase::requiredTables() {
+    QStringList tables;
+    for (int n = 1; n <= InstrumentTableCount; ++n)
+        tables << instrumentTable(n);
+    return tables << QStringLiteral("Combinada");
+}
+
+void TDatabase::checkFile(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isFile()) throw TDatabaseError(QStringLiteral("El archivo no existe: %1").arg(path));
+    const QString name = newConnectionName();
+    try {
+        QSqlDatabase db = QSqlDatabase::addDatabase(SqliteDialect::driverName(), name);
+        db.setDatabaseName(info.absoluteFilePath());
+        db.setConnectOptions(SqliteDialect::readOnlyConnectOptions());
+        if (!db.open()) throw TDatabaseError(errorText(db.lastError(), path));
+        checkTables(db, path);
+    } catch (...) {
+        QSqlDatabase::database(name, false).close();
+        QSqlDatabase::removeDatabase(name);
+        throw;
+    }
+    QSqlDatabase::database(name, false).close();
+    QSqlDatabase::removeDatabase(name);
 }
 
 void TDatabase::close() {
@@ -101,7 +178,7 @@ QSqlQuery TDatabase::prepare(const QString& sql) const {
     if (!isOpen()) throw TDatabaseError(QStringLiteral("No hay cargada ninguna base de datos"));
     QSqlQuery query(database());
     query.setForwardOnly(true);
-    if (!query.prepare(sql)) throw TDatabaseError(errorText(query.lastError()));
+    if (!query.prepare(sql)) throw TDatabaseError(errorText(query.lastError(), m_path));
     return query;
 }
 

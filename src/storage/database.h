@@ -23,7 +23,9 @@
 #include <map>
 #include <stdexcept>
 
-// A database error: its text is the driver's. Reaches the general error handler.
+// A database error: what went wrong in Spanish (in use, not a database, cannot
+// open, disk full, tables missing ...), with the driver's own text after it in
+// parentheses. Reaches the general error handler.
 class TDatabaseError : public std::runtime_error {
 public:
     explicit TDatabaseError(const QString& text);
@@ -39,7 +41,8 @@ public:
 
     // Opens the database file at path exclusively, closing the one open
     // before. Throws TDatabaseError when the path is empty, names no file,
-    // names a file that is no database, or the file is held by someone else.
+    // names a file that is no database, lacks a table of requiredTables(), or
+    // the file is held by someone else.
     void open(const QString& path);
     // Closes the connection (no-op when closed). Listeners run first.
     void close();
@@ -66,6 +69,16 @@ public:
     // prepared statements can let them go. Returns a key for removal.
     int addCloseListener(std::function<void()> listener);
     void removeCloseListener(int key);
+
+    // The tables a recording needs: Instrumento1..Instrumento20 and Combinada
+    // (found in any letter case).
+    static QStringList requiredTables();
+    static constexpr int InstrumentTableCount = 20;
+    // Checks, through a read-only connection of its own that changes nothing,
+    // that the file at path is a database with every required table. Throws
+    // TDatabaseError naming what is wrong. The template is checked so before
+    // it is copied.
+    static void checkFile(const QString& path);
 
     // A column or table name quoted for SQL ("V_medido(Ins3)" needs it).
     static QString quotedIdentifier(const QString& name);

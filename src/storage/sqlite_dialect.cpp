@@ -9,6 +9,10 @@ QString SqliteDialect::connectOptions() {
     return QStringLiteral("QSQLITE_BUSY_TIMEOUT=0");
 }
 
+QString SqliteDialect::readOnlyConnectOptions() {
+    return QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=0");
+}
+
 QList<SqliteDialect::SetupStep> SqliteDialect::setupSteps() {
     return {
         // Exclusive share mode: once taken, the file's lock is kept until
@@ -25,8 +29,80 @@ QList<SqliteDialect::SetupStep> SqliteDialect::setupSteps() {
         {QStringLiteral("BEGIN EXCLUSIVE"), {}},
         {QStringLiteral("COMMIT"), {}},
         // A file that is no database fails on its first read.
-        {QStringLiteral("SELECT count(*) FROM sqlite_master"), {}},
+        {firstReadSql(), {}},
     };
+}
+
+QString SqliteDialect::firstReadSql() {
+    return QStringLiteral("SELECT count(*) FROM sqlite_master");
+}
+
+namespace {
+
+// SQLite's primary result codes that an operator can act on.
+enum SqliteCode {
+    Perm = 3,
+    Busy = 5,
+    Locked = 6,
+    ReadOnly = 8,
+    IoErr = 10,
+    Corrupt = 11,
+    Full = 13,
+    CantOpen = 14,
+    NotADb = 26,
+};
+
+} // namespace
+
+QString SqliteDialect::describeError(const QString& nativeCode, const QString& driverText,
+                                     const QString& path) {
+    bool numeric = false;
+    // Extended codes carry the primary one in their low byte.
+    const int code = nativeCode.toInt(&numeric) & 0xff;
+    const QString named = path.isEmpty() ? QString() : QLatin1Char(' ') + path;
+    const QString database = QStringLiteral("la base de datos") + named;
+    const QString missingTable = QStringLiteral("no such table: ");
+    QString text;
+    switch (numeric ? code : -1) {
+    case Busy:
+    case Locked:
+        text = QStringLiteral("La base de datos%1 está en uso por otro programa").arg(named);
+        break;
+    case NotADb:
+        text = QStringLiteral("El archivo%1 no es una base de datos").arg(named);
+        break;
+    case Perm:
+    case CantOpen:
+        text = QStringLiteral("No se puede abrir el archivo%1: falta permiso de acceso al "
+                              "archivo o a su carpeta")
+                   .arg(named);
+        break;
+    case ReadOnly:
+        text = QStringLiteral("La base de datos%1 es de solo lectura: no se pueden guardar "
+                              "registros")
+                   .arg(named);
+        break;
+    case Full:
+        text = QStringLiteral("No queda espacio para %1: el disco está lleno").arg(database);
+        break;
+    case IoErr:
+        text = QStringLiteral("Error de lectura o escritura en el disco de %1").arg(database);
+        break;
+    case Corrupt:
+        text = QStringLiteral("La base de datos%1 está dañada").arg(named);
+        break;
+    default:
+        // SQLite names the table in its text: "no such table: X".
+        if (driverText.startsWith(missingTable))
+            text = QStringLiteral("La base de datos%1 no tiene la tabla %2")
+                       .arg(named,
+                            driverText.mid(missingTable.size()).section(QLatin1Char(' '), 0, 0));
+        else
+            text = QStringLiteral("Error de %1").arg(database);
+        break;
+    }
+    return driverText.isEmpty() ? text
+                                : text + QStringLiteral(" (") + driverText + QLatin1Char(')');
 }
 
 QString SqliteDialect::quoteIdentifier(const QString& name) {

@@ -25,9 +25,21 @@ public:
     static QString driverName();
     // Connect options: a file held by another program fails at once.
     static QString connectOptions();
+    // Connect options of a look that must change nothing (the template check).
+    static QString readOnlyConnectOptions();
     // What makes a connection hold its file exclusively and commit every
     // row durably.
     static QList<SetupStep> setupSteps();
+    // A first read of the file: fails on a file that is no database.
+    static QString firstReadSql();
+
+    // What a driver failure means, in Spanish, for an operator: the common
+    // SQLite failures (in use, not a database, cannot open, read-only, disk
+    // full, damaged, missing table) named plainly, with the driver's own text
+    // after it in parentheses for whoever diagnoses. nativeCode is the
+    // driver's error code; path, when known, names the file.
+    static QString describeError(const QString& nativeCode, const QString& driverText,
+                                 const QString& path = {});
 
     // A column or table name quoted for SQL ("V_medido(Ins3)" needs it).
     static QString quoteIdentifier(const QString& name);

@@ -2,8 +2,13 @@
 // second process, a file that holds every committed row on its own (copied
 // while recording or after a crash, or left by a version that kept a log
 // beside it), the failures of open, bound values, quoting, the date boundary
-// and the layout of the template database the build makes.
+// and the layout of the template database the build makes; the open refusing
+// a file without its tables and naming every failure in Spanish, and the
+// template checked before a new database is copied from it.
+#include "storage/bases_list.h"
 #include "storage/database.h"
+#include "storage/sqlite_dialect.h"
+#include "support/test_files.h"
 #include "support/test_paths.h"
 
 #include <QCoreApplication>
@@ -20,6 +25,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -107,6 +113,35 @@ QStringList expectedReadings(int rows) {
     return expected;
 }
 
+// Runs statements on the file through a plain connection of its own, as
+// another tool would have changed it.
+bool alter(const QString& path, const QStringList& statements) {
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "alterar");
+        db.setDatabaseName(path);
+        ok = db.open();
+        QSqlQuery q(db);
+        for (const QString& sql : statements) {
+            if (ok && !q.exec(sql)) {
+                qWarning() << sql << q.lastError().text();
+                ok = false;
+            }
+        }
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("alterar"));
+    return ok;
+}
+
+QStringList dropped(std::initializer_list<const char*> tables) {
+    QStringList statements;
+    for (const char* table : tables)
+        statements << QStringLiteral("DROP TABLE %1").arg(QLatin1String(table));
+    return statements;
+}
+
 QStringList columnNames(TDatabase& db, const QString& table) {
     QStringList names;
     QSqlQuery q = db.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table));
@@ -139,6 +174,7 @@ private Q_SLOTS:
         // The raw connection of a test that stopped half-way.
         if (QSqlDatabase::contains(QStringLiteral("anterior")))
             QSqlDatabase::removeDatabase(QStringLiteral("anterior"));
+        QFile(m_path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     }
 
     void templateHasTheLayoutTheWindowsRelyOn() {
@@ -311,6 +347,234 @@ private Q_SLOTS:
             QCOMPARE(f.readAll(), contents);
         }
         QVERIFY_THROWS_EXCEPTION(TDatabaseError, db.exec(QStringLiteral("SELECT 1")));
+    }
+
+    void aDatabaseWithoutItsTablesIsRefusedNamingThem_data() {
+        QTest::addColumn<bool>("fromTemplate"); // false: an empty SQLite file
+        QTest::addColumn<QStringList>("statements");
+        QTest::addColumn<QString>("missing"); // empty: the open succeeds
+        QTest::newRow("an empty file: no tables at all")
+            << false << QStringList()
+            << QStringLiteral("las tablas: Instrumento1 a Instrumento20, Combinada");
+        QTest::newRow("another program's database")
+            << false << QStringList{QStringLiteral("CREATE TABLE Clientes (Nombre TEXT)")}
+            << QStringLiteral("las tablas: Instrumento1 a Instrumento20, Combinada");
+        QTest::newRow("instrument 3 missing")
+            << true << dropped({"INSTRUMENTO3"}) << QStringLiteral("la tabla: Instrumento3");
+        QTest::newRow("instrument 3 and the combined table missing")
+            << true << dropped({"INSTRUMENTO3", "COMBINADA"})
+            << QStringLiteral("las tablas: Instrumento3, Combinada");
+        QTest::newRow("two neighbours and a run of three")
+            << true
+            << dropped({"INSTRUMENTO1", "INSTRUMENTO2", "INSTRUMENTO7", "INSTRUMENTO8",
+                        "INSTRUMENTO9", "INSTRUMENTO20"})
+            << QStringLiteral("las tablas: Instrumento1, Instrumento2, Instrumento7 a "
+                              "Instrumento9, Instrumento20");
+        QTest::newRow("a table of that name that is a view is no table")
+            << true
+            << QStringList{QStringLiteral("DROP TABLE COMBINADA"),
+                           QStringLiteral("CREATE VIEW Combinada AS SELECT 1")}
+            << QStringLiteral("la tabla: Combinada");
+        QStringList lower;
+        for (int n = 1; n <= 20; ++n)
+            lower << QStringLiteral("ALTER TABLE INSTRUMENTO%1 RENAME TO x%1").arg(n)
+                  << QStringLiteral("ALTER TABLE x%1 RENAME TO instrumento%1").arg(n);
+        lower << QStringLiteral("ALTER TABLE COMBINADA RENAME TO x")
+              << QStringLiteral("ALTER TABLE x RENAME TO combinada");
+        QTest::newRow("tables in any letter case open") << true << lower << QString();
+    }
+    void aDatabaseWithoutItsTablesIsRefusedNamingThem() {
+        QFETCH(bool, fromTemplate);
+        QFETCH(QStringList, statements);
+        QFETCH(QString, missing);
+        const QString path = m_dir.filePath(QStringLiteral("incompleta.mdb"));
+        QFile::remove(path);
+        if (fromTemplate)
+            QVERIFY(QFile::copy(m_path, path));
+        else
+            writeFile(path, {});
+        QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        QVERIFY(alter(path, statements));
+        const QByteArray bytes = readFile(path);
+
+        TDatabase db;
+        if (missing.isEmpty()) {
+            db.open(path);
+            QVERIFY(db.isOpen());
+            db.exec(QStringLiteral("INSERT INTO Instrumento4 (Hora) VALUES ('10:00:00')"));
+            db.exec(QStringLiteral("INSERT INTO Combinada (Hora) VALUES ('10:00:00')"));
+            return;
+        }
+        try {
+            db.open(path);
+            QFAIL("opened");
+        } catch (const TDatabaseError& e) {
+            QCOMPARE(e.text(),
+                     QStringLiteral("La base de datos %1 no tiene %2").arg(path, missing));
+        }
+        QVERIFY(!db.isOpen());
+        QCOMPARE(readFile(path), bytes); // refused, and left as it was
+        QVERIFY_THROWS_EXCEPTION(TDatabaseError, TDatabase::checkFile(path));
+    }
+
+    void openFailuresSayWhyInSpanish_data() {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("expected"); // the text's start; %1 is the path
+        QTest::newRow("missing file") << "missing"
+                                      << "El archivo no existe: %1";
+        QTest::newRow("folder") << "folder"
+                                << "No es un archivo sino una carpeta: %1";
+        QTest::newRow("not a database")
+            << "text"
+            << "El archivo %1 no es una base de datos (file is not a database";
+        QTest::newRow("held by another connection")
+            << "held"
+            << "La base de datos %1 está en uso por otro programa (database is locked";
+        QTest::newRow("no permission to read")
+            << "unreadable"
+            << "No se puede abrir el archivo %1: falta permiso de acceso al archivo o a su "
+               "carpeta (";
+    }
+    void openFailuresSayWhyInSpanish() {
+        QFETCH(QString, cause);
+        QFETCH(QString, expected);
+        QString path = m_path;
+        TDatabase holder;
+        if (cause == QStringLiteral("missing")) path = m_dir.filePath(QStringLiteral("nada.mdb"));
+        if (cause == QStringLiteral("folder")) path = m_dir.path();
+        if (cause == QStringLiteral("text")) writeFile(path, "esto no es una base de datos\n");
+        if (cause == QStringLiteral("held")) holder.open(path);
+        if (cause == QStringLiteral("unreadable")) {
+            if (geteuid() == 0) QSKIP("permissions do not hold back root");
+            QFile(path).setPermissions({});
+        }
+        TDatabase db;
+        try {
+            db.open(path);
+            QFAIL("opened");
+        } catch (const TDatabaseError& e) {
+            QVERIFY2(e.text().startsWith(expected.arg(path)), e.what());
+        }
+        QFile(m_path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    void driverFailuresAreNamedPlainly_data() {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("driverText");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("busy") << "5"
+                              << "database is locked"
+                              << "La base de datos /d/a.mdb está en uso por otro programa "
+                                 "(database is locked)";
+        QTest::newRow("locked") << "6"
+                                << "x"
+                                << "La base de datos /d/a.mdb está en uso por otro "
+                                   "programa (x)";
+        QTest::newRow("not a database (extended code)")
+            << QString::number(26 | (1 << 8)) << "file is not a database"
+            << "El archivo /d/a.mdb no es una base de datos (file is not a database)";
+        QTest::newRow("cannot open") << "14"
+                                     << "unable to open database file"
+                                     << "No se puede abrir el archivo /d/a.mdb: falta permiso de "
+                                        "acceso al archivo o a su carpeta (unable to open "
+                                        "database file)";
+        QTest::newRow("permission") << "3"
+                                    << "access permission denied"
+                                    << "No se puede abrir el archivo /d/a.mdb: falta permiso de "
+                                       "acceso al archivo o a su carpeta (access permission "
+                                       "denied)";
+        QTest::newRow("read-only") << "8"
+                                   << "attempt to write a readonly database"
+                                   << "La base de datos /d/a.mdb es de solo lectura: no se pueden "
+                                      "guardar registros (attempt to write a readonly database)";
+        QTest::newRow("disk full") << "13"
+                                   << "database or disk is full"
+                                   << "No queda espacio para la base de datos /d/a.mdb: el disco "
+                                      "está lleno (database or disk is full)";
+        QTest::newRow("input/output") << "10"
+                                      << "disk I/O error"
+                                      << "Error de lectura o escritura en el disco de la base de "
+                                         "datos /d/a.mdb (disk I/O error)";
+        QTest::newRow("damaged") << "11"
+                                 << "database disk image is malformed"
+                                 << "La base de datos /d/a.mdb está dañada (database disk image "
+                                    "is malformed)";
+        QTest::newRow("missing table") << "1"
+                                       << "no such table: Instrumento4 Unable to execute"
+                                       << "La base de datos /d/a.mdb no tiene la tabla "
+                                          "Instrumento4 (no such table: Instrumento4 Unable to "
+                                          "execute)";
+        QTest::newRow("anything else") << "19"
+                                       << "constraint failed"
+                                       << "Error de la base de datos /d/a.mdb (constraint failed)";
+        QTest::newRow("no code") << ""
+                                 << ""
+                                 << "Error de la base de datos /d/a.mdb";
+    }
+    void driverFailuresAreNamedPlainly() {
+        QFETCH(QString, code);
+        QFETCH(QString, driverText);
+        QFETCH(QString, expected);
+        QCOMPARE(SqliteDialect::describeError(code, driverText, QStringLiteral("/d/a.mdb")),
+                 expected);
+        // Without a path the same words name the database in general.
+        QCOMPARE(SqliteDialect::describeError(code, driverText),
+                 QString(expected).remove(QStringLiteral(" /d/a.mdb")));
+    }
+
+    void aTemplateThatIsNoDatabaseIsRefusedBeforeAnythingIsCopied_data() {
+        QTest::addColumn<QByteArray>("contents"); // empty: the template with statements
+        QTest::addColumn<QStringList>("statements");
+        QTest::addColumn<QString>("reason"); // part of the reason; empty: copied
+        QTest::newRow("a text file") << QByteArray("no soy una base\n") << QStringList()
+                                     << QStringLiteral("no es una base de datos");
+        QTest::newRow("bytes of another kind") << QByteArray(8192, '\x7f') << QStringList()
+                                               << QStringLiteral("no es una base de datos");
+        QTest::newRow("instrument 3 missing") << QByteArray() << dropped({"INSTRUMENTO3"})
+                                              << QStringLiteral("no tiene la tabla: Instrumento3");
+        QTest::newRow("combined table missing") << QByteArray() << dropped({"COMBINADA"})
+                                                << QStringLiteral("no tiene la tabla: Combinada");
+        QTest::newRow("the sound template") << QByteArray() << QStringList() << QString();
+    }
+    void aTemplateThatIsNoDatabaseIsRefusedBeforeAnythingIsCopied() {
+        QFETCH(QByteArray, contents);
+        QFETCH(QStringList, statements);
+        QFETCH(QString, reason);
+        QTemporaryDir program;
+        const QString templateFile = program.filePath(QStringLiteral("Modelo.mod"));
+        if (contents.isEmpty()) {
+            QVERIFY(QFile::copy(m_path, templateFile));
+            QVERIFY(alter(templateFile, statements));
+        } else {
+            writeFile(templateFile, contents);
+        }
+        QFile(templateFile).setPermissions(QFile::ReadOwner); // installed read-only
+        const QByteArray before = readFile(templateFile);
+        const QString target = program.filePath(QStringLiteral("MVdatos/nueva.mdb"));
+        QVERIFY(QDir().mkpath(program.filePath(QStringLiteral("MVdatos"))));
+
+        QString why;
+        const CopyResult result = createFromTemplate(templateFile, target, &why);
+        QCOMPARE(readFile(templateFile), before); // the check changes nothing
+        const QStringList left = QDir(program.path()).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(left, QStringList{QStringLiteral("Modelo.mod")}); // no journal beside it
+        if (reason.isEmpty()) {
+            QCOMPARE(result, CopyResult::Copied);
+            QCOMPARE(readFile(target), before);
+            TDatabase db;
+            db.open(target);
+            return;
+        }
+        QCOMPARE(result, CopyResult::TemplateInvalid);
+        QVERIFY2(why.contains(reason), qPrintable(why));
+        QVERIFY2(why.contains(templateFile), qPrintable(why));
+        QVERIFY2(!QFileInfo::exists(target), "no stray file is left behind");
+        QCOMPARE(QDir(program.filePath(QStringLiteral("MVdatos")))
+                     .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+                 QStringList());
+        // A missing template stays its own case.
+        QCOMPARE(createFromTemplate(program.filePath(QStringLiteral("no.mod")), target),
+                 CopyResult::TemplateMissing);
     }
 
     void valuesAreBoundNeverSpliced() {

@@ -1,17 +1,42 @@
 // The recorder on a real SQLite file made from the template: the recording
 // schedule driven second by second as the main window's timer drives it, the
 // polls played as the acquisition cycle plays them, and the rows read back.
+// Persistent faults (a dropped table, a table that refuses rows, a read-only
+// connection, a full disk as a page limit and as a small tmpfs) fail only
+// their own rows, clear by themselves and keep no memory.
 #include "acquisition/acquisition_session.h"
 #include "acquisition/recorder.h"
 #include "acquisition/serial_link.h"
 #include "storage/database.h"
 #include "support/test_paths.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTime>
+
+#include <map>
+
+#include <malloc.h>
+#include <sched.h>
+#include <sys/mount.h>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MOVIRA_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define MOVIRA_TEST_ASAN 1
+#endif
+#ifdef MOVIRA_TEST_ASAN
+// The sanitizer's own count of the bytes in use (its allocator replaces malloc's).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace {
 
@@ -21,7 +46,47 @@ struct Row {
     QVariant batch;
 };
 
+// Set by main(): this process has mount points of its own, so a tmpfs it
+// mounts is seen by nobody else and goes away with it, even after a crash.
+bool g_privateMounts = false;
+
+// Bytes the program holds on the heap now.
+qint64 heapInUse() {
+#ifdef MOVIRA_TEST_ASAN
+    return qint64(__sanitizer_get_current_allocated_bytes());
+#else
+    return qint64(mallinfo2().uordblks);
+#endif
+}
+
+// What keeps instrument rows from being stored, and how it is put right.
+enum class Fault {
+    DroppedTable,   // Instrumento1 dropped; re-created from the template's schema
+    RefusingTable,  // a trigger refuses Instrumento1's rows; dropped again
+    ReadOnly,       // the connection may not write; allowed again
+    FullPageLimit,  // the file may not grow (max_page_count); raised again
+    FullFileSystem, // the file's tmpfs is full; a ballast file removed
+};
+
+// The statements of the template's schema that make instrument 1's table.
+QStringList instrumentOneSchema() {
+    QFile file(sourcePath(QStringLiteral("schema/modelo.sql")));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QString text;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        if (!line.trimmed().startsWith(QStringLiteral("--"))) text += line + QLatin1Char('\n');
+    }
+    QStringList statements;
+    static const QRegularExpression table(QStringLiteral("\\bINSTRUMENTO1\\b"));
+    for (const QString& statement : text.split(QLatin1Char(';'))) {
+        if (statement.contains(table)) statements << statement.trimmed();
+    }
+    return statements;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Fault)
 
 class TestRecorder : public QObject {
     Q_OBJECT
@@ -35,6 +100,7 @@ class TestRecorder : public QObject {
     QTime m_clock;
     QString m_date;
     int m_reading = 0;
+    QString m_mounted; // a tmpfs this test mounted, unmounted at cleanup
 
     InstrumentModel& m() { return *m_model; }
 
@@ -134,6 +200,130 @@ class TestRecorder : public QObject {
         return q.next() ? q.value(0).toInt() : -1;
     }
 
+    // Rows of instrument N's table; 0 while the table is gone.
+    int storedRows(int n) {
+        try {
+            return rowCount(TDatabase::instrumentTable(n));
+        } catch (const TDatabaseError&) {
+            return 0;
+        }
+    }
+
+    // One second as the acquisition cycle runs it: the schedule, then a scan
+    // in which a failed record is reported and the scan goes on with the
+    // next instrument. The error texts by instrument.
+    std::map<int, QString> reportingSecond() {
+        m_rec->recordingSchedule();
+        std::map<int, QString> errors;
+        for (int n = 1; n <= 3; ++n) {
+            try {
+                poll(n);
+            } catch (const TDatabaseError& e) {
+                errors[n] = e.text();
+            }
+        }
+        return errors;
+    }
+
+    // Inserts rows, smaller than any the recorder stores, straight into the
+    // table until the database refuses one: the table's next row then needs
+    // space the file cannot get.
+    void fillUntilRefused(const QString& table) {
+        for (int i = 0; i < 5000; ++i) {
+            try {
+                m_db->exec(QStringLiteral("INSERT INTO %1 (Fecha, Hora, Valor_medido) VALUES "
+                                          "('', '', ?)")
+                               .arg(table),
+                           {QString()});
+            } catch (const TDatabaseError&) {
+                return;
+            }
+        }
+        QFAIL("the database never became full");
+    }
+
+    // Moves the test's database onto a tmpfs of its own, small enough to fill.
+    bool moveDatabaseToTmpfs() {
+        if (!g_privateMounts) return false;
+        const QString mountPoint = m_dir.filePath(QStringLiteral("pequeno"));
+        QDir().mkpath(mountPoint);
+        if (mount("tmpfs", mountPoint.toLocal8Bit().constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                  "size=1m") != 0)
+            return false;
+        m_mounted = mountPoint;
+        const QString path = QDir(mountPoint).filePath(QStringLiteral("rec.mdb"));
+        if (!QFile::copy(binPath(QStringLiteral("Modelo.mod")), path)) return false;
+        QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        m_db->open(path);
+        return true;
+    }
+
+    // Fills the tmpfs with a ballast file until no byte more fits.
+    void fillFileSystem() {
+        QFile ballast(QDir(m_mounted).filePath(QStringLiteral("lastre")));
+        QVERIFY(ballast.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'b');
+        while (ballast.write(block) == block.size() && ballast.flush()) {
+        }
+        // Whatever is left below one block.
+        while (ballast.write("b", 1) == 1 && ballast.flush()) {
+        }
+    }
+
+    void inject(Fault fault) {
+        switch (fault) {
+        case Fault::DroppedTable:
+            m_db->exec(QStringLiteral("DROP TABLE INSTRUMENTO1"));
+            break;
+        case Fault::RefusingTable:
+            m_db->exec(QStringLiteral("CREATE TRIGGER Protegida BEFORE INSERT ON INSTRUMENTO1 "
+                                      "BEGIN SELECT RAISE(ABORT, 'tabla protegida'); END"));
+            break;
+        case Fault::ReadOnly:
+            m_db->exec(QStringLiteral("PRAGMA query_only=ON"));
+            break;
+        case Fault::FullPageLimit: {
+            QSqlQuery pages = m_db->exec(QStringLiteral("PRAGMA page_count"));
+            QVERIFY(pages.next());
+            const int count = pages.value(0).toInt();
+            pages.finish();
+            m_db->exec(QStringLiteral("PRAGMA max_page_count=%1").arg(count)).finish();
+            for (int n = 1; n <= 3; ++n)
+                fillUntilRefused(TDatabase::instrumentTable(n));
+            break;
+        }
+        case Fault::FullFileSystem:
+            fillFileSystem();
+            for (int n = 1; n <= 3; ++n)
+                fillUntilRefused(TDatabase::instrumentTable(n));
+            break;
+        }
+    }
+
+    void heal(Fault fault) {
+        switch (fault) {
+        case Fault::DroppedTable: {
+            const QStringList schema = instrumentOneSchema();
+            QCOMPARE(schema.size(), 2); // the table and its index
+            for (const QString& statement : schema)
+                m_db->exec(statement);
+            break;
+        }
+        case Fault::RefusingTable:
+            m_db->exec(QStringLiteral("DROP TRIGGER Protegida"));
+            break;
+        case Fault::ReadOnly:
+            m_db->exec(QStringLiteral("PRAGMA query_only=OFF"));
+            break;
+        case Fault::FullPageLimit:
+            m_db->exec(QStringLiteral("PRAGMA max_page_count=1073741823")).finish();
+            break;
+        case Fault::FullFileSystem:
+            QVERIFY(QFile::remove(QDir(m_mounted).filePath(QStringLiteral("lastre"))));
+            break;
+        }
+    }
+
 private Q_SLOTS:
     void init() {
         QVERIFY(m_dir.isValid());
@@ -158,6 +348,10 @@ private Q_SLOTS:
         m_rec.reset();
         m_model.reset();
         m_db.reset();
+        if (!m_mounted.isEmpty()) {
+            umount2(m_mounted.toLocal8Bit().constData(), MNT_DETACH);
+            m_mounted.clear();
+        }
     }
 
     void synchronisedStepsShareOneStampAndFeedTheCombinedRowOfTheStepBefore() {
@@ -378,6 +572,111 @@ private Q_SLOTS:
         QCOMPARE(comb[0].time, instrumentRows(1)[1].time);
     }
 
+    void aPersistentFaultFailsOnlyItsRowsAndClearsByItself_data() {
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<bool>("synchronised");
+        QTest::addColumn<QList<int>>("failing"); // instruments whose rows fail
+        QTest::addColumn<QString>("message");    // part of every failure's text
+        const QList<int> one{1};
+        const QList<int> all{1, 2, 3};
+        QTest::newRow("table dropped") << Fault::DroppedTable << false << one
+                                       << QStringLiteral("no tiene la tabla Instrumento1");
+        QTest::newRow("table dropped, synchronised steps")
+            << Fault::DroppedTable << true << one
+            << QStringLiteral("no tiene la tabla Instrumento1");
+        QTest::newRow("table refuses rows")
+            << Fault::RefusingTable << false << one << QStringLiteral("tabla protegida");
+        QTest::newRow("table refuses rows, synchronised steps")
+            << Fault::RefusingTable << true << one << QStringLiteral("tabla protegida");
+        QTest::newRow("connection read-only")
+            << Fault::ReadOnly << false << all
+            << QStringLiteral("es de solo lectura: no se pueden guardar registros");
+        QTest::newRow("disk full: page limit")
+            << Fault::FullPageLimit << false << all
+            << QStringLiteral("No queda espacio para la base de datos: el disco está lleno");
+        QTest::newRow("disk full: tmpfs")
+            << Fault::FullFileSystem << false << all
+            << QStringLiteral("No queda espacio para la base de datos: el disco está lleno");
+    }
+    void aPersistentFaultFailsOnlyItsRowsAndClearsByItself() {
+        QFETCH(Fault, fault);
+        QFETCH(bool, synchronised);
+        QFETCH(QList<int>, failing);
+        QFETCH(QString, message);
+        if (fault == Fault::FullFileSystem && !moveDatabaseToTmpfs())
+            QSKIP("this machine lets no test mount a tmpfs; the page limit stands in for it");
+        prepare(synchronised, 1);
+        for (int n = 1; n <= 3; ++n)
+            m().ArrayConfig[n].Barrido = 1;
+        start();
+        for (int s = 0; s < 3; ++s)
+            QCOMPARE(reportingSecond(), (std::map<int, QString>{}));
+
+        inject(fault);
+        int before[4] = {};
+        for (int n = 1; n <= 3; ++n)
+            before[n] = storedRows(n);
+        const int seconds = 5;
+        for (int s = 0; s < seconds; ++s) {
+            const std::map<int, QString> errors = reportingSecond();
+            for (int n = 1; n <= 3; ++n) {
+                const auto found = errors.find(n);
+                if (failing.contains(n)) {
+                    QVERIFY2(found != errors.end(),
+                             qPrintable(QStringLiteral("instrument %1").arg(n)));
+                    QVERIFY2(found->second.contains(message), qPrintable(found->second));
+                    QVERIFY2(m().Paneles[n].Grabar, "the record stays due");
+                } else {
+                    QVERIFY2(found == errors.end(), qPrintable(found->second));
+                }
+            }
+        }
+        // The healthy instruments went on, one row a second; the failing ones stored nothing.
+        for (int n = 1; n <= 3; ++n)
+            QCOMPARE(storedRows(n), before[n] + (failing.contains(n) ? 0 : seconds));
+
+        // The cause goes away: the same connection and recorder record again.
+        heal(fault);
+        for (int s = 0; s < 2; ++s)
+            QCOMPARE(reportingSecond(), (std::map<int, QString>{}));
+        for (int n = 1; n <= 3; ++n)
+            QCOMPARE(storedRows(n), before[n] + (failing.contains(n) ? 2 : seconds + 2));
+        if (synchronised) {
+            // The steps went on while instrument 1 failed, and its cells stay empty there.
+            QSqlQuery q = m_db->exec(
+                QStringLiteral("SELECT count(*), sum(\"V_medido(Ins1)\" = '') FROM Combinada"));
+            QVERIFY(q.next());
+            QVERIFY(q.value(0).toInt() >= 3 + seconds);
+            QCOMPARE(q.value(1).toInt(), seconds);
+        }
+    }
+
+    void failingRowsKeepNoMemory() {
+        prepare(false);
+        m().ArrayConfig[1].Barrido = 1;
+        // Only instrument 1 records: thousands of its failures take no disk time.
+        m().ArrayConfig[2].SalvarTabla = false;
+        m().ArrayConfig[3].SalvarTabla = false;
+        start();
+        m_db->exec(QStringLiteral("DROP TABLE INSTRUMENTO1"));
+        const auto failFor = [&](int seconds) {
+            for (int s = 0; s < seconds; ++s) {
+                if (reportingSecond().size() != 1) return false;
+            }
+            return true;
+        };
+        QVERIFY(failFor(200)); // caches and first-use allocations settle
+        const qint64 settled = heapInUse();
+        QVERIFY(failFor(3000));
+        const qint64 grown = heapInUse() - settled;
+        // A failure that kept as little as 16 bytes would show as 48 000 here.
+        QVERIFY2(grown < 24 * 1024, qPrintable(QStringLiteral("grew by %1 bytes").arg(grown)));
+        // And the table back, the one due record is stored.
+        heal(Fault::DroppedTable);
+        QCOMPARE(reportingSecond(), (std::map<int, QString>{}));
+        QCOMPARE(storedRows(1), 1);
+    }
+
     void withoutADatabaseNothingIsStoredAndTheErrorIsThrown() {
         prepare(false);
         start();
@@ -443,5 +742,14 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRecorder)
+int main(int argc, char** argv) {
+    // Mount points of this process's own, before any thread exists: the
+    // disk-full case mounts a small tmpfs that nobody else sees. Without the
+    // right to do so (not root) that case is skipped.
+    g_privateMounts = unshare(CLONE_NEWNS) == 0 &&
+                      mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    QCoreApplication app(argc, argv);
+    TestRecorder test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_recorder.moc"

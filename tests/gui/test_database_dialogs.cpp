@@ -360,6 +360,44 @@ private Q_SLOTS:
         QCOMPARE(p.boxes[0].icon, QMessageBox::Critical);
     }
 
+    void aTemplateThatIsNoDatabaseCreatesNothing_data() {
+        QTest::addColumn<QByteArray>("contents"); // what "Modelo.mod" holds
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a text file") << QByteArray("no soy una base de datos\n")
+                                     << QStringLiteral("no es una base de datos");
+        QTest::newRow("an empty file: a database without tables")
+            << QByteArray()
+            << QStringLiteral("no tiene las tablas: Instrumento1 a Instrumento20, Combinada");
+    }
+    void aTemplateThatIsNoDatabaseCreatesNothing() {
+        QFETCH(QByteArray, contents);
+        QFETCH(QString, reason);
+        ProgramFolder p;
+        const QString templateFile = p.path(QStringLiteral("Modelo.mod"));
+        QFile::remove(templateFile);
+        writeFile(templateFile, contents);
+        const QStringList before = QDir(p.dataFile()).entryList(QDir::Files | QDir::Hidden);
+        TFormaAbreBases d(p.home.path());
+        QCOMPARE(d.TemplatePath, templateFile);
+        d.BaseNueva = true;
+        d.show();
+        d.NombreBase->setText(QStringLiteral("datos"));
+        d.BotonAceptar->click();
+        QVERIFY(!d.isVisible());
+        QCOMPARE(d.ArchivoElegido, QString());
+        QVERIFY2(!QFile::exists(p.dataFile(QStringLiteral("datos.mdb"))), "no stray file");
+        QCOMPARE(QDir(p.dataFile()).entryList(QDir::Files | QDir::Hidden), before);
+        QCOMPARE(readFile(templateFile), contents);
+        QCOMPARE(p.boxes.size(), 1);
+        QCOMPARE(p.boxes[0].icon, QMessageBox::Critical);
+        const QStringList lines = p.boxes[0].text.split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0],
+                 QStringLiteral("La base modelo no sirve. No se puede crear la base nueva.-"));
+        QVERIFY2(lines[1].contains(templateFile) && lines[1].contains(reason),
+                 qPrintable(lines[1]));
+    }
+
     void aFailedCopyClosesWithoutAPathAndSaysSo() {
         ProgramFolder p;
         TFormaAbreBases d(p.home.path());

@@ -164,9 +164,15 @@ private Q_SLOTS:
         QVERIFY(!f.make(path).StartUp());
         QCOMPARE(f.boxes.size(), 1);
         QCOMPARE(f.boxes[0].icon, QMessageBox::NoIcon);
-        QCOMPARE(f.boxes[0].text, QStringLiteral("Não se pôde abrir a base de  dados: ") + path +
-                                      QStringLiteral(". Possivelmente já está em  uso por  outra "
-                                                     "aplicação"));
+        // The established text, then the reason on a line of its own.
+        const QStringList lines = f.boxes[0].text.split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0], QStringLiteral("Não se pôde abrir a base de  dados: ") + path +
+                               QStringLiteral(". Possivelmente já está em  uso por  outra "
+                                              "aplicação"));
+        QVERIFY2(lines[1].startsWith(QStringLiteral("La base de datos ") + path +
+                                     QStringLiteral(" está en uso por otro programa (")),
+                 qPrintable(lines[1]));
         QCOMPARE(f.m().RutaBase, NoStartDatabase);
         QCOMPARE(f.window->statusText(1), NoStartDatabase);
         if (otherProcess) {
@@ -215,9 +221,14 @@ private Q_SLOTS:
         });
         f.window->CargarBaseExecute();
         QCOMPARE(f.boxes.size(), 1);
-        QCOMPARE(f.boxes[0].text, QStringLiteral("No se pudo abrir la base de datos: ") + held +
-                                      QStringLiteral(". Posiblemente ya está en uso por otra "
-                                                     "aplicacion"));
+        const QStringList lines = f.boxes[0].text.split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0], QStringLiteral("No se pudo abrir la base de datos: ") + held +
+                               QStringLiteral(". Posiblemente ya está en uso por otra "
+                                              "aplicacion"));
+        QVERIFY2(lines[1].startsWith(QStringLiteral("La base de datos ") + held +
+                                     QStringLiteral(" está en uso por otro programa (")),
+                 qPrintable(lines[1]));
         QCOMPARE(f.m().RutaBase, NoDatabaseLoaded);
         QCOMPARE(f.window->statusText(1), NoDatabaseLoaded);
         QVERIFY(!f.window->ADOConnection1->isOpen());
@@ -232,6 +243,70 @@ private Q_SLOTS:
         QCOMPARE(f.window->ADOConnection1->path(), held);
         f.window->Datos->ActualizarTabla(1);
         QCOMPARE(count(*f.window->ADOConnection1, QStringLiteral("Instrumento1")), 1);
+    }
+
+    // Every failure of the open is shown with its reason after the
+    // established text, at start-up and by "Cargar base" alike.
+    void theOpenFailureSaysWhy_data() {
+        QTest::addColumn<bool>("atStartUp");
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("reason"); // %1 is the path; the exact text or its start
+        const QList<std::pair<QString, QString>> causes{
+            {QStringLiteral("tables missing"),
+             QStringLiteral("La base de datos %1 no tiene las tablas: Instrumento3, Combinada")},
+            {QStringLiteral("no database at all"),
+             QStringLiteral("El archivo %1 no es una base de datos (")},
+            {QStringLiteral("file missing"), QStringLiteral("El archivo no existe: %1")},
+        };
+        for (const bool atStartUp : {true, false}) {
+            for (const auto& [cause, reason] : causes) {
+                QTest::addRow("%s, %s", atStartUp ? "start-up" : "Cargar base", qPrintable(cause))
+                    << atStartUp << cause << reason;
+            }
+        }
+    }
+    void theOpenFailureSaysWhy() {
+        QFETCH(bool, atStartUp);
+        QFETCH(QString, cause);
+        QFETCH(QString, reason);
+        Fixture f;
+        QString path = f.home.filePath(QStringLiteral("MVdatos/mala.mdb"));
+        if (cause == QStringLiteral("tables missing")) {
+            TDatabase db;
+            db.open(f.base(QStringLiteral("mala.mdb")));
+            db.exec(QStringLiteral("DROP TABLE INSTRUMENTO3"));
+            db.exec(QStringLiteral("DROP TABLE COMBINADA"));
+        } else if (cause == QStringLiteral("no database at all")) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("planilla de horas\n");
+        }
+        QString first;
+        if (atStartUp) {
+            QVERIFY(!f.make(path).StartUp());
+            first = QStringLiteral("Não se pôde abrir a base de  dados: ") + path +
+                    QStringLiteral(". Possivelmente já está em  uso por  outra aplicação");
+            QCOMPARE(f.m().RutaBase, NoStartDatabase);
+        } else {
+            QVERIFY(f.make(f.base(QStringLiteral("a.mdb"))).StartUp());
+            ScopedChoice choice([&](QString& chosenPath) {
+                chosenPath = path;
+                return true;
+            });
+            f.window->CargarBaseExecute();
+            first = QStringLiteral("No se pudo abrir la base de datos: ") + path +
+                    QStringLiteral(". Posiblemente ya está en uso por otra aplicacion");
+            QCOMPARE(f.m().RutaBase, NoDatabaseLoaded);
+        }
+        QVERIFY(!f.window->ADOConnection1->isOpen());
+        QCOMPARE(f.boxes.size(), 1);
+        const QStringList lines = f.boxes[0].text.split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0], first);
+        if (reason.endsWith(QLatin1Char('(')))
+            QVERIFY2(lines[1].startsWith(reason.arg(path)), qPrintable(lines[1]));
+        else
+            QCOMPARE(lines[1], reason.arg(path));
     }
 
     void cargarBaseCancelledEndsTheProgram() {

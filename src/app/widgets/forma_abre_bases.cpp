@@ -232,8 +232,17 @@ void TFormaAbreBases::AbrirBase() {
         return;
     }
 
-    switch (copyTemplate(TemplatePath, ArchivoElegido)) {
+    // The template is checked before anything is copied: a copy of a broken
+    // one would only fail later, at open, and stay behind as a stray file.
+    QString reason;
+    switch (createFromTemplate(TemplatePath, ArchivoElegido, &reason)) {
     case CopyResult::Copied:
+        break;
+    case CopyResult::TemplateInvalid:
+        showMessage(this, QMessageBox::Critical, ErrorTitle,
+                    QStringLiteral("La base modelo no sirve. No se puede crear la base nueva.-\n") +
+                        reason);
+        ArchivoElegido.clear();
         break;
     case CopyResult::TemplateMissing:
         showMessage(this, QMessageBox::Critical, ErrorTitle,

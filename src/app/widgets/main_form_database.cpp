@@ -15,14 +15,16 @@ Q_LOGGING_CATEGORY(lcMainDatabase, "movira.database.window", QtWarningMsg)
 
 namespace {
 
-// Opens model.RutaBase; false (and the driver's reason as a warning in the
-// log, since the user's message cannot say more than "in use") when it fails.
-// Deleting an instrument's rows is offered only with a database open.
-bool openDatabasePath(TMainForm& f) {
+// Opens model.RutaBase; false when it fails, with the reason (in use, not a
+// database, missing, no permission, tables missing) in *reason for the
+// operator's message. Deleting an instrument's rows is offered only with a
+// database open.
+bool openDatabasePath(TMainForm& f, QString* reason) {
     try {
         f.ADOConnection1->open(f.model().RutaBase);
     } catch (const TDatabaseError& e) {
         qCWarning(lcMainDatabase) << "cannot open" << f.model().RutaBase << e.what();
+        *reason = e.text();
         f.DeleteInstrumentValues = {};
         return false;
     }
@@ -41,13 +43,16 @@ bool TMainForm::openDatabaseAtStartUp() {
     } else if (!chooseDatabase(m_options.programDir, m.RutaBase, this)) {
         return false; // "&Cancelar" ends the program
     }
-    if (!openDatabasePath(*this)) {
+    QString reason;
+    if (!openDatabasePath(*this, &reason)) {
         // An empty path (the file dialog was cancelled) ends without a word.
         if (!m.RutaBase.isEmpty()) {
+            // The established text first, then what actually went wrong.
             MoviraApplication::showError(
                 QStringLiteral("Não se pôde abrir a base de  dados: ") + m.RutaBase +
                 QStringLiteral(". ") +
-                QStringLiteral("Possivelmente já está em  uso por  outra aplicação"));
+                QStringLiteral("Possivelmente já está em  uso por  outra aplicação") +
+                QLatin1Char('\n') + reason);
         }
         m.RutaBase = QStringLiteral("Não há carregada nenhuma base de  dados");
         setStatusText(1, m.RutaBase);
@@ -74,11 +79,13 @@ void TMainForm::CargarBaseExecute() {
     ADOConnection1->close();
     // Open the new one. Without a database the program goes on; recording
     // reports its errors.
-    if (!openDatabasePath(*this)) {
+    QString reason;
+    if (!openDatabasePath(*this, &reason)) {
         MoviraApplication::showError(QStringLiteral("No se pudo abrir la base de datos: ") +
                                      m.RutaBase + QStringLiteral(". ") +
                                      QStringLiteral("Posiblemente ya está en uso por otra "
-                                                    "aplicacion"));
+                                                    "aplicacion") +
+                                     QLatin1Char('\n') + reason);
         m.RutaBase = QStringLiteral("No hay cargada niguna base de datos");
     }
     // Read the settings again and show the database's path.
