@@ -116,6 +116,7 @@ int main(int argc, char** argv) {
 
     MoviraApplication app(argc, argv);
     const Arguments args = parseArguments(app);
+    MoviraApplication::loadQtTranslation();
     prepareProgramFolder(args.start.programDir);
 
     TMainForm window(args.start);

@@ -2,10 +2,18 @@
 
 #include "gui/message_box.h"
 
+#include <QLibraryInfo>
 #include <QLocale>
+#include <QLoggingCategory>
+#include <QTranslator>
 
 #include <clocale>
 #include <exception>
+#include <memory>
+
+namespace {
+Q_LOGGING_CATEGORY(lcApplication, "movira.application")
+} // namespace
 
 MoviraApplication::MoviraApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setIdentity();
@@ -38,4 +46,18 @@ void MoviraApplication::setNumberFormat() {
     // QApplication applied the system locale to the C library; strtod and
     // printf must read and write the same point.
     std::setlocale(LC_NUMERIC, "C");
+}
+
+bool MoviraApplication::loadQtTranslation() {
+    // Named by file, not by locale: the system's locale must not pick another
+    // language, and QLocale's default is the C locale for the number format.
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    auto translator = std::make_unique<QTranslator>(QCoreApplication::instance());
+    if (!translator->load(QStringLiteral("qtbase_es"), folder)) {
+        qCWarning(lcApplication).noquote() << "no Spanish translation of Qt (qtbase_es.qm) in"
+                                           << folder << "- standard buttons stay in English";
+        return false;
+    }
+    QCoreApplication::installTranslator(translator.release()); // owned by the application
+    return true;
 }

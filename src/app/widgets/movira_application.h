@@ -27,4 +27,11 @@ public:
     // Fixes the number format for the whole run: "." decimal and "," group
     // separator whatever the system's locale, for Qt and for the C library.
     static void setNumberFormat();
+
+    // Installs Qt's own Spanish texts, so standard buttons read "Sí", "No",
+    // "Aceptar", "Cancelar" whatever the system's locale (the program is
+    // Spanish only). Called once the command line is read, so its mistakes
+    // are reported as before. Returns false, with a warning in the log, when
+    // the translation file is not installed; the program goes on in English.
+    static bool loadQtTranslation();
 };
