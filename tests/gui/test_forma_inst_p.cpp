@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegion>
 #include <QTest>
 
 #include <memory>
@@ -49,6 +50,8 @@ private Q_SLOTS:
     void controllerLayout();
     void showElementsFollowsVisibility();
     void disableAndEnable();
+    void disabledPanelStaysReadable_data();
+    void disabledPanelStaysReadable();
     void unitAndTitleBox();
     void setPointBoxOpens_data();
     void setPointBoxOpens();
@@ -289,6 +292,46 @@ void TestFormaInstP::disableAndEnable() {
     QCOMPARE(panel->Prog->text(), QStringLiteral("Pr"));
     QCOMPARE(panel->seg->text(), QStringLiteral("Sg"));
     QCOMPARE(panel->Label5->text(), QStringLiteral("T"));
+}
+
+void TestFormaInstP::disabledPanelStaysReadable_data() {
+    QTest::addColumn<QString>("control");
+    for (const char* name :
+         {"Unidad", "Label8", "StaticText2", "Label6", "StaticText3", "StaticText1", "Label4"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// On the silver face of a disabled panel a label is drawn dimmed, darker than
+// the face, rather than in a grey the face swallows; the table picture greys.
+void TestFormaInstP::disabledPanelStaysReadable() {
+    QFETCH(QString, control);
+    showPanel();
+    panel->HabilitarModulo(false);
+    auto* label = panel->findChild<QLabel*>(control);
+    QVERIFY(label);
+    QVERIFY(!label->isEnabled());
+    const QImage img = panel->grab().toImage();
+    // The label's own pixels: not those of a display or lamp it overlaps.
+    QRegion own(QRect(label->mapTo(panel, QPoint(0, 0)), label->size()));
+    for (QWidget* w : label->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w != label && w->isVisible()) own -= QRect(w->mapTo(panel, QPoint(0, 0)), w->size());
+    int dim = 0;
+    for (const QRect& r : own)
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                if (c.value() <= 150) ++dim;
+                // Not black either: the label reads as disabled.
+                QVERIFY2(c.value() >= 96, qPrintable(c.name()));
+            }
+    QVERIFY2(dim >= 5, qPrintable(QString::number(dim)));
+
+    const QRect table(panel->BotonTabla->mapTo(panel, QPoint(0, 0)), panel->BotonTabla->size());
+    for (int y = table.top(); y <= table.bottom(); ++y)
+        for (int x = table.left(); x <= table.right(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            QVERIFY2(std::abs(c.blue() - c.red()) < 24, qPrintable(c.name()));
+        }
 }
 
 void TestFormaInstP::unitAndTitleBox() {

@@ -23,6 +23,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -67,6 +69,51 @@ void answerChooser(bool programmer, bool accept) {
     attempt->start();
 }
 
+// A main window on a fresh program folder whose configuration holds `count`
+// instruments, sized before its start-up as a screen of that size leaves it.
+struct MainWindow {
+    QTemporaryDir home;
+    std::unique_ptr<TMainForm> form;
+
+    MainWindow(int count, QSize size) {
+        QDir(home.path()).mkpath(QStringLiteral("MVdatos"));
+        QFile ini(home.filePath(QStringLiteral("MVdatos/Movira.ini")));
+        if (ini.open(QIODevice::WriteOnly))
+            ini.write(
+                QStringLiteral("[General]\ncantidad de aparatos=%1\n").arg(count + 1).toLatin1());
+        ini.close();
+        StartOptions options;
+        options.programDir = home.path();
+        options.noSplash = true;
+        options.databasePath = home.filePath(QStringLiteral("MVdatos/prueba.mdb"));
+        QFile::copy(binPath(QStringLiteral("Modelo.mod")), options.databasePath);
+        form = std::make_unique<TMainForm>(options);
+        form->setWindowState(Qt::WindowNoState);
+        form->resize(size);
+    }
+};
+
+// The buttons of a panel's bar that an operator presses.
+QList<QPushButton*> barButtons(const TFormaInstP* p) {
+    return {p->Hab, p->Adquirir, p->BotonTabla, p->BotonConfig};
+}
+
+// Where `w` is not inside the part of `area` that shows, or empty. Mapping
+// ignores clipping, so each clipping ancestor is checked on its own.
+QString outside(const QWidget* w, const QWidget* area) {
+    const QRect r(w->mapTo(area, QPoint(0, 0)), w->size());
+    if (area->rect().contains(r)) return {};
+    return QStringLiteral("%1 at %2,%3 %4x%5 outside %6 %7x%8")
+        .arg(w->objectName())
+        .arg(r.x())
+        .arg(r.y())
+        .arg(r.width())
+        .arg(r.height())
+        .arg(area->objectName())
+        .arg(area->width())
+        .arg(area->height());
+}
+
 } // namespace
 
 class TestInstForm : public QObject {
@@ -85,6 +132,8 @@ private Q_SLOTS:
     void removeWhileAcquiring();
     void chooseType();
     void mainMenuButtons();
+    void everyPanelReachable_data();
+    void everyPanelReachable();
 };
 
 void TestInstForm::panelRows() {
@@ -404,9 +453,13 @@ void TestInstForm::mainMenuButtons() {
     auto* sub = qobject_cast<QMdiSubWindow*>(f.InstrumentsWindow->parentWidget());
     QVERIFY(sub);
     QCOMPARE(sub->windowTitle(), QStringLiteral("Instrumentos"));
-    QCOMPARE(sub->size(), QSize(960, 660));
-    // The panels were tiled for that size: four to a row, less the frame and a scroll bar.
-    QVERIFY2(f.InstrumentsWindow->usableWidth() > 900 && f.InstrumentsWindow->usableWidth() < 960,
+    // The window fills the MDI area (not yet shown: its inner rectangle), not
+    // the main window's outer size, which reaches under the status bar.
+    QCOMPARE(sub->geometry(), QRect(QPoint(0, 0), f.mdiArea->contentsRect().size()));
+    QVERIFY(sub->height() < 700 - f.statusBar()->sizeHint().height());
+    // The panels were tiled for that size: five to a row, less the frame and a scroll bar.
+    QVERIFY2(f.InstrumentsWindow->usableWidth() > 5 * W &&
+                 f.InstrumentsWindow->usableWidth() < sub->width(),
              qPrintable(QString::number(f.InstrumentsWindow->usableWidth())));
     QVERIFY(f.Timer1->isActive());
     // A program folder without a configuration starts with one instrument.
@@ -449,6 +502,54 @@ void TestInstForm::mainMenuButtons() {
     sub->close();
     QVERIFY(f.InstrumentsWindow);
     QCOMPARE(f.mdiArea->subWindowList().count(), 1);
+}
+
+void TestInstForm::everyPanelReachable_data() {
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<int>("count");
+    for (const QSize screen : {QSize(1024, 768), QSize(1280, 1024)})
+        for (const int count : {1, 3, 20})
+            QTest::addRow("%dx%d, %d", screen.width(), screen.height(), count) << screen << count;
+}
+
+// The instruments window lies inside the MDI area's viewport, above the status
+// bar, and each panel's buttons come into view when its window is scrolled to
+// it; the last panel's with the window scrolled to the bottom.
+void TestInstForm::everyPanelReachable() {
+    QFETCH(QSize, screen);
+    QFETCH(int, count);
+    MessageBoxRecorder boxes(QMessageBox::No);
+    MainWindow w(count, screen);
+    QVERIFY(w.form->StartUp());
+    w.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+    QCOMPARE(w.form->size(), screen);
+    TInstForm* form = w.form->InstrumentsWindow;
+    QVERIFY(form);
+    QCOMPARE(w.form->model().instrumentCount(), count);
+    QWidget* mdiViewport = w.form->mdiArea->viewport();
+    mdiViewport->setObjectName(QStringLiteral("mdiViewport"));
+    form->viewport()->setObjectName(QStringLiteral("instrumentsViewport"));
+    auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget());
+    QVERIFY(sub);
+    QVERIFY2(outside(sub, mdiViewport).isEmpty(), qPrintable(outside(sub, mdiViewport)));
+    const QRect status(w.form->statusBar()->mapTo(w.form.get(), QPoint(0, 0)),
+                       w.form->statusBar()->size());
+    const QRect shown(mdiViewport->mapTo(w.form.get(), QPoint(0, 0)), mdiViewport->size());
+    QVERIFY(!shown.intersects(status));
+
+    const auto check = [&](const TFormaInstP* p) {
+        for (const QPushButton* b : barButtons(p))
+            for (const QWidget* area : {form->viewport(), mdiViewport})
+                QVERIFY2(outside(b, area).isEmpty(),
+                         qPrintable(QStringLiteral("panel %1: ").arg(p->Tag()) + outside(b, area)));
+    };
+    form->verticalScrollBar()->setValue(form->verticalScrollBar()->maximum());
+    check(form->panel(count));
+    for (int n = 1; n <= count; ++n) {
+        form->ensureWidgetVisible(form->panel(n)->Panel1, 0, 0);
+        check(form->panel(n));
+    }
 }
 
 QTEST_MAIN(TestInstForm)

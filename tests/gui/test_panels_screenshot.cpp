@@ -1,16 +1,24 @@
 // Renders the instruments window with one controller and one programmer, as
 // a poll leaves them, to a PNG (MOVIRA_SCREENSHOT_DIR, else the test's working
 // folder) and checks that the plates read as instrument fronts: dark displays
-// with bright digits, filled bars, lit lamps.
+// with bright digits, filled bars, lit lamps. Also renders the main window
+// on two screen sizes with 1, 3 and 20 instruments, scrolled to the bottom.
 #include "acquisition/acquisition_session.h"
 #include "acquisition/poll.h"
+#include "app/widgets/main_form.h"
 #include "instruments/widgets/alarma.h"
 #include "instruments/widgets/forma_inst_p.h"
 #include "instruments/widgets/gauge.h"
 #include "instruments/widgets/inst_form.h"
 #include "instruments/widgets/panel_parts.h"
+#include "support/gui/message_box_recorder.h"
+#include "support/test_paths.h"
 
 #include <QDir>
+#include <QFile>
+#include <QMdiArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -48,6 +56,8 @@ class TestPanelsScreenshot : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void controllerAndProgrammer();
+    void mainWindow_data();
+    void mainWindow();
 };
 
 void TestPanelsScreenshot::controllerAndProgrammer() {
@@ -94,6 +104,63 @@ void TestPanelsScreenshot::controllerAndProgrammer() {
     TFormaInstP* prog = form.panel(2);
     const QPoint lamp = prog->Alarma2->mapTo(&form, QPoint(4, 9));
     QCOMPARE(img.pixelColor(lamp), QColor(255, 0, 0));
+}
+
+void TestPanelsScreenshot::mainWindow_data() {
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<int>("count");
+    for (const QSize screen : {QSize(1024, 768), QSize(1280, 1024)})
+        for (const int count : {1, 3, 20})
+            QTest::addRow("%dx%d, %d", screen.width(), screen.height(), count) << screen << count;
+}
+
+// The main window as a screen of that size shows it, every second instrument
+// enabled and read, the instruments window scrolled to its bottom. The
+// picture is kept as main-<width>x<height>-<count>.png.
+void TestPanelsScreenshot::mainWindow() {
+    QFETCH(QSize, screen);
+    QFETCH(int, count);
+    MessageBoxRecorder boxes(QMessageBox::No);
+    QTemporaryDir home;
+    QDir(home.path()).mkpath(QStringLiteral("MVdatos"));
+    QFile ini(home.filePath(QStringLiteral("MVdatos/Movira.ini")));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("[General]\ncantidad de aparatos=%1\nPedir_Partida=0\n")
+                  .arg(count + 1)
+                  .toLatin1());
+    ini.close();
+    StartOptions options;
+    options.programDir = home.path();
+    options.noSplash = true;
+    options.databasePath = home.filePath(QStringLiteral("MVdatos/prueba.mdb"));
+    QVERIFY(QFile::copy(binPath(QStringLiteral("Modelo.mod")), options.databasePath));
+    TMainForm window(options);
+    window.setWindowState(Qt::WindowNoState);
+    window.resize(screen);
+    QVERIFY(window.StartUp());
+    TInstForm* form = window.InstrumentsWindow;
+    for (int n = 1; n <= count; n += 2) {
+        TFormaInstP* p = form->panel(n);
+        if (!window.model().Paneles[static_cast<std::size_t>(n)].Habilitado) p->HabClick();
+        p->showReading(reading(n, false));
+    }
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    form->verticalScrollBar()->setValue(form->verticalScrollBar()->maximum());
+
+    const QImage img = window.grab().toImage();
+    QCOMPARE(img.size(), screen);
+    const QString dir = qEnvironmentVariable("MOVIRA_SCREENSHOT_DIR", QDir::currentPath());
+    const QString file = QDir(dir).filePath(
+        QStringLiteral("main-%1x%2-%3.png").arg(screen.width()).arg(screen.height()).arg(count));
+    QVERIFY(img.save(file));
+    qInfo("screenshot: %s", qPrintable(file));
+
+    // The last panel's button bar is drawn: its face colour shows under it.
+    const QFrame* bar = form->panel(count)->Panel1;
+    const QPoint below = bar->mapTo(&window, QPoint(bar->width() / 2, bar->height() - 2));
+    QVERIFY(QRect(QPoint(0, 0), screen).contains(below));
+    QCOMPARE(img.pixelColor(below), QColor(212, 208, 200));
 }
 
 QTEST_MAIN(TestPanelsScreenshot)

@@ -78,6 +78,10 @@ void TMainForm::FormCreate() {
     setWindowTitle(QStringLiteral("Sistema de adquisición de datos para instrumentos MOVIRA"));
     mdiArea = new QMdiArea(this);
     mdiArea->setObjectName(QStringLiteral("mdiArea"));
+    // A child window larger than the area, or moved partly out of it, stays
+    // reachable through the area's own scroll bars.
+    mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(mdiArea);
     buildActions();
     buildMenus();

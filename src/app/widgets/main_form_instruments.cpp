@@ -7,6 +7,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
@@ -28,6 +29,14 @@ protected:
         return true;
     }
 };
+
+// The size of the MDI area's viewport. Before the main window first shows,
+// its layout has not run and the viewport is not placed yet: the layout is
+// run here and the area's inner rectangle, which has no scroll bar yet, used.
+QSize mdiViewportSize(QMainWindow& window, QMdiArea& area) {
+    if (QLayout* l = window.layout()) l->activate();
+    return area.isVisible() ? area.viewport()->size() : area.contentsRect().size();
+}
 
 // Add is possible below 20 instruments, remove while at least one exists.
 void updateButtons(TMainForm& f) {
@@ -55,8 +64,9 @@ void TMainForm::createInstrumentsWindow() {
     InstrumentsWindow->DeleteValues = [this](int m) {
         if (DeleteInstrumentValues) DeleteInstrumentValues(m);
     };
-    // The panels are tiled for the size the window takes, main window size - 40.
-    sub->resize(width() - 40, height() - 40);
+    // The panels are tiled for the size the window takes: the MDI area's
+    // viewport, so that its lowest row is never under the status bar.
+    sub->setGeometry(QRect(QPoint(0, 0), mdiViewportSize(*this, *mdiArea)));
     InstrumentsWindow->resize(
         sub->contentsRect().size() -
         QSize(0, sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub)));

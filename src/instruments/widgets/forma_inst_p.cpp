@@ -26,6 +26,8 @@ QLabel* makeLabel(QWidget* parent, const QString& text, const QRect& geometry, c
     QPalette pal = l->palette();
     pal.setColor(QPalette::Active, QPalette::WindowText, color);
     pal.setColor(QPalette::Inactive, QPalette::WindowText, color);
+    // A disabled panel's labels stay readable, dimmed, on its silver face.
+    pal.setColor(QPalette::Disabled, QPalette::WindowText, Grey);
     l->setPalette(pal);
     l->setGeometry(geometry);
     return l;

@@ -1,6 +1,7 @@
 #include "instruments/widgets/panel_parts.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -126,6 +127,25 @@ QPixmap canvas() {
     return pm;
 }
 
+// The picture of a disabled button: grey and faded toward the button face,
+// drawn here because not every style greys a coloured picture by itself.
+QPixmap greyed(const QPixmap& pm) {
+    QImage img = pm.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb c = img.pixel(x, y);
+            const int grey = 96 + qGray(c) / 2;
+            img.setPixel(x, y, qRgba(grey, grey, grey, qAlpha(c)));
+        }
+    return QPixmap::fromImage(img);
+}
+
+QIcon withDisabled(const QPixmap& pm) {
+    QIcon icon(pm);
+    icon.addPixmap(greyed(pm), QIcon::Disabled);
+    return icon;
+}
+
 } // namespace
 
 QIcon tableIcon() {
@@ -140,7 +160,8 @@ QIcon tableIcon() {
         p.drawLine(1, y, 16, y);
     p.drawLine(6, 5, 6, 15);
     p.drawLine(11, 5, 11, 15);
-    return QIcon(pm);
+    p.end();
+    return withDisabled(pm);
 }
 
 QIcon configIcon() {
@@ -159,7 +180,8 @@ QIcon configIcon() {
     p.drawEllipse(QPointF(0, 0), 5.5, 5.5);
     p.setBrush(QColor(220, 220, 220));
     p.drawEllipse(QPointF(0, 0), 2.2, 2.2);
-    return QIcon(pm);
+    p.end();
+    return withDisabled(pm);
 }
 
 QIcon resetIcon() {
@@ -181,5 +203,6 @@ QIcon resetIcon() {
     p.setPen(Qt::NoPen);
     p.setBrush(red);
     p.drawPath(head);
-    return QIcon(pm);
+    p.end();
+    return withDisabled(pm);
 }
