@@ -234,6 +234,44 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(listed(d), QStringList(), 5000);
     }
 
+    // The tree lists folders on a thread: it must still open on the data
+    // folder, selected, expanded and in view, however deep it lies and
+    // however many folders come before it.
+    void theTreeOpensOnTheDataFolderInView_data() {
+        QTest::addColumn<int>("foldersBefore"); // siblings sorted before "MVdatos"
+        QTest::addColumn<bool>("newDatabase");
+        QTest::newRow("open, alone") << 0 << false;
+        QTest::newRow("open, below 80 folders") << 80 << false;
+        QTest::newRow("new, below 80 folders") << 80 << true;
+    }
+    void theTreeOpensOnTheDataFolderInView() {
+        QFETCH(int, foldersBefore);
+        QFETCH(bool, newDatabase);
+        ProgramFolder p;
+        for (int i = 0; i < foldersBefore; ++i)
+            QDir(p.home.path()).mkdir(QStringLiteral("Archivo%1").arg(i, 2, 10, QLatin1Char('0')));
+        TFormaAbreBases d(p.home.path());
+        d.BaseNueva = newDatabase;
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QTreeView* tree = d.RzDirectoryTree1;
+        const auto inView = [&] {
+            const QModelIndex data = d.folderModel()->index(p.dataFile());
+            const QRect rect = tree->visualRect(data);
+            return tree->currentIndex() == data && tree->isExpanded(data) && !rect.isEmpty() &&
+                   tree->viewport()->rect().contains(rect);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(inView(), 10000);
+        // Still there once every folder on the way is listed and sorted.
+        const QString home = QDir(p.home.path()).absolutePath();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            d.folderModel()->rowCount(d.folderModel()->index(home)) == foldersBefore + 1, 10000);
+        QTest::qWait(200);
+        QVERIFY(inView());
+        QCOMPARE(d.selectedFolder(), p.dataFile());
+        QCOMPARE(d.Edit1->text(), QDir::toNativeSeparators(p.dataFile()));
+    }
+
     void openingAFileThatIsNotThereKeepsTheDialogOpen() {
         ProgramFolder p;
         TFormaAbreBases d(p.home.path());

@@ -14,8 +14,10 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -93,8 +95,20 @@ void TFormaAbreBases::build() {
     layout->addLayout(buttons);
     resize(640, 420);
 
+    connect(m_dirs, &QFileSystemModel::rowsInserted, this, &TFormaAbreBases::queueReveal);
+    connect(m_dirs, &QFileSystemModel::layoutChanged, this, &TFormaAbreBases::queueReveal);
+    connect(m_dirs, &QFileSystemModel::directoryLoaded, this, &TFormaAbreBases::queueReveal);
+    // Whatever the user does in the tree ends the reveal: it must not pull the
+    // view back from where the user took it.
+    connect(RzDirectoryTree1, &QTreeView::expanded, this, &TFormaAbreBases::stopRevealing);
+    connect(RzDirectoryTree1, &QTreeView::collapsed, this, &TFormaAbreBases::stopRevealing);
+    connect(RzDirectoryTree1->verticalScrollBar(), &QScrollBar::actionTriggered, this,
+            &TFormaAbreBases::stopRevealing);
     connect(RzDirectoryTree1->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) { folderChanged(current); });
+            [this](const QModelIndex& current) {
+                stopRevealing();
+                folderChanged(current);
+            });
     connect(RzDirectoryTree1, &QTreeView::clicked, this, &TFormaAbreBases::RzDirectoryTree1Click);
     connect(RzFileListBox1, &QListView::clicked, this, &TFormaAbreBases::RzFileListBox1Click);
     connect(RzFileListBox1, &QListView::doubleClicked, this,
@@ -116,12 +130,44 @@ QString TFormaAbreBases::selectedFile() const {
     return selected.isEmpty() ? QString() : m_files->filePath(selected.first());
 }
 
+// The model lists folders on a thread of its own: a scroll made before the
+// folders on the way are listed is undone when their other entries arrive and
+// are sorted above it. So the folders on the way are fetched, and the folder
+// is selected and scrolled to again whenever the model adds or sorts rows,
+// until the user moves in the tree.
 void TFormaAbreBases::selectFolder(const QString& path) {
-    const QModelIndex index = m_dirs->index(QDir(path).absolutePath());
+    const QModelIndex target = m_dirs->index(QDir(path).absolutePath());
+    if (!target.isValid()) return;
+    m_revealTarget = m_dirs->filePath(target);
+    for (QModelIndex index = target; index.isValid(); index = index.parent()) {
+        if (m_dirs->canFetchMore(index)) m_dirs->fetchMore(index);
+    }
+    revealFolder();
+}
+
+// Rows come in batches: one reveal after the model's own delayed sort.
+void TFormaAbreBases::queueReveal() {
+    if (m_revealTarget.isEmpty() || m_revealQueued) return;
+    m_revealQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_revealQueued = false;
+        revealFolder();
+    });
+}
+
+void TFormaAbreBases::revealFolder() {
+    if (m_revealTarget.isEmpty()) return;
+    const QModelIndex index = m_dirs->index(m_revealTarget);
     if (!index.isValid()) return;
-    RzDirectoryTree1->setCurrentIndex(index);
+    m_revealing = true;
+    if (RzDirectoryTree1->currentIndex() != index) RzDirectoryTree1->setCurrentIndex(index);
     RzDirectoryTree1->expand(index);
     RzDirectoryTree1->scrollTo(index);
+    m_revealing = false;
+}
+
+void TFormaAbreBases::stopRevealing() {
+    if (!m_revealing) m_revealTarget.clear();
 }
 
 bool TFormaAbreBases::selectFile(const QString& fileName) {
@@ -160,6 +206,7 @@ void TFormaAbreBases::FormActivate() {
 }
 
 void TFormaAbreBases::RzDirectoryTree1Click() {
+    stopRevealing();
     Edit1->setText(QDir::toNativeSeparators(selectedFolder()));
 }
 

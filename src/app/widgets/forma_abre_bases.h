@@ -43,8 +43,11 @@ public:
     // The folder selected in the tree, and the file selected in the list (full path).
     QString selectedFolder() const;
     QString selectedFile() const;
-    // Selects a folder in the tree (and so in the file list and Edit1).
+    // Selects a folder in the tree (and so in the file list and Edit1), expands
+    // it and keeps it scrolled into view while the tree loads its ancestors.
     void selectFolder(const QString& path);
+    // The tree's model, for tests that wait until a folder is loaded.
+    QFileSystemModel* folderModel() const { return m_dirs; }
     // Selects a file of the list by name; false when the list does not show it.
     bool selectFile(const QString& fileName);
     // The file list's model, for tests that wait until a folder is listed.
@@ -70,9 +73,17 @@ protected:
 private:
     void build();
     void folderChanged(const QModelIndex& current);
+    void queueReveal();
+    void revealFolder();
+    void stopRevealing();
 
     QString m_programDir;
     QFileSystemModel* m_dirs = nullptr;
     QFileSystemModel* m_files = nullptr;
     bool m_activated = false;
+    // The folder kept selected and in view while the model lists folders;
+    // empty once the user moves in the tree.
+    QString m_revealTarget;
+    bool m_revealQueued = false;
+    bool m_revealing = false; // the tree's signals come from revealFolder
 };
