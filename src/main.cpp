@@ -117,6 +117,7 @@ int main(int argc, char** argv) {
     MoviraApplication app(argc, argv);
     const Arguments args = parseArguments(app);
     MoviraApplication::loadQtTranslation();
+    MoviraApplication::setFonts();
     prepareProgramFolder(args.start.programDir);
 
     TMainForm window(args.start);

@@ -1,15 +1,22 @@
 // What every window of the program shares through the application object:
-// Spanish standard buttons whatever the system's locale.
+// Spanish standard buttons whatever the system's locale, and Arial's widths
+// (Liberation Sans) for the texts laid out for them.
 #include "app/widgets/movira_application.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
 namespace {
+
+const QString ArialWidths = QStringLiteral("Liberation Sans");
 
 QString qtTranslationFile() {
     return QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_es.qm");
@@ -29,6 +36,8 @@ private Q_SLOTS:
     void questionBoxButtonsAreSpanish();
     void dialogButtonsAreSpanish();
     void missingTranslationIsNoFailure();
+    void arialIsLiberationSans();
+    void defaultFontHasArialWidths();
 };
 
 void TestApplicationLook::questionBoxButtonsAreSpanish() {
@@ -54,13 +63,41 @@ void TestApplicationLook::missingTranslationIsNoFailure() {
     QCOMPARE(MoviraApplication::loadQtTranslation(), QFile::exists(qtTranslationFile()));
 }
 
+void TestApplicationLook::arialIsLiberationSans() {
+    // Whatever the system's own aliases say, the program asks for it itself.
+    // (Qt keeps the names in lower case.)
+    QVERIFY(QFont::substitutes(QStringLiteral("Arial")).contains(ArialWidths, Qt::CaseInsensitive));
+    if (!QFontDatabase::hasFamily(ArialWidths))
+        QSKIP("Liberation Sans is not installed (Debian package fonts-liberation2)");
+    QCOMPARE(QFontInfo(QFont(QStringLiteral("Arial"))).family(), ArialWidths);
+    QFont bold(QStringLiteral("Arial"));
+    bold.setBold(true);
+    QCOMPARE(QFontInfo(bold).family(), ArialWidths);
+}
+
+void TestApplicationLook::defaultFontHasArialWidths() {
+    if (!QFontDatabase::hasFamily(ArialWidths))
+        QSKIP("Liberation Sans is not installed (Debian package fonts-liberation2)");
+    QCOMPARE(QFontInfo(QApplication::font()).family(), ArialWidths);
+    // A panel's widest alarm text takes Arial's room, not a wider font's.
+    QFont arial(QStringLiteral("Arial"));
+    arial.setPixelSize(13);
+    arial.setBold(true);
+    QFont standard = QApplication::font();
+    standard.setPixelSize(13);
+    standard.setBold(true);
+    QCOMPARE(QFontMetrics(standard).horizontalAdvance(QStringLiteral("AL1:100%")),
+             QFontMetrics(arial).horizontalAdvance(QStringLiteral("AL1:100%")));
+}
+
 int main(int argc, char** argv) {
     // The system's locale must not matter: an English one is forced here.
     qputenv("LANG", "en_US.UTF-8");
     qputenv("LC_ALL", "en_US.UTF-8");
-    // As the program starts: the application, then Qt's Spanish texts.
+    // As the program starts: the application, then Qt's Spanish texts and the fonts.
     MoviraApplication app(argc, argv);
     MoviraApplication::loadQtTranslation();
+    MoviraApplication::setFonts();
     TestApplicationLook test;
     return QTest::qExec(&test, argc, argv);
 }

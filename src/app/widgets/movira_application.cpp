@@ -2,6 +2,8 @@
 
 #include "gui/message_box.h"
 
+#include <QFont>
+#include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QLoggingCategory>
@@ -60,4 +62,17 @@ bool MoviraApplication::loadQtTranslation() {
     }
     QCoreApplication::installTranslator(translator.release()); // owned by the application
     return true;
+}
+
+void MoviraApplication::setFonts() {
+    const QString family = QStringLiteral("Liberation Sans");
+    QFont::insertSubstitution(QStringLiteral("Arial"), family);
+    if (!QFontDatabase::hasFamily(family)) {
+        qCWarning(lcApplication) << "font" << family
+                                 << "is not installed - texts laid out for Arial may not fit";
+        return;
+    }
+    QFont font = QApplication::font();
+    font.setFamilies({family});
+    QApplication::setFont(font);
 }

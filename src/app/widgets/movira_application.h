@@ -34,4 +34,11 @@ public:
     // are reported as before. Returns false, with a warning in the log, when
     // the translation file is not installed; the program goes on in English.
     static bool loadQtTranslation();
+
+    // The windows are laid out for Arial's widths. Liberation Sans has the
+    // same widths: it becomes the default font, and a request for Arial gets
+    // it. Without it installed the system's font stays, with a warning.
+    // Called once the command line is read: --version may end the program
+    // there, and the font library would be left holding memory.
+    static void setFonts();
 };
