@@ -21,6 +21,16 @@ QString decodeListText(const QByteArray& bytes) {
     return utf8.hasError() ? QString::fromLatin1(bytes) : text;
 }
 
+// SQLite's files beside a database, named after it.
+const QStringList sideSuffixes{QStringLiteral("-journal"), QStringLiteral("-wal"),
+                               QStringLiteral("-shm")};
+
+// Taken: a file, folder or link (even a dangling one) of that name.
+bool nameTaken(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
 } // namespace
 
 QString basesListPath(const QString& programDir) {
@@ -89,7 +99,7 @@ CopyResult copyTemplate(const QString& templateFile, const QString& target) {
     return CopyResult::Copied;
 }
 
-CopyResult createFromTemplate(const QString& templateFile, const QString& target, QString* reason) {
+std::optional<CopyResult> templateProblem(const QString& templateFile, QString* reason) {
     if (!QFileInfo(templateFile).isFile()) return CopyResult::TemplateMissing;
     try {
         TDatabase::checkFile(templateFile);
@@ -97,5 +107,56 @@ CopyResult createFromTemplate(const QString& templateFile, const QString& target
         if (reason) *reason = e.text();
         return CopyResult::TemplateInvalid;
     }
+    return std::nullopt;
+}
+
+CopyResult createFromTemplate(const QString& templateFile, const QString& target, QString* reason) {
+    if (const auto problem = templateProblem(templateFile, reason)) return *problem;
     return copyTemplate(templateFile, target);
+}
+
+QString renameToBackup(const QString& file, const QDateTime& now, QString* reason) {
+    const auto fail = [reason](const QString& why) {
+        if (reason) *reason = why;
+        return QString();
+    };
+    const QFileInfo info(file);
+    if (!info.exists() && !info.isSymLink()) return fail(QStringLiteral("el archivo no existe"));
+    QStringList sides; // the side files there are
+    for (const QString& suffix : sideSuffixes) {
+        if (nameTaken(file + suffix)) sides << suffix;
+    }
+    const QString stamp = file + QLatin1Char('.') + now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString why = QStringLiteral("todos los nombres de copia están ocupados");
+    for (int attempt = 0; attempt < BackupNameTries; ++attempt) {
+        const QString backup = stamp + (attempt ? QStringLiteral("-%1").arg(attempt) : QString()) +
+                               QStringLiteral(".bak");
+        bool free = !nameTaken(backup);
+        for (const QString& suffix : sides)
+            free = free && !nameTaken(backup + suffix);
+        if (!free) continue;
+        // QFile::rename never replaces an existing file; a name taken since the
+        // check above only costs this attempt.
+        QFile main(file);
+        if (!main.rename(backup)) {
+            why = main.errorString();
+            continue;
+        }
+        QStringList moved;
+        for (const QString& suffix : sides) {
+            QFile side(file + suffix);
+            if (!side.rename(backup + suffix)) {
+                why = side.errorString();
+                break;
+            }
+            moved << suffix;
+        }
+        if (moved.size() == sides.size()) return backup;
+        // A database apart from its journal is worse than no backup: undo.
+        for (const QString& suffix : moved)
+            QFile::rename(backup + suffix, file + suffix);
+        QFile::rename(backup, file);
+        return fail(why);
+    }
+    return fail(why);
 }

@@ -3,8 +3,11 @@
 // list "Bases.lst" in the program folder, the name of a new database and the
 // copy of the template "Modelo.mod" it starts as.
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 // Line 1 of the list; it stands for browsing for a file.
 inline const QString MoreFilesEntry = QStringLiteral("<Mas archivos>");
@@ -36,6 +39,10 @@ bool addRecent(QStringList& items, const QString& path);
 QString newDatabaseName(const QString& folder, const QString& name);
 
 enum class CopyResult { Copied, TemplateMissing, TemplateInvalid, Failed };
+// What keeps the template from serving: TemplateMissing, or TemplateInvalid
+// (TDatabase::checkFile refuses it) with the reason in *reason; nothing when
+// it serves. Reads the template only.
+std::optional<CopyResult> templateProblem(const QString& templateFile, QString* reason = nullptr);
 // Copies the template byte for byte to target. Never replaces a file: an
 // existing target gives Failed and is left as it was. The copy is writable
 // by its owner even when the template is read-only.
@@ -47,3 +54,15 @@ CopyResult copyTemplate(const QString& templateFile, const QString& target);
 // copyTemplate.
 CopyResult createFromTemplate(const QString& templateFile, const QString& target,
                               QString* reason = nullptr);
+
+// How many names renameToBackup tries: the dated one, then with -1 .. -99.
+inline constexpr int BackupNameTries = 100;
+// Moves file aside, never replacing anything, so that its name can be used
+// again: to <file>.YYYYMMDD-HHMMSS.bak beside it (the local time now), or
+// <file>.YYYYMMDD-HHMMSS-1.bak, -2 ... when that name is taken. SQLite's side
+// files (-journal, -wal, -shm) go with it under the backup's name: left
+// behind, a hot journal would be played into the next file of that name.
+// Returns the backup's path; empty when the file could not be moved, with the
+// reason in *reason, and then every file is where it was.
+QString renameToBackup(const QString& file, const QDateTime& now = QDateTime::currentDateTime(),
+                       QString* reason = nullptr);

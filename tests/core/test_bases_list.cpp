@@ -1,12 +1,16 @@
 // The recent-database list file, the rule that decides which databases it
-// remembers, the name of a new database and the template copy.
+// remembers, the name of a new database, the template copy and the backup
+// a replaced database is moved to.
 #include "storage/bases_list.h"
 #include "support/test_files.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 class TestBasesList : public QObject {
     Q_OBJECT
@@ -158,6 +162,107 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("otra.mdb"))));
         QCOMPARE(copyTemplate(templateFile, m_dir.filePath(QStringLiteral("no/such/x.mdb"))),
                  CopyResult::Failed);
+    }
+
+    // Moving a database aside keeps every byte and never replaces anything.
+    // Names in "taken" are occupied first: "name" a file, "name/" a folder,
+    // "name@" a dangling link; "*/" puts a folder on every name tried.
+    void aDatabaseIsMovedToADatedBackup_data() {
+        QTest::addColumn<QStringList>("sides"); // side files beside the database
+        QTest::addColumn<QStringList>("taken");
+        QTest::addColumn<QString>("backup"); // "": not moved
+        const QString dated = QStringLiteral("horno.mdb.20261215-093005");
+        QTest::newRow("free name") << QStringList() << QStringList() << dated + ".bak";
+        QTest::newRow("dated name taken by a file")
+            << QStringList() << QStringList{dated + ".bak"} << dated + "-1.bak";
+        QTest::newRow("dated and -1 taken")
+            << QStringList() << QStringList{dated + ".bak", dated + "-1.bak/"} << dated + "-2.bak";
+        QTest::newRow("dated name a dangling link")
+            << QStringList() << QStringList{dated + ".bak@"} << dated + "-1.bak";
+        QTest::newRow("journal goes along")
+            << QStringList{"-journal"} << QStringList() << dated + ".bak";
+        QTest::newRow("journal's backup name taken")
+            << QStringList{"-journal", "-wal"} << QStringList{dated + ".bak-wal"}
+            << dated + "-1.bak";
+        QTest::newRow("every name a folder") << QStringList() << QStringList{"*/"} << QString();
+        QTest::newRow("every name a folder, with a journal")
+            << QStringList{"-journal"} << QStringList{"*/"} << QString();
+    }
+    void aDatabaseIsMovedToADatedBackup() {
+        QFETCH(QStringList, sides);
+        QFETCH(QStringList, taken);
+        QFETCH(QString, backup);
+        QTemporaryDir dir;
+        const QDir folder(dir.path());
+        const QString file = folder.filePath(QStringLiteral("horno.mdb"));
+        writeFile(file, "recorded data");
+        for (const QString& suffix : sides)
+            writeFile(file + suffix, suffix.toUtf8());
+        for (QString name : taken) {
+            if (name == QStringLiteral("*/")) {
+                for (int i = 0; i < BackupNameTries; ++i)
+                    QVERIFY(folder.mkdir(QStringLiteral("horno.mdb.20261215-093005") +
+                                         (i ? QStringLiteral("-%1").arg(i) : QString()) +
+                                         QStringLiteral(".bak")));
+            } else if (name.endsWith(QLatin1Char('/'))) {
+                QVERIFY(folder.mkdir(name.chopped(1)));
+            } else if (name.endsWith(QLatin1Char('@'))) {
+                QVERIFY(QFile::link(folder.filePath(QStringLiteral("nowhere")),
+                                    folder.filePath(name.chopped(1))));
+            } else {
+                writeFile(folder.filePath(name), "older backup");
+            }
+        }
+        const QStringList before =
+            folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+
+        QString reason;
+        const QString result =
+            renameToBackup(file, QDateTime(QDate(2026, 12, 15), QTime(9, 30, 5)), &reason);
+        if (backup.isEmpty()) {
+            QCOMPARE(result, QString());
+            QVERIFY(!reason.isEmpty());
+            QCOMPARE(folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                      QDir::System),
+                     before);
+            QCOMPARE(readFile(file), QByteArray("recorded data"));
+            for (const QString& suffix : sides)
+                QCOMPARE(readFile(file + suffix), suffix.toUtf8());
+            return;
+        }
+        QCOMPARE(result, folder.filePath(backup));
+        QVERIFY(!QFileInfo::exists(file));
+        QCOMPARE(readFile(result), QByteArray("recorded data"));
+        for (const QString& suffix : sides) {
+            QVERIFY2(!QFileInfo::exists(file + suffix), qPrintable(suffix));
+            QCOMPARE(readFile(result + suffix), suffix.toUtf8());
+        }
+        for (const QString& name : taken) { // what was there is untouched
+            if (!name.endsWith(QLatin1Char('/')) && !name.endsWith(QLatin1Char('@')))
+                QCOMPARE(readFile(folder.filePath(name)), QByteArray("older backup"));
+        }
+    }
+
+    void aDatabaseThatCannotBeMovedStaysWhereItIs() {
+        QTemporaryDir dir;
+        const QString missing = QDir(dir.path()).filePath(QStringLiteral("falta.mdb"));
+        QString reason;
+        QCOMPARE(renameToBackup(missing, QDateTime::currentDateTime(), &reason), QString());
+        QVERIFY(!reason.isEmpty());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), {});
+
+        if (::geteuid() == 0) QSKIP("root may write into a read-only folder");
+        const QString file = QDir(dir.path()).filePath(QStringLiteral("horno.mdb"));
+        writeFile(file, "recorded data");
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
+        reason.clear();
+        const QString result = renameToBackup(file, QDateTime::currentDateTime(), &reason);
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(result, QString());
+        QVERIFY(!reason.isEmpty());
+        QCOMPARE(readFile(file), QByteArray("recorded data"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{"horno.mdb"});
     }
 
     void theTemplateOfTheProgramFolderComesFirst() {

@@ -10,6 +10,7 @@
 #include "support/test_files.h"
 #include "support/test_paths.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileSystemModel>
@@ -23,6 +24,8 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QtTest>
+
+#include <unistd.h>
 
 namespace {
 
@@ -45,6 +48,11 @@ struct ProgramFolder {
     }
     QString listFile() const { return path(QStringLiteral("Bases.lst")); }
 };
+
+QStringList sortedIgnoringCase(QStringList names) {
+    names.sort(Qt::CaseInsensitive);
+    return names;
+}
 
 QStringList listed(TFormaAbreBases& d) {
     QStringList names;
@@ -346,33 +354,108 @@ private Q_SLOTS:
         QVERIFY(p.boxes.isEmpty());
     }
 
-    void anExistingNameIsNeverReplaced_data() {
+    // Yes to the overwrite question moves the old database to a dated backup
+    // and creates the new one; nothing recorded is ever lost. "blocker": what
+    // stands in the way: "" nothing, "file" an older backup on the dated name,
+    // "folders" a folder on every name tried, "read-only" the folder may not be
+    // written, "no template" the template is missing.
+    void anExistingNameIsKeptAsABackup_data() {
         QTest::addColumn<QMessageBox::StandardButton>("answer");
-        QTest::newRow("No") << QMessageBox::No;
-        QTest::newRow("Yes") << QMessageBox::Yes;
+        QTest::addColumn<QString>("blocker");
+        QTest::addColumn<QString>("backup"); // "": the old file stays in place
+        const QString dated = QStringLiteral("horno.mdb.20261215-093005");
+        QTest::newRow("No") << QMessageBox::No << ""
+                            << "";
+        QTest::newRow("Yes") << QMessageBox::Yes << "" << dated + ".bak";
+        QTest::newRow("Yes, dated name taken") << QMessageBox::Yes << "file" << dated + "-1.bak";
+        QTest::newRow("Yes, every name a folder") << QMessageBox::Yes << "folders"
+                                                  << "";
+        QTest::newRow("Yes, read-only folder") << QMessageBox::Yes << "read-only"
+                                               << "";
+        QTest::newRow("Yes, no template") << QMessageBox::Yes << "no template"
+                                          << "";
     }
-    void anExistingNameIsNeverReplaced() {
+    void anExistingNameIsKeptAsABackup() {
         QFETCH(QMessageBox::StandardButton, answer);
+        QFETCH(QString, blocker);
+        QFETCH(QString, backup);
+        if (blocker == QStringLiteral("read-only") && ::geteuid() == 0)
+            QSKIP("root may write into a read-only folder");
         ProgramFolder p;
         p.boxes.setAnswer(answer);
+        const QString old = p.dataFile(QStringLiteral("horno.mdb"));
+        const QString dated = QStringLiteral("horno.mdb.20261215-093005");
+        if (blocker == QStringLiteral("file"))
+            writeFile(p.dataFile(dated + QStringLiteral(".bak")), "older backup");
+        if (blocker == QStringLiteral("folders")) {
+            for (int i = 0; i < BackupNameTries; ++i)
+                QVERIFY(QDir(p.dataFile())
+                            .mkdir(dated + (i ? QStringLiteral("-%1").arg(i) : QString()) +
+                                   QStringLiteral(".bak")));
+        }
+        const QStringList before =
+            QDir(p.dataFile()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         TFormaAbreBases d(p.home.path());
+        d.Now = [] { return QDateTime(QDate(2026, 12, 15), QTime(9, 30, 5)); };
+        if (blocker == QStringLiteral("no template"))
+            d.TemplatePath = p.path(QStringLiteral("no-hay/Modelo.mod"));
         d.BaseNueva = true;
         d.show();
         d.NombreBase->setText(QStringLiteral("horno"));
+        if (blocker == QStringLiteral("read-only"))
+            QFile::setPermissions(p.dataFile(), QFile::ReadOwner | QFile::ExeOwner);
         d.BotonAceptar->click();
-        QVERIFY(d.isVisible());
-        QVERIFY(!d.PuedeCerrar);
-        QCOMPARE(readFile(p.dataFile(QStringLiteral("horno.mdb"))), QByteArray("recorded data"));
+        if (blocker == QStringLiteral("read-only"))
+            QFile::setPermissions(p.dataFile(),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
         QVERIFY(!p.boxes.isEmpty());
         QCOMPARE(p.boxes[0].title, QStringLiteral("ATENCION!!"));
         QCOMPARE(p.boxes[0].icon, QMessageBox::Question);
-        QCOMPARE(p.boxes[0].text,
-                 QStringLiteral("El archivo: ") +
-                     QDir::toNativeSeparators(p.dataFile(QStringLiteral("horno.mdb"))) +
-                     QStringLiteral(" ya existe. ¿Desea sobre escribirlo?"));
-        // Yes is told that nothing was replaced.
-        QCOMPARE(p.boxes.size(), answer == QMessageBox::Yes ? 2 : 1);
-        // Another name then creates the database.
+        QCOMPARE(p.boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(p.boxes[0].text, QStringLiteral("El archivo: ") + QDir::toNativeSeparators(old) +
+                                      QStringLiteral(" ya existe. ¿Desea sobre escribirlo?"));
+        if (!backup.isEmpty()) {
+            // The old bytes under the backup's name, a fresh template copy
+            // under the old name, and the user told where the old ones went.
+            QVERIFY(!d.isVisible());
+            QCOMPARE(d.ArchivoElegido, old);
+            QCOMPARE(readFile(p.dataFile(backup)), QByteArray("recorded data"));
+            QCOMPARE(readFile(old), readFile(p.path(QStringLiteral("Modelo.mod"))));
+            QCOMPARE(p.boxes.size(), 2);
+            QCOMPARE(p.boxes[1].icon, QMessageBox::Information);
+            QCOMPARE(p.boxes[1].text, QStringLiteral("La base de datos anterior se guardó como: ") +
+                                          QDir::toNativeSeparators(p.dataFile(backup)));
+            if (blocker == QStringLiteral("file"))
+                QCOMPARE(readFile(p.dataFile(dated + QStringLiteral(".bak"))),
+                         QByteArray("older backup"));
+            QStringList after = before;
+            after << backup;
+            QCOMPARE(sortedIgnoringCase(
+                         QDir(p.dataFile()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)),
+                     sortedIgnoringCase(after));
+            return;
+        }
+        // Nothing moved, nothing created.
+        QCOMPARE(readFile(old), QByteArray("recorded data"));
+        QCOMPARE(QDir(p.dataFile()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+        if (answer == QMessageBox::No) {
+            QCOMPARE(p.boxes.size(), 1);
+        } else {
+            QCOMPARE(d.ArchivoElegido, QString());
+            QCOMPARE(p.boxes.size(), 2);
+            QCOMPARE(p.boxes[1].icon, QMessageBox::Critical);
+            if (blocker == QStringLiteral("no template")) {
+                QVERIFY(!d.isVisible()); // as any missing template: closed without a path
+                return;
+            }
+            QVERIFY(
+                p.boxes[1].text.startsWith(QStringLiteral("No se pudo apartar la base de datos ") +
+                                           QDir::toNativeSeparators(old)));
+        }
+        // The dialog stays open for another name, which then creates the database.
+        QVERIFY(d.isVisible());
+        QVERIFY(!d.PuedeCerrar);
         d.NombreBase->setText(QStringLiteral("horno2"));
         d.BotonAceptar->click();
         QVERIFY(!d.isVisible());

@@ -262,27 +262,41 @@ void TFormaAbreBases::AbrirBase() {
 
     ArchivoElegido = newDatabaseName(selectedFolder(), NombreBase->text());
     const QString shown = QDir::toNativeSeparators(ArchivoElegido);
-    if (QFileInfo::exists(ArchivoElegido)) {
+    const bool replacing = QFileInfo::exists(ArchivoElegido);
+    if (replacing) {
         const auto answer = showMessage(this, QMessageBox::Question, AttentionTitle,
                                         QStringLiteral("El archivo: ") + shown +
                                             QStringLiteral(" ya existe. ¿Desea sobre escribirlo?"),
                                         QMessageBox::Yes | QMessageBox::No);
-        if (answer == QMessageBox::Yes) {
-            // A database is never replaced: its recorded data would be lost.
-            showMessage(this, QMessageBox::Information, AttentionTitle,
-                        QStringLiteral("La base de datos ") + shown +
-                            QStringLiteral(" no se reemplaza: contiene datos registrados. "
-                                           "Escriba otro nombre, o ábrala como base de "
-                                           "datos existente."));
+        if (answer != QMessageBox::Yes) {
+            PuedeCerrar = false;
+            return;
         }
-        PuedeCerrar = false;
-        return;
     }
 
-    // The template is checked before anything is copied: a copy of a broken
-    // one would only fail later, at open, and stay behind as a stray file.
+    // The template is checked before anything is moved or copied: a copy of a
+    // broken one would only fail later, at open, and stay behind as a stray
+    // file, and the old database would have been moved aside for nothing.
     QString reason;
-    switch (createFromTemplate(TemplatePath, ArchivoElegido, &reason)) {
+    std::optional<CopyResult> result = templateProblem(TemplatePath, &reason);
+    if (!result && replacing) {
+        // "Overwrite" keeps the old recording: it is renamed to a dated backup
+        // beside it, and only then is its name free for the new database.
+        const QString backup = renameToBackup(ArchivoElegido, Now(), &reason);
+        if (backup.isEmpty()) {
+            showMessage(this, QMessageBox::Critical, ErrorTitle,
+                        QStringLiteral("No se pudo apartar la base de datos ") + shown +
+                            QStringLiteral(": no se creó la base nueva.\n") + reason);
+            ArchivoElegido.clear();
+            PuedeCerrar = false;
+            return;
+        }
+        showMessage(this, QMessageBox::Information, AttentionTitle,
+                    QStringLiteral("La base de datos anterior se guardó como: ") +
+                        QDir::toNativeSeparators(backup));
+    }
+    if (!result) result = copyTemplate(TemplatePath, ArchivoElegido);
+    switch (*result) {
     case CopyResult::Copied:
         break;
     case CopyResult::TemplateInvalid:

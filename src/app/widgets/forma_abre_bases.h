@@ -4,8 +4,11 @@
 // BaseNueva, shows it modally and reads ArchivoElegido (empty: cancelled or
 // nothing created).
 
+#include <QDateTime>
 #include <QDialog>
 #include <QString>
+
+#include <functional>
 
 class QFileSystemModel;
 class QGroupBox;
@@ -26,6 +29,8 @@ public:
     bool PuedeCerrar = false; // whether the dialog may close now
     QString ArchivoElegido;   // the path the dialog returns
     QString TemplatePath;     // the template a new database is copied from
+    // The local time a replaced database's backup is named after. Tests replace it.
+    std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
 
     // ---- controls ----
     QGroupBox* FoldersGroupBox = nullptr; // "Carpetas disponibles:"
