@@ -1,6 +1,9 @@
 // What every window of the program shares through the application object:
 // Spanish standard buttons whatever the system's locale, and Arial's widths
-// (Liberation Sans) for the texts laid out for them.
+// (Liberation Sans) for the texts laid out for them; the program's own icon
+// on every window; the splash's captions.
+#include "app/widgets/app_icon.h"
+#include "app/widgets/forma_inicio.h"
 #include "app/widgets/movira_application.h"
 
 #include <QApplication>
@@ -9,7 +12,11 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QLibraryInfo>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -38,6 +45,9 @@ private Q_SLOTS:
     void missingTranslationIsNoFailure();
     void arialIsLiberationSans();
     void defaultFontHasArialWidths();
+    void everyWindowCarriesTheProgramIcon();
+    void subWindowTitleBarShowsTheProgramIcon();
+    void splashNamesMakerProductAndVersion();
 };
 
 void TestApplicationLook::questionBoxButtonsAreSpanish() {
@@ -88,6 +98,58 @@ void TestApplicationLook::defaultFontHasArialWidths() {
     standard.setBold(true);
     QCOMPARE(QFontMetrics(standard).horizontalAdvance(QStringLiteral("AL1:100%")),
              QFontMetrics(arial).horizontalAdvance(QStringLiteral("AL1:100%")));
+}
+
+void TestApplicationLook::everyWindowCarriesTheProgramIcon() {
+    const QIcon icon = QApplication::windowIcon();
+    QVERIFY(!icon.isNull());
+    for (const int side : {16, 32, 48, 256})
+        QVERIFY(icon.availableSizes().contains(QSize(side, side)));
+    // The dial's red needle is there: the picture is drawn, not blank.
+    const QImage picture = drawAppIconPixmap(64).toImage();
+    QCOMPARE(picture.pixelColor(32, 32).alpha(), 255);
+    QCOMPARE(picture.pixelColor(0, 0).alpha(), 0);
+    // Windows without an icon of their own show the application's.
+    QMainWindow main;
+    QCOMPARE(main.windowIcon().cacheKey(), icon.cacheKey());
+    TFormaInicio splash;
+    QCOMPARE(splash.windowIcon().cacheKey(), icon.cacheKey());
+}
+
+void TestApplicationLook::subWindowTitleBarShowsTheProgramIcon() {
+    // A sub-window draws its title bar itself: left alone it must look exactly
+    // like one given the program's icon by hand (not the toolkit's logo).
+    auto titleBar = [](const QIcon* own) {
+        QMdiArea area;
+        area.resize(400, 200);
+        QMdiSubWindow* sub = area.addSubWindow(new QLabel(QStringLiteral("Instrumentos")));
+        sub->setWindowTitle(QStringLiteral("Instrumentos"));
+        if (own) sub->setWindowIcon(*own);
+        sub->setGeometry(0, 0, 300, 120);
+        area.show();
+        sub->show();
+        QCoreApplication::processEvents();
+        return sub->grab(QRect(0, 0, 40, 24)).toImage();
+    };
+    const QIcon program = drawAppIcon();
+    const QImage automatic = titleBar(nullptr);
+    QCOMPARE(automatic, titleBar(&program));
+    const QIcon other = QIcon(drawAppIconPixmap(16).transformed(QTransform().rotate(90)));
+    QVERIFY(automatic != titleBar(&other)); // the grab does show the icon
+}
+
+void TestApplicationLook::splashNamesMakerProductAndVersion() {
+    TFormaInicio splash;
+    QCOMPARE(splash.Label1->text(), QStringLiteral("MOVIRA"));
+    QCOMPARE(splash.Label2->text(),
+             QStringLiteral("Sistema de adquisición de datos para instrumentos MOVIRA"));
+    QCOMPARE(splash.Label3->text(), QStringLiteral("Versión ") + QStringLiteral(MOVIRA_VERSION));
+    QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral(MOVIRA_VERSION));
+    // Every caption is read whole: none is wider than the window.
+    splash.show();
+    QCoreApplication::processEvents();
+    for (const QLabel* label : {splash.Label1, splash.Label2, splash.Label3})
+        QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
 }
 
 int main(int argc, char** argv) {

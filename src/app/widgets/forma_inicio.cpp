@@ -1,5 +1,6 @@
 #include "app/widgets/forma_inicio.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -88,6 +89,13 @@ QPixmap drawChart() {
     return pix;
 }
 
+// The version the application reports, or the built one when no
+// application names it.
+QString programVersion() {
+    const QString version = QCoreApplication::applicationVersion();
+    return version.isEmpty() ? QStringLiteral(MOVIRA_VERSION) : version;
+}
+
 QLabel* makeLabel(const QString& text, int pixelSize, bool bold, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     QFont f = label->font();
@@ -103,6 +111,7 @@ QLabel* makeLabel(const QString& text, int pixelSize, bool bold, QWidget* parent
 TFormaInicio::TFormaInicio(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("FormaInicio"));
+    setWindowTitle(ProductName); // for the window lists; the splash has no frame
     setStyleSheet(
         QStringLiteral("TFormaInicio { background: #f4f6fb; border: 2px solid #26589c; }"));
 
@@ -110,11 +119,12 @@ TFormaInicio::TFormaInicio(QWidget* parent)
     Image1->setPixmap(drawController());
     Image2 = new QLabel(this);
     Image2->setPixmap(drawChart());
-    Label1 = makeLabel(QStringLiteral("Movira"), 30, true, this);
+    // Maker, product and version, in that order; the product is named as the
+    // main window's caption names it, the version as --version prints it.
+    Label1 = makeLabel(MakerName, 30, true, this);
     Label1->setStyleSheet(QStringLiteral("color: #26589c;"));
-    Label2 = makeLabel(QStringLiteral("Sistema de adquisición de datos"), 18, true, this);
-    Label3 = makeLabel(QStringLiteral("Versión %1").arg(QStringLiteral(MOVIRA_VERSION)), 13, false,
-                       this);
+    Label2 = makeLabel(ProductName, 17, true, this);
+    Label3 = makeLabel(QStringLiteral("Versión %1").arg(programVersion()), 13, false, this);
     OkButton = new QPushButton(QStringLiteral("OK"), this);
     OkButton->setDefault(true);
 

@@ -3,6 +3,7 @@
 // timer on) and from "Acerca de..." until "OK" is pressed (its timer off).
 
 #include <QDialog>
+#include <QString>
 
 class QLabel;
 class QPushButton;
@@ -11,6 +12,11 @@ class QTimer;
 class TFormaInicio : public QDialog {
     Q_OBJECT
 public:
+    // The captions of Label1 and Label2.
+    inline static const QString MakerName = QStringLiteral("MOVIRA");
+    inline static const QString ProductName =
+        QStringLiteral("Sistema de adquisición de datos para instrumentos MOVIRA");
+
     explicit TFormaInicio(QWidget* parent = nullptr);
 
     QLabel* Image1 = nullptr;

@@ -1,5 +1,6 @@
 #include "app/widgets/movira_application.h"
 
+#include "app/widgets/app_icon.h"
 #include "gui/message_box.h"
 
 #include <QFont>
@@ -20,6 +21,7 @@ Q_LOGGING_CATEGORY(lcApplication, "movira.application")
 MoviraApplication::MoviraApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setIdentity();
     setNumberFormat();
+    setProgramIcon();
 }
 
 void MoviraApplication::setIdentity() {
@@ -75,4 +77,8 @@ void MoviraApplication::setFonts() {
     QFont font = QApplication::font();
     font.setFamilies({family});
     QApplication::setFont(font);
+}
+
+void MoviraApplication::setProgramIcon() {
+    QApplication::setWindowIcon(drawAppIcon());
 }

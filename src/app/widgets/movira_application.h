@@ -41,4 +41,8 @@ public:
     // Called once the command line is read: --version may end the program
     // there, and the font library would be left holding memory.
     static void setFonts();
+
+    // The program's own icon on every window and sub-window, in place of the
+    // toolkit's logo.
+    static void setProgramIcon();
 };
