@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileSystemModel>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
@@ -25,6 +26,7 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include <cstdlib>
 #include <unistd.h>
 
 namespace {
@@ -48,6 +50,13 @@ struct ProgramFolder {
     }
     QString listFile() const { return path(QStringLiteral("Bases.lst")); }
 };
+
+// Saves a picture of the window for a person to look at, into
+// MOVIRA_SCREENSHOT_DIR (the working folder when unset).
+void saveScreenshot(QWidget& window, const QString& name) {
+    const QString dir = qEnvironmentVariable("MOVIRA_SCREENSHOT_DIR", QDir::currentPath());
+    QVERIFY(window.grab().save(QDir(dir).filePath(name)));
+}
 
 QStringList sortedIgnoringCase(QStringList names) {
     names.sort(Qt::CaseInsensitive);
@@ -221,6 +230,42 @@ private Q_SLOTS:
         QCOMPARE(chooser.RutaBase, p.dataFile(QStringLiteral("horno.mdb")));
         QCOMPARE(p.boxes.size(), 1);
         QVERIFY(p.boxes[0].text.contains(QStringLiteral("Bases.lst")));
+    }
+
+    // Each picture sits beside its radio button, in one row: vertically
+    // centred on it and just after its text, nothing between them.
+    void eachPictureSitsBesideItsRadioButton() {
+        ProgramFolder p;
+        writeFile(p.listFile(), "<Mas archivos>\r\n/planta/MVdatos/horno.mdb\r\n");
+        TFormaEleccionBase chooser(p.home.path(), QString());
+        chooser.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chooser));
+        saveScreenshot(chooser, QStringLiteral("forma_eleccion_base.png")); // also when wrong
+        const QList<std::pair<QRadioButton*, QLabel*>> rows{
+            {chooser.RadioNueva, chooser.Image1}, {chooser.RadioExistente, chooser.Image2}};
+        for (const auto& [radio, picture] : rows) {
+            const QRect r(radio->mapTo(&chooser, QPoint()), radio->size());
+            const QRect i(picture->mapTo(&chooser, QPoint()), picture->size());
+            QVERIFY2(std::abs(r.center().y() - i.center().y()) <= 1, qPrintable(radio->text()));
+            QVERIFY2(i.left() >= r.right() && i.left() - r.right() <= 12,
+                     qPrintable(radio->text()));
+            QVERIFY(!picture->pixmap().isNull());
+        }
+        // The second row lies wholly below the first.
+        QVERIFY(chooser.Image2->mapTo(&chooser, QPoint()).y() >=
+                chooser.Image1->mapTo(&chooser, QPoint(0, chooser.Image1->height())).y());
+
+        TFormaAbreBases d(p.home.path());
+        d.BaseNueva = true;
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QTRY_COMPARE_WITH_TIMEOUT(listed(d), QStringList({"SECADO.MDB", "horno.mdb"}), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            d.RzDirectoryTree1->viewport()->rect().contains(
+                d.RzDirectoryTree1->visualRect(d.RzDirectoryTree1->currentIndex())),
+            5000);
+        QTest::qWait(200); // the last listings painted
+        saveScreenshot(d, QStringLiteral("forma_abre_bases.png"));
     }
 
     // ------------------------------------------------------------ open or create

@@ -162,7 +162,8 @@ void TFormaAbreBases::revealFolder() {
     m_revealing = true;
     if (RzDirectoryTree1->currentIndex() != index) RzDirectoryTree1->setCurrentIndex(index);
     RzDirectoryTree1->expand(index);
-    RzDirectoryTree1->scrollTo(index);
+    // Centred, so that the folder's own subfolders show below it.
+    RzDirectoryTree1->scrollTo(index, QAbstractItemView::PositionAtCenter);
     m_revealing = false;
 }
 

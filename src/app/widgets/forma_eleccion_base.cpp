@@ -5,7 +5,6 @@
 #include "storage/bases_list.h"
 
 #include <QDir>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,6 +13,8 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -63,12 +64,17 @@ void TFormaEleccionBase::build() {
     ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListBox1->setMinimumWidth(420);
 
-    auto* group = new QGridLayout(GroupBox1);
-    group->addWidget(Image1, 0, 0);
-    group->addWidget(RadioNueva, 0, 1);
-    group->addWidget(Image2, 1, 0);
-    group->addWidget(RadioExistente, 1, 1);
-    group->addWidget(ListBox1, 2, 0, 1, 2);
+    // Each radio button and its picture make one row, the picture just after
+    // the text and centred on it; a grid spread them to opposite sides.
+    auto* group = new QVBoxLayout(GroupBox1);
+    for (const auto& [radio, picture] : {std::pair{RadioNueva, Image1}, {RadioExistente, Image2}}) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(radio, 0, Qt::AlignVCenter);
+        row->addWidget(picture, 0, Qt::AlignVCenter);
+        row->addStretch(1);
+        group->addLayout(row);
+    }
+    group->addWidget(ListBox1);
 
     BotonAceptar = new QPushButton(QStringLiteral("&Aceptar"));
     BotonAceptar->setObjectName(QStringLiteral("BotonAceptar"));
