@@ -59,7 +59,8 @@ private Q_SLOTS:
     void invalidEntriesKeepTheBoxOpen_data();
     void invalidEntriesKeepTheBoxOpen();
     void programBoxValidation();
-    void programWithNonIntegerSegmentThrowsConversionError();
+    void programBoxRefusals_data();
+    void programBoxRefusals();
     void enablingWithoutRecordingDoesNotAsk();
     void enablingWithRecordingAsks();
     void enablingIgnoredWhileLoadingSettings();
@@ -449,6 +450,7 @@ void TestFormaInstP::invalidEntriesKeepTheBoxOpen() {
 }
 
 void TestFormaInstP::programBoxValidation() {
+    MessageBoxRecorder boxes;
     panel->NProg->setText(QStringLiteral("04"));
     panel->Button1Click();
     QVERIFY(panel->GroupBox2->isHidden()); // port closed
@@ -478,21 +480,66 @@ void TestFormaInstP::programBoxValidation() {
         QCOMPARE(panel->NProg->text(), QStringLiteral("04"));
         QCOMPARE(panel->Edit2->selectedText(), QString::fromLatin1(programa));
     }
+    QCOMPARE(boxes.size(), 3);
     panel->BitBtn2->click();
     QVERIFY(panel->GroupBox2->isHidden());
 }
 
-void TestFormaInstP::programWithNonIntegerSegmentThrowsConversionError() {
+void TestFormaInstP::programBoxRefusals_data() {
+    QTest::addColumn<QString>("programa");
+    QTest::addColumn<QString>("segmento");
+    QTest::addColumn<QString>("tiempo");
+    QTest::addColumn<QString>("refusedEdit");
+    QTest::newRow("segment not an integer") << "7"
+                                            << "tres"
+                                            << "45"
+                                            << "Edit3";
+    QTest::newRow("segment empty") << "7"
+                                   << ""
+                                   << "45"
+                                   << "Edit3";
+    QTest::newRow("time empty") << "7"
+                                << "3"
+                                << ""
+                                << "Edit4";
+    QTest::newRow("time negative") << "7"
+                                   << "3"
+                                   << "-5"
+                                   << "Edit4";
+    QTest::newRow("program and time wrong") << "x"
+                                            << "3"
+                                            << ""
+                                            << "Edit2";
+    QTest::newRow("program 51") << "51"
+                                << "3"
+                                << "45"
+                                << "Edit2";
+}
+
+// Every value is checked before a caption changes or anything is written:
+// no conversion error after the fact, an error box, the wrong value selected.
+void TestFormaInstP::programBoxRefusals() {
+    QFETCH(QString, programa);
+    QFETCH(QString, segmento);
+    QFETCH(QString, tiempo);
+    QFETCH(QString, refusedEdit);
+    MessageBoxRecorder boxes;
     model->EstadoPuerto.Open = true;
     panel->Button1Click();
-    panel->Edit2->setText(QStringLiteral("7"));
-    panel->Edit3->setText(QStringLiteral("tres"));
-    panel->Edit4->setText(QStringLiteral("45"));
-    QVERIFY_THROWS_EXCEPTION(ConversionError, panel->BitBtn1Click());
-    // The captions were set before the writes.
-    QCOMPARE(panel->NProg->text(), QStringLiteral("07"));
-    QCOMPARE(panel->NSeg->text(), QStringLiteral("tres"));
-    QCOMPARE(panel->Temp->text(), QStringLiteral("0045"));
+    panel->Edit2->setText(programa);
+    panel->Edit3->setText(segmento);
+    panel->Edit4->setText(tiempo);
+    panel->BitBtn1Click();
+    QVERIFY(!panel->GroupBox2->isHidden());
+    QCOMPARE(panel->NProg->text(), QStringLiteral("00"));
+    QCOMPARE(panel->NSeg->text(), QStringLiteral("00"));
+    QCOMPARE(panel->Temp->text(), QStringLiteral("0000"));
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].icon, QMessageBox::Critical);
+    QCOMPARE(boxes[0].title, ErrorTitle);
+    auto* edit = panel->findChild<QLineEdit*>(refusedEdit);
+    QVERIFY(edit);
+    QCOMPARE(edit->selectedText(), edit->text());
 }
 
 void TestFormaInstP::enablingWithoutRecordingDoesNotAsk() {
@@ -564,6 +611,8 @@ void TestFormaInstP::acquireBatchCancelled() {
     QCOMPARE(boxes.texts(),
              QStringList{QStringLiteral(
                  "No ha ingresado nombre para la Partida. La adquisición no ha iniciado.")});
+    QCOMPARE(boxes[0].icon, QMessageBox::Critical);
+    QCOMPARE(boxes[0].title, ErrorTitle);
     QVERIFY(!cfg().SalvarTabla);
     QCOMPARE(panel->Adquirir->text(), QStringLiteral("Adquirir"));
     QVERIFY(state().NombrePartida.isEmpty());

@@ -46,6 +46,8 @@ private Q_SLOTS:
     void invalidPowerSendsNothing();
     void automaticOutput();
     void programSegmentAndTime();
+    void programBoxRefusesBeforeWriting_data();
+    void programBoxRefusesBeforeWriting();
     void panelAddress();
 
 private:
@@ -179,6 +181,7 @@ void TestPanelSerial::nonNumericSetPointSendsNothing() {
 void TestPanelSerial::setPointOutOfRegisterRange() {
     startPanel({QStringLiteral("--address"), QStringLiteral("1"), QStringLiteral("--set"),
                 QStringLiteral("1:16440=1")});
+    panel->SetPoint->setText(QStringLiteral("250.0")); // the last reading
     panel->SetPointDblClick();
     panel->Edit1->setText(QStringLiteral("4000"));
     panel->BotonAceptarClick();
@@ -186,19 +189,26 @@ void TestPanelSerial::setPointOutOfRegisterRange() {
     QCOMPARE(panel->Edit1->selectedText(), QStringLiteral("4000"));
     QCOMPARE(messages->size(), 1);
     QVERIFY(messages->texts().first().contains(QStringLiteral("fuera del rango")));
+    QCOMPARE((*messages)[0].icon, QMessageBox::Critical);
+    QCOMPARE((*messages)[0].title, ErrorTitle);
+    // The refused value never showed as the set point.
+    QCOMPARE(panel->SetPoint->text(), QStringLiteral("250.0"));
     QCOMPARE(sentBeforeMark(), (QList<Write>{{1, 16440, 0}}));
 }
 
 void TestPanelSerial::decimalsReadError() {
     startPanel({QStringLiteral("--address"), QStringLiteral("1"), QStringLiteral("--fault"),
                 QStringLiteral("1:silent")});
+    panel->SetPoint->setText(QStringLiteral("250.0")); // the last reading
     panel->SetPointDblClick();
     panel->Edit1->setText(QStringLiteral("30.0"));
     panel->BotonAceptarClick();
     QCOMPARE(messages->texts(), QStringList{QStringLiteral("Error al leer")});
+    QCOMPARE((*messages)[0].icon, QMessageBox::Critical);
+    QCOMPARE((*messages)[0].title, ErrorTitle);
     QVERIFY(!boxOpen());
-    // The typed value shows until the next poll.
-    QCOMPARE(panel->SetPoint->text(), QStringLiteral("30.0"));
+    // Nothing was written: the display keeps the last reading.
+    QCOMPARE(panel->SetPoint->text(), QStringLiteral("250.0"));
     QVERIFY(sim->control(QStringLiteral("fault 1 none")));
     for (const Write& e : sentBeforeMark())
         QCOMPARE(e.fn, 1); // the read and its retry; no write
@@ -251,6 +261,73 @@ void TestPanelSerial::programSegmentAndTime() {
     QCOMPARE(panel->NSeg->text(), QStringLiteral("03"));
     QCOMPARE(panel->Temp->text(), QStringLiteral("0045"));
     QCOMPARE(waitFor(3), (QList<Write>{{5, 252, 7}, {5, 268, 3}, {6, 300, 45}}));
+}
+
+void TestPanelSerial::programBoxRefusesBeforeWriting_data() {
+    QTest::addColumn<QString>("programa");
+    QTest::addColumn<QString>("segmento");
+    QTest::addColumn<QString>("tiempo");
+    QTest::addColumn<QString>("mensaje");
+    const QString segment =
+        QStringLiteral("El segmento debe ser un número entero entre 0 y 65535.");
+    const QString time =
+        QStringLiteral("El tiempo del segmento debe ser un número entero entre 0 y 65535.");
+    QTest::newRow("segment not a number") << "7"
+                                          << "tres"
+                                          << "45" << segment;
+    QTest::newRow("segment negative") << "7"
+                                      << "-1"
+                                      << "45" << segment;
+    QTest::newRow("segment beyond a word") << "7"
+                                           << "65536"
+                                           << "45" << segment;
+    QTest::newRow("segment empty") << "7"
+                                   << ""
+                                   << "45" << QStringLiteral("Ingrese el número de segmento.");
+    QTest::newRow("time empty") << "7"
+                                << "3"
+                                << "" << QStringLiteral("Ingrese el tiempo del segmento.");
+    QTest::newRow("time blank") << "7"
+                                << "3"
+                                << "  " << QStringLiteral("Ingrese el tiempo del segmento.");
+    QTest::newRow("time decimal") << "7"
+                                  << "3"
+                                  << "4.5" << time;
+    QTest::newRow("time beyond a word") << "7"
+                                        << "3"
+                                        << "70000" << time;
+    QTest::newRow("program 51") << "51"
+                                << "3"
+                                << "45"
+                                << QStringLiteral(
+                                       "El número de programa debe ser un entero entre 0 y 50.");
+}
+
+// A value refused anywhere in the box: nothing at all reaches the instrument
+// (not even the good program number before it), the captions stay, the box
+// stays open and an error box says why.
+void TestPanelSerial::programBoxRefusesBeforeWriting() {
+    QFETCH(QString, programa);
+    QFETCH(QString, segmento);
+    QFETCH(QString, tiempo);
+    QFETCH(QString, mensaje);
+    startPanel({QStringLiteral("--address"), QStringLiteral("1:programmer")});
+    panel->NProg->setText(QStringLiteral("02"));
+    panel->NSeg->setText(QStringLiteral("01"));
+    panel->Temp->setText(QStringLiteral("0010"));
+    panel->Button1Click();
+    panel->Edit2->setText(programa);
+    panel->Edit3->setText(segmento);
+    panel->Edit4->setText(tiempo);
+    panel->BitBtn1->click();
+    QCOMPARE(messages->texts(), QStringList{mensaje});
+    QCOMPARE((*messages)[0].icon, QMessageBox::Critical);
+    QCOMPARE((*messages)[0].title, ErrorTitle);
+    QVERIFY(!panel->GroupBox2->isHidden());
+    QCOMPARE(panel->NProg->text(), QStringLiteral("02"));
+    QCOMPARE(panel->NSeg->text(), QStringLiteral("01"));
+    QCOMPARE(panel->Temp->text(), QStringLiteral("0010"));
+    QCOMPARE(sentBeforeMark(), QList<Write>{});
 }
 
 void TestPanelSerial::panelAddress() {

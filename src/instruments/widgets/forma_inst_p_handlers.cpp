@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <array>
 #include <memory>
 
 Q_LOGGING_CATEGORY(lcPanel, "movira.instruments.panel", QtWarningMsg)
@@ -30,15 +31,17 @@ const QString TitleBox = QStringLiteral(" Cambiar Titulo");
 const QString PowerBox = QStringLiteral(" Ingrese Potencia %");
 
 constexpr int MaxProgram = 50;
+// Segment and segment time go to the instrument as one 16-bit word each.
+constexpr int MaxWord = 65535;
 
 bool ask(QWidget* parent, const QString& text) {
     return showMessage(parent, QMessageBox::Question, QuestionTitle, text,
                        QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
-// A plain box with an OK button, as the platform's simple message shows.
-void tell(QWidget* parent, const QString& text) {
-    showMessage(parent, QMessageBox::NoIcon, QApplication::applicationDisplayName(), text);
+// What the panel refuses or could not do: the program's usual error box.
+void tellError(QWidget* parent, const QString& text) {
+    showMessage(parent, QMessageBox::Critical, ErrorTitle, text);
 }
 
 void selectText(QLineEdit* edit) {
@@ -106,7 +109,8 @@ void TFormaInstP::BotonAceptarClick() {
 
 // The typed value is scaled by the instrument's decimals, read just before,
 // and written to the set-point register. The line may be busy with a poll:
-// the write is queued and its outcome shown when it arrives.
+// the write is queued and its outcome shown when it arrives. The display takes
+// the typed value only once it went out: a refused value leaves the reading.
 void TFormaInstP::writeSetPointValue() {
     const QString text = Edit1->text();
     const auto number = parseDecimalNumber(text);
@@ -114,7 +118,6 @@ void TFormaInstP::writeSetPointValue() {
         selectText(Edit1);
         return;
     }
-    SetPoint->setText(text);
     const InstrumentTarget target = instrumentTarget(m_model, m_n);
     const DecimalNumber value = *number;
     auto result = std::make_shared<SetPointResult>(SetPointResult::ReadFailed);
@@ -131,16 +134,18 @@ void TFormaInstP::writeSetPointValue() {
 void TFormaInstP::setPointOutcome(SetPointResult result, const QString& text) {
     switch (result) {
     case SetPointResult::ReadFailed:
-        tell(this, QStringLiteral("Error al leer"));
+        tellError(this, QStringLiteral("Error al leer"));
         GroupBox1->hide();
         return;
     case SetPointResult::OutOfRange:
         // Refused rather than sent wrapped around; the operator corrects it.
-        tell(this, QStringLiteral("El valor %1 está fuera del rango del instrumento.").arg(text));
+        tellError(this,
+                  QStringLiteral("El valor %1 está fuera del rango del instrumento.").arg(text));
         selectText(Edit1);
         return;
     case SetPointResult::Written:
         qCDebug(lcPanel) << "set point" << m_n << text;
+        SetPoint->setText(text);
         GroupBox1->hide();
         return;
     }
@@ -184,30 +189,47 @@ void TFormaInstP::Edit2Change(QLineEdit* edit) {
     QApplication::beep();
 }
 
-// Captions first, then the three writes in order. A segment or time that is
-// not an integer raises the conversion error after the writes already sent.
+// All three values are checked before anything is written, so that a wrong
+// segment or time never leaves a new program number alone on the instrument.
+// Then the captions, and the three writes in order.
 void TFormaInstP::BitBtn1Click() {
-    const auto program = parseInt32(Edit2->text());
-    if (!program || *program < 0 || *program > MaxProgram) {
-        QApplication::beep();
-        selectText(Edit2);
-        return;
+    struct Field {
+        QLineEdit* edit;
+        int maximum;
+        QString missing; // the text is empty
+        QString wrong;   // not an integer in 0..maximum
+    };
+    const Field fields[] = {
+        {Edit2, MaxProgram, QStringLiteral("Ingrese el número de programa."),
+         QStringLiteral("El número de programa debe ser un entero entre 0 y %1.").arg(MaxProgram)},
+        {Edit3, MaxWord, QStringLiteral("Ingrese el número de segmento."),
+         QStringLiteral("El segmento debe ser un número entero entre 0 y %1.").arg(MaxWord)},
+        {Edit4, MaxWord, QStringLiteral("Ingrese el tiempo del segmento."),
+         QStringLiteral("El tiempo del segmento debe ser un número entero entre 0 y %1.")
+             .arg(MaxWord)},
+    };
+    std::array<quint16, 3> values{};
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const Field& f = fields[i];
+        const auto value = parseInt32(f.edit->text());
+        if (!value || *value < 0 || *value > f.maximum) {
+            QApplication::beep();
+            tellError(this, f.edit->text().trimmed().isEmpty() ? f.missing : f.wrong);
+            selectText(f.edit);
+            return;
+        }
+        values[i] = static_cast<quint16>(*value);
     }
-    NProg->setText(firstTwoCharacters(QString::number(*program)));
-    NSeg->setText(firstTwoCharacters(Edit3->text()));
-    Temp->setText(Edit4->text().rightJustified(4, QLatin1Char('0')));
+    NProg->setText(firstTwoCharacters(QString::number(values[0])));
+    NSeg->setText(firstTwoCharacters(QString::number(values[1])));
+    Temp->setText(QString::number(values[2]).rightJustified(4, QLatin1Char('0')));
 
     const InstrumentTarget target = instrumentTarget(m_model, m_n);
-    const QStringList texts{NProg->text(), NSeg->text(), Temp->text()};
-    const ProgramWords words = programWords(texts[0], texts[1], texts[2]);
+    const ProgramWords words{values[0], values[1], values[2]};
     const QPointer<TFormaInstP> self(this);
     m_session.submit(
         [target, words](TMoviraComm& link, TPortHandle h) { writeProgram(link, h, target, words); },
-        [self, texts] {
-            // The first text that is no register value raises the conversion
-            // error, once the values before it have gone out; the box stays.
-            for (const QString& text : texts)
-                wordFromText(text);
+        [self] {
             if (self) self->GroupBox2->hide();
         });
 }
@@ -254,8 +276,8 @@ void TFormaInstP::AdquirirClick() {
                 .value_or(QString());
         state().NombrePartida = batch;
         if (batch.isEmpty()) {
-            tell(this, QStringLiteral("No ha ingresado nombre para la Partida. La adquisición "
-                                      "no ha iniciado."));
+            tellError(this, QStringLiteral("No ha ingresado nombre para la Partida. La adquisición "
+                                           "no ha iniciado."));
             return;
         }
     }
