@@ -2,11 +2,15 @@
 // remembers, the name of a new database, the template copy and the backup
 // a replaced database is moved to.
 #include "storage/bases_list.h"
+#include "storage/database.h"
 #include "support/test_files.h"
+#include "support/test_paths.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -263,6 +267,42 @@ private Q_SLOTS:
         QCOMPARE(readFile(file), QByteArray("recorded data"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  QStringList{"horno.mdb"});
+    }
+
+    // "Cargar base" may replace the database being recorded: the connection
+    // follows the renamed file, so the rows stored until the switch go into
+    // the backup, and the new file of the old name stays a clean template copy.
+    void anOpenDatabaseGoesOnRecordingIntoItsBackup() {
+        QTemporaryDir dir;
+        const QString file = QDir(dir.path()).filePath(QStringLiteral("horno.mdb"));
+        const QString templateFile = binPath(QStringLiteral("Modelo.mod"));
+        QCOMPARE(copyTemplate(templateFile, file), CopyResult::Copied);
+        QString backup;
+        {
+            TDatabase db;
+            db.open(file);
+            QSqlQuery insert = db.prepare(QStringLiteral(
+                "INSERT INTO Instrumento1 (Fecha, Hora, Valor_medido) VALUES (?, ?, ?)"));
+            const auto record = [&](const QString& time) {
+                TDatabase::run(insert, {QStringLiteral("2026-12-15"), time, QStringLiteral("1.5")});
+                insert.finish();
+            };
+            record(QStringLiteral("09:30:00"));
+            backup = renameToBackup(file, QDateTime(QDate(2026, 12, 15), QTime(9, 30, 5)));
+            QCOMPARE(backup, file + QStringLiteral(".20261215-093005.bak"));
+            record(QStringLiteral("09:30:06"));
+            QCOMPARE(copyTemplate(templateFile, file), CopyResult::Copied);
+            record(QStringLiteral("09:30:07"));
+        }
+        QCOMPARE(readFile(file), readFile(templateFile));
+        QVERIFY(!QFileInfo::exists(file + QStringLiteral("-journal")));
+        TDatabase db;
+        db.open(backup);
+        QSqlQuery rows = db.exec(QStringLiteral("SELECT Hora FROM Instrumento1 ORDER BY Hora"));
+        QStringList times;
+        while (rows.next())
+            times << rows.value(0).toString();
+        QCOMPARE(times, QStringList({"09:30:00", "09:30:06", "09:30:07"}));
     }
 
     void theTemplateOfTheProgramFolderComesFirst() {
