@@ -8,6 +8,7 @@
 // Targets: lateness p99 <= 50 ms and max <= 100 ms; with every instrument
 // latched, under 2 % of a core.
 
+#include "bench_simulator.h"
 #include "bench_stats.h"
 
 #include "acquisition/acquisition_session.h"
@@ -83,19 +84,13 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int seconds = argument(app.arguments(), QStringLiteral("--seconds"), 20);
 
-    QStringList simArgs{QStringLiteral("--log"), QStringLiteral("/dev/null"),
-                        QStringLiteral("--fault"),
-                        QStringLiteral("%1:silent").arg(SilentInstrument)};
-    for (int n = 1; n <= Instruments; ++n)
-        simArgs << QStringLiteral("--address") << QStringLiteral("%1:programmer").arg(n);
     QProcess sim;
-    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    sim.start(QStringLiteral(MOVIRA_BIN_DIR "/movira-sim"), simArgs);
-    if (!sim.waitForStarted() || !sim.waitForReadyRead(10000)) {
-        std::fprintf(stderr, "bench_event_loop: movira-sim did not start\n");
-        return 1;
-    }
-    const QString device = QString::fromLocal8Bit(sim.readLine()).trimmed();
+    const QString device = startSimulator(sim,
+                                          programmerArgs(Instruments)
+                                              << QStringLiteral("--fault")
+                                              << QStringLiteral("%1:silent").arg(SilentInstrument),
+                                          "bench_event_loop");
+    if (device.isEmpty()) return 1;
 
     InstrumentModel m;
     prepareModel(m, device);

@@ -5,6 +5,7 @@
 //
 // The floor of one poll is 14 x (3 ms pause + 8 ms turn-around) = 154 ms.
 
+#include "bench_simulator.h"
 #include "bench_stats.h"
 
 #include "acquisition/acquisition.h"
@@ -56,17 +57,9 @@ int main(int argc, char** argv) {
     const int polls = argument(app.arguments(), QStringLiteral("--polls"), 100);
     const int scans = argument(app.arguments(), QStringLiteral("--scans"), 5);
 
-    QStringList simArgs{QStringLiteral("--log"), QStringLiteral("/dev/null")};
-    for (int n = 1; n <= Instruments; ++n)
-        simArgs << QStringLiteral("--address") << QStringLiteral("%1:programmer").arg(n);
     QProcess sim;
-    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    sim.start(QStringLiteral(MOVIRA_BIN_DIR "/movira-sim"), simArgs);
-    if (!sim.waitForStarted() || !sim.waitForReadyRead(10000)) {
-        std::fprintf(stderr, "bench_poll: movira-sim did not start\n");
-        return 1;
-    }
-    const QString device = QString::fromLocal8Bit(sim.readLine()).trimmed();
+    const QString device = startSimulator(sim, programmerArgs(Instruments), "bench_poll");
+    if (device.isEmpty()) return 1;
 
     InstrumentModel m;
     prepareModel(m);
