@@ -1,0 +1,19 @@
+#pragma once
+// Pictures of the data windows' toolbar buttons (tables, charts), drawn at
+// run time so that they are sharp at any size and need no image files.
+
+#include <QIcon>
+
+enum class WindowIcon {
+    Print,      // a printer
+    DeleteAll,  // a grid crossed out in red
+    Chart,      // a line over axes
+    Properties, // a sheet with sliders
+    Close,      // a red cross
+    ZoomIn,     // a magnifier with "+"
+    ZoomOut,    // a magnifier with "-"
+    ZoomReset,  // a magnifier with "1:1"
+    Export,     // a sheet with an arrow
+};
+
+QIcon windowIcon(WindowIcon which);
