@@ -1,0 +1,489 @@
+// The three pages of the properties dialog: "Avanzadas1" (what the poll reads
+// and how the panel shows it), "Avanzadas2" (the parameter catalogue) and
+// "Parámetros adicionales" (the live values), with their hints and layouts.
+#include "instruments/widgets/form_prop_inst.h"
+
+#include "instruments/widgets/tsh1.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabWidget>
+
+namespace {
+
+constexpr int FieldHeight = 21;
+
+// "Avanzadas1": columns and row spacing.
+constexpr int RowStep = 30;
+constexpr int FirstRowTop = 2;
+constexpr int LabelLeft = 6;
+constexpr int OffSwatchLeft = 56;
+constexpr int SwatchLeft = 80;
+constexpr int NameLeft = 104;
+constexpr int RegisterLeft = 144;
+constexpr int ThirdLeft = 184;
+constexpr int FourthLeft = 224;
+constexpr int ReadLeft = 269;
+constexpr int CrcLeft = 303;
+constexpr int ColumnWidth = 38;
+constexpr int SwatchSize = 21;
+constexpr int ProgrammerBarTop = 152;
+constexpr int ControllerBarTop = 62;
+// Rows of the displays 3 to 5, which a controller has not.
+constexpr std::size_t FirstProgramRow = 2;
+constexpr std::size_t BarRow = 5;
+// Room for the column headings above the scroll box.
+constexpr int HeadingHeight = 16;
+
+// "Avanzadas2": the two blocks' columns and the rows' tops.
+struct BlockColumns {
+    int label, address, name, decimals, enable;
+};
+constexpr BlockColumns LeftBlock{4, 36, 72, 112, 152};
+constexpr BlockColumns RightBlock{211, 243, 280, 320, 360};
+constexpr std::array<int, 8> CatalogueTops{16, 38, 59, 80, 101, 122, 144, 165};
+
+// "Parámetros adicionales": rows 21 pixels apart from 16; a row below 122
+// starts a new column 82 pixels further right.
+constexpr int ValueFirstTop = 16;
+constexpr int ValueRowStep = 21;
+constexpr int ValueLastTop = 122;
+constexpr int ValueFirstLeft = 36;
+constexpr int ValueColumnStep = 82;
+constexpr int ValueFieldWidth = 44;
+constexpr int ValueLabelWidth = 34;
+
+const QString RegisterHint = QStringLiteral("Dirección en el instrumento del parámetro");
+const QString NameHint = QStringLiteral("Nombre del parámetro");
+
+QLabel* heading(const QString& text, QWidget* parent, int left, int width,
+                Qt::Alignment align = Qt::AlignLeft) {
+    auto* l = new QLabel(text, parent);
+    l->setGeometry(left, 0, width, HeadingHeight);
+    l->setAlignment(align | Qt::AlignVCenter);
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    return l;
+}
+
+template <typename W> W* named(W* w, const QString& name) {
+    w->setObjectName(name);
+    return w;
+}
+
+} // namespace
+
+QList<QWidget*> TFormPropInst::Avanzadas1Row::widgets() const {
+    QList<QWidget*> all;
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{label, offSwatch, swatch, name, reg, third, fourth, read})
+        if (w) all << w;
+    return all;
+}
+
+void TFormPropInst::makePages() {
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->setTabPosition(QTabWidget::South);
+    PageControl1->setGeometry(6, 104, DialogWidth - 12, ExpandedHeight - CompactHeight - 2);
+    TabSheet1 = makeAvanzadas1Page();
+    TabSheet2 = makeAvanzadas2Page();
+    TabSheet3 = makeTransferPage();
+    PageControl1->addTab(TabSheet1, QString());
+    PageControl1->addTab(TabSheet2, QString());
+    PageControl1->addTab(TabSheet3, QString());
+    // The layout follows the enable boxes as they stand whenever the page shows.
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+        if (PageControl1->widget(index) == TabSheet3) LayOutTransferPage();
+    });
+}
+
+// ---- "Avanzadas1" ----
+
+QWidget* TFormPropInst::makeAvanzadas1Page() {
+    auto* page = named(new QWidget, QStringLiteral("TabSheet1"));
+    heading(QStringLiteral("Color"), page, OffSwatchLeft + 2, 46);
+    heading(QStringLiteral("Nombre"), page, NameLeft + 2, ColumnWidth + 4);
+    heading(QStringLiteral("Registro"), page, RegisterLeft + 2, 2 * ColumnWidth);
+    heading(QStringLiteral("Ver"), page, ReadLeft - 2, 30);
+
+    ScrollBox1 = named(new QScrollArea(page), QStringLiteral("ScrollBox1"));
+    ScrollBox1->setGeometry(0, HeadingHeight + 2, DialogWidth - 18,
+                            ExpandedHeight - CompactHeight - 2 - HeadingHeight - 30);
+    ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ScrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    ScrollBox1->setFrameShape(QFrame::NoFrame);
+    auto* box = named(new QWidget, QStringLiteral("ScrollBoxContents"));
+    ScrollBox1->setWidget(box);
+
+    struct RowSpec {
+        QString label;
+        bool lamp;
+        QString swatch, name, reg, third, fourth, read;
+    };
+    const std::array<RowSpec, 10> specs{{
+        {QStringLiteral("Display 1:"), false, QStringLiteral("VaColor"), QStringLiteral("NombreVA"),
+         QStringLiteral("VActual"), QStringLiteral("Sens"), QStringLiteral("FueraRango"),
+         QStringLiteral("CheckVA")},
+        {QStringLiteral("Display 2:"), false, QStringLiteral("SpColor"), QStringLiteral("NombreSP"),
+         QStringLiteral("SPointRd"), QStringLiteral("Sens2"), QStringLiteral("FueraRango2"),
+         QStringLiteral("CheckSPRd")},
+        {QStringLiteral("Display 3:"),
+         false,
+         QStringLiteral("ProgColor"),
+         QStringLiteral("NombreProg"),
+         QStringLiteral("ValNProg"),
+         {},
+         {},
+         QStringLiteral("CheckNProg")},
+        {QStringLiteral("Display 4:"),
+         false,
+         QStringLiteral("SegColor"),
+         QStringLiteral("NombreSeg"),
+         QStringLiteral("ValNSeg"),
+         {},
+         {},
+         QStringLiteral("CheckNSeg")},
+        {QStringLiteral("Display5:"),
+         false,
+         QStringLiteral("TempColor"),
+         QStringLiteral("NombreTemp"),
+         QStringLiteral("ValTemp"),
+         {},
+         {},
+         QStringLiteral("CheckTemp")},
+        {QStringLiteral("Barra1:"),
+         false,
+         QStringLiteral("PotColor"),
+         QStringLiteral("NombrePot"),
+         QStringLiteral("Pot"),
+         QStringLiteral("Val100Pot"),
+         {},
+         QStringLiteral("CheckPOT")},
+        {QStringLiteral("Barra 2:"),
+         false,
+         QStringLiteral("A1Color"),
+         QStringLiteral("NombreAl1"),
+         QStringLiteral("A1"),
+         QStringLiteral("Val100A1"),
+         {},
+         QStringLiteral("CheckAL1")},
+        {QStringLiteral("Led 2:"),
+         true,
+         QStringLiteral("A2Color"),
+         QStringLiteral("NombreAL2"),
+         QStringLiteral("A2"),
+         QStringLiteral("ValumbAl2"),
+         {},
+         QStringLiteral("CheckAL2")},
+        {QStringLiteral("Led 3:"),
+         true,
+         QStringLiteral("A3Color"),
+         QStringLiteral("NombreAl3"),
+         QStringLiteral("A3"),
+         QStringLiteral("ValumbAl3"),
+         {},
+         QStringLiteral("CheckAL3")},
+        {QStringLiteral("Led 4:"),
+         true,
+         QStringLiteral("A4Color"),
+         QStringLiteral("NombreAl4"),
+         QStringLiteral("A4"),
+         QStringLiteral("ValumbAl4"),
+         {},
+         QStringLiteral("CheckAL4")},
+    }};
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        const RowSpec& s = specs[i];
+        Avanzadas1Row& r = m_rows[i];
+        r.label = named(new QLabel(s.label, box), QStringLiteral("Row%1").arg(i + 1));
+        const auto swatch = [this, box](const QString& name) {
+            auto* w = named(new tsh1(box), name);
+            w->resize(SwatchSize, SwatchSize);
+            connect(w, &tsh1::clicked, this, [this, w] { VaColorClick(w); });
+            return w;
+        };
+        if (s.lamp) {
+            r.offSwatch = swatch(s.swatch + QStringLiteral("Off"));
+            r.swatch = swatch(s.swatch + QStringLiteral("On"));
+        } else {
+            r.swatch = swatch(s.swatch);
+        }
+        r.name = named(new QLineEdit(box), s.name);
+        r.reg = named(new NumberEdit(box), s.reg);
+        if (!s.third.isEmpty()) r.third = named(new NumberEdit(box), s.third);
+        if (!s.fourth.isEmpty()) r.fourth = named(new NumberEdit(box), s.fourth);
+        r.read = named(new QCheckBox(box), s.read);
+    }
+    CRC = named(new QCheckBox(box), QStringLiteral("CRC"));
+
+    const auto row = [this](std::size_t i) -> const Avanzadas1Row& { return m_rows[i]; };
+    VaColor = row(0).swatch, NombreVA = row(0).name, VActual = row(0).reg, Sens = row(0).third,
+    FueraRango = row(0).fourth, CheckVA = row(0).read;
+    SpColor = row(1).swatch, NombreSP = row(1).name, SPointRd = row(1).reg, Sens2 = row(1).third,
+    FueraRango2 = row(1).fourth, CheckSPRd = row(1).read;
+    ProgColor = row(2).swatch, NombreProg = row(2).name, ValNProg = row(2).reg,
+    CheckNProg = row(2).read;
+    SegColor = row(3).swatch, NombreSeg = row(3).name, ValNSeg = row(3).reg,
+    CheckNSeg = row(3).read;
+    TempColor = row(4).swatch, NombreTemp = row(4).name, ValTemp = row(4).reg,
+    CheckTemp = row(4).read;
+    PotColor = row(5).swatch, NombrePot = row(5).name, Pot = row(5).reg, Val100Pot = row(5).third,
+    CheckPOT = row(5).read;
+    A1Color = row(6).swatch, NombreAl1 = row(6).name, A1 = row(6).reg, Val100A1 = row(6).third,
+    CheckAL1 = row(6).read;
+    A2ColorOff = row(7).offSwatch, A2ColorOn = row(7).swatch, NombreAL2 = row(7).name,
+    A2 = row(7).reg, ValumbAl2 = row(7).third, CheckAL2 = row(7).read;
+    A3ColorOff = row(8).offSwatch, A3ColorOn = row(8).swatch, NombreAl3 = row(8).name,
+    A3 = row(8).reg, ValumbAl3 = row(8).third, CheckAL3 = row(8).read;
+    A4ColorOff = row(9).offSwatch, A4ColorOn = row(9).swatch, NombreAl4 = row(9).name,
+    A4 = row(9).reg, ValumbAl4 = row(9).third, CheckAL4 = row(9).read;
+    return page;
+}
+
+// Puts every widget of a row of "Avanzadas1" at the given top, in its column.
+static void placeRow(QLabel* label, QWidget* offSwatch, QWidget* swatch, QWidget* name,
+                     QWidget* reg, QWidget* third, QWidget* fourth, QWidget* read, int top) {
+    label->setGeometry(LabelLeft, top, OffSwatchLeft - LabelLeft - 2, FieldHeight);
+    if (offSwatch) offSwatch->move(OffSwatchLeft, top);
+    swatch->move(SwatchLeft, top);
+    name->setGeometry(NameLeft, top, ColumnWidth, FieldHeight);
+    reg->setGeometry(RegisterLeft, top, ColumnWidth, FieldHeight);
+    if (third) third->setGeometry(ThirdLeft, top, ColumnWidth, FieldHeight);
+    if (fourth) fourth->setGeometry(FourthLeft, top, ColumnWidth + 2, FieldHeight);
+    read->setGeometry(ReadLeft, top, 20, FieldHeight);
+}
+
+void TFormPropInst::arrangeRows(int type) {
+    ScrollBox1->verticalScrollBar()->setValue(0);
+    const bool programmer = type == ProgrammerType;
+    int top = FirstRowTop;
+    int bottom = 0;
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        const Avanzadas1Row& r = m_rows[i];
+        const bool programRow = i >= FirstProgramRow && i < BarRow;
+        if (programRow && !programmer) {
+            for (QWidget* w : r.widgets())
+                w->hide();
+            continue;
+        }
+        if (i == BarRow) top = programmer ? ProgrammerBarTop : ControllerBarTop;
+        placeRow(r.label, r.offSwatch, r.swatch, r.name, r.reg, r.third, r.fourth, r.read, top);
+        for (QWidget* w : r.widgets())
+            w->show();
+        bottom = top + FieldHeight;
+        top += RowStep;
+    }
+    CRC->setGeometry(CrcLeft, m_rows[0].read->y(), 110, FieldHeight);
+    ScrollBox1->widget()->setFixedSize(ScrollBox1->width() - 20, bottom + FirstRowTop);
+}
+
+// ---- "Avanzadas2" ----
+
+QWidget* TFormPropInst::makeAvanzadas2Page() {
+    auto* page = named(new QWidget, QStringLiteral("TabSheet2"));
+    for (const BlockColumns& b : {LeftBlock, RightBlock}) {
+        heading(QStringLiteral("Dir."), page, b.address, 34);
+        heading(QStringLiteral("Nombre"), page, b.name, 40);
+        heading(QStringLiteral("S"), page, b.decimals, 20);
+        heading(QStringLiteral("Ver"), page, b.enable - 2, 30);
+    }
+    const std::array<QString, ParameterCount> parameters{
+        QStringLiteral("SP1"),  QStringLiteral("SP2"),  QStringLiteral("AL1"),
+        QStringLiteral("AL2"),  QStringLiteral("RS1"),  QStringLiteral("RS2"),
+        QStringLiteral("IN1"),  QStringLiteral("IN2"),  QStringLiteral("DR1"),
+        QStringLiteral("DR2"),  QStringLiteral("AB1"),  QStringLiteral("AB2"),
+        QStringLiteral("ABA1"), QStringLiteral("ABA2"), QStringLiteral("ST1"),
+        QStringLiteral("ST2")};
+    const std::array<QString, ParameterCount> addressNames{
+        QStringLiteral("SP1b"),  QStringLiteral("sp2b"),  QStringLiteral("AL1B"),
+        QStringLiteral("AL2B"),  QStringLiteral("Rs1b"),  QStringLiteral("rs2b"),
+        QStringLiteral("IN1B"),  QStringLiteral("IN2B"),  QStringLiteral("DR1B"),
+        QStringLiteral("DR2B"),  QStringLiteral("AB1B"),  QStringLiteral("AB2B"),
+        QStringLiteral("ABA1B"), QStringLiteral("ABA2B"), QStringLiteral("ST1B"),
+        QStringLiteral("ST2B")};
+    const std::array<QString, ParameterCount> enableNames{
+        QStringLiteral("CheckSP1"),  QStringLiteral("CheckSP2"),  QStringLiteral("CheckAL1b"),
+        QStringLiteral("CheckAL2b"), QStringLiteral("CheckRS1"),  QStringLiteral("CheckRS2"),
+        QStringLiteral("CheckIN1"),  QStringLiteral("CheckIN2"),  QStringLiteral("CheckDR1"),
+        QStringLiteral("CheckDR2"),  QStringLiteral("CheckAB1"),  QStringLiteral("CheckAB2"),
+        QStringLiteral("CheckABA1"), QStringLiteral("CheckABA2"), QStringLiteral("CheckST1"),
+        QStringLiteral("CheckST2")};
+    constexpr std::size_t BlockRows = CatalogueTops.size();
+    for (std::size_t i = 0; i < m_catalogue.size(); ++i) {
+        CatalogueRow& r = m_catalogue[i];
+        const BlockColumns& b = i < BlockRows ? LeftBlock : RightBlock;
+        const int top = CatalogueTops[i % BlockRows];
+        r.parameter = parameters[i];
+        r.label = new QLabel(parameters[i], page);
+        r.label->setGeometry(b.label, top, b.address - b.label - 3, FieldHeight);
+        r.address = named(new NumberEdit(page), addressNames[i]);
+        r.address->setGeometry(b.address, top, b.name - b.address - 2, FieldHeight);
+        if (i < ScaledParameterCount) {
+            r.name = named(new QLineEdit(page), parameters[i] + QStringLiteral("NAME"));
+            r.name->setGeometry(b.name, top, b.decimals - b.name - 2, FieldHeight);
+            r.decimals = named(new QCheckBox(page), QLatin1Char('S') + parameters[i]);
+            r.decimals->setGeometry(b.decimals, top, 20, FieldHeight);
+        } else {
+            r.fixedName = new QLabel(parameters[i] + QLatin1Char(':'), page);
+            r.fixedName->setGeometry(b.name + 2, top, b.decimals - b.name - 2, FieldHeight);
+        }
+        r.enable = named(new QCheckBox(page), enableNames[i]);
+        r.enable->setGeometry(b.enable, top, 20, FieldHeight);
+    }
+    const auto c = [this](std::size_t i) -> const CatalogueRow& { return m_catalogue[i]; };
+    SP1b = c(0).address, sp2b = c(1).address, AL1B = c(2).address, AL2B = c(3).address;
+    Rs1b = c(4).address, rs2b = c(5).address, IN1B = c(6).address, IN2B = c(7).address;
+    DR1B = c(8).address, DR2B = c(9).address, AB1B = c(10).address, AB2B = c(11).address;
+    ABA1B = c(12).address, ABA2B = c(13).address, ST1B = c(14).address, ST2B = c(15).address;
+    SP1NAME = c(0).name, SP2NAME = c(1).name, AL1NAME = c(2).name, AL2NAME = c(3).name;
+    RS1NAME = c(4).name, RS2NAME = c(5).name, IN1NAME = c(6).name, IN2NAME = c(7).name;
+    DR1NAME = c(8).name, DR2NAME = c(9).name, AB1NAME = c(10).name, AB2NAME = c(11).name;
+    ABA1NAME = c(12).name, ABA2NAME = c(13).name;
+    SSP1 = c(0).decimals, SSP2 = c(1).decimals, SAL1 = c(2).decimals, SAL2 = c(3).decimals;
+    SRS1 = c(4).decimals, SRS2 = c(5).decimals, SIN1 = c(6).decimals, SIN2 = c(7).decimals;
+    SDR1 = c(8).decimals, SDR2 = c(9).decimals, SAB1 = c(10).decimals, SAB2 = c(11).decimals;
+    SABA1 = c(12).decimals, SABA2 = c(13).decimals;
+    CheckSP1 = c(0).enable, CheckSP2 = c(1).enable, CheckAL1b = c(2).enable;
+    CheckAL2b = c(3).enable, CheckRS1 = c(4).enable, CheckRS2 = c(5).enable;
+    CheckIN1 = c(6).enable, CheckIN2 = c(7).enable, CheckDR1 = c(8).enable;
+    CheckDR2 = c(9).enable, CheckAB1 = c(10).enable, CheckAB2 = c(11).enable;
+    CheckABA1 = c(12).enable, CheckABA2 = c(13).enable, CheckST1 = c(14).enable;
+    CheckST2 = c(15).enable;
+    return page;
+}
+
+// ---- "Parámetros adicionales" ----
+
+QWidget* TFormPropInst::makeTransferPage() {
+    auto* page = named(new QWidget, QStringLiteral("TabSheet3"));
+    const std::array<QString, ScaledParameterCount> fieldNames{
+        QStringLiteral("SP1"),  QStringLiteral("SP2"), QStringLiteral("AL12"),
+        QStringLiteral("AL22"), QStringLiteral("RS1"), QStringLiteral("RS2"),
+        QStringLiteral("IN1"),  QStringLiteral("IN2"), QStringLiteral("DR1"),
+        QStringLiteral("DR2"),  QStringLiteral("AB1"), QStringLiteral("AB2"),
+        QStringLiteral("ABA1"), QStringLiteral("ABA2")};
+    const std::array<QString, ParameterCount> labelNames{
+        QStringLiteral("LSP1"),  QStringLiteral("LSP2"),  QStringLiteral("LAL1"),
+        QStringLiteral("LAL2"),  QStringLiteral("LRS1"),  QStringLiteral("LRS2"),
+        QStringLiteral("LIN1"),  QStringLiteral("LIN2"),  QStringLiteral("LDR1"),
+        QStringLiteral("LDR2"),  QStringLiteral("LAB1"),  QStringLiteral("LAB2"),
+        QStringLiteral("LABA1"), QStringLiteral("LABA2"), QStringLiteral("LST1"),
+        QStringLiteral("LST2")};
+    std::array<NumberEdit*, ScaledParameterCount> fields{};
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        fields[i] = named(new NumberEdit(page), fieldNames[i]);
+        fields[i]->setText(QStringLiteral("0"));
+    }
+    SP1 = fields[0], SP2 = fields[1], AL12 = fields[2], AL22 = fields[3], RS1 = fields[4];
+    RS2 = fields[5], IN1 = fields[6], IN2 = fields[7], DR1 = fields[8], DR2 = fields[9];
+    AB1 = fields[10], AB2 = fields[11], ABA1 = fields[12], ABA2 = fields[13];
+    const QStringList states{QStringLiteral("OFF"), QStringLiteral("ON"), QStringLiteral("AUT")};
+    ST1 = named(new QComboBox(page), QStringLiteral("ST1"));
+    ST2 = named(new QComboBox(page), QStringLiteral("ST2"));
+    for (QComboBox* list : {ST1, ST2}) {
+        list->addItems(states);
+        list->setCurrentIndex(0);
+    }
+    std::array<QLabel*, ParameterCount> labels{};
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        labels[i] = named(new QLabel(page), labelNames[i]);
+        labels[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    LSP1 = labels[0], LSP2 = labels[1], LAL1 = labels[2], LAL2 = labels[3], LRS1 = labels[4];
+    LRS2 = labels[5], LIN1 = labels[6], LIN2 = labels[7], LDR1 = labels[8], LDR2 = labels[9];
+    LAB1 = labels[10], LAB2 = labels[11], LABA1 = labels[12], LABA2 = labels[13];
+    LST1 = labels[14], LST2 = labels[15];
+
+    // The buttons and the progress to the right of the values' columns.
+    constexpr int ButtonsLeft = 300;
+    constexpr int ButtonsWidth = 145;
+    BotonRefrescar = named(new QPushButton(page), QStringLiteral("BotonRefrescar"));
+    BotonRefrescar->setGeometry(ButtonsLeft, 14, ButtonsWidth, 28);
+    BotonRefrescar->setAutoDefault(false);
+    BotonActualizar = named(new QPushButton(page), QStringLiteral("BotonActualizar"));
+    BotonActualizar->setGeometry(ButtonsLeft, 48, ButtonsWidth, 28);
+    BotonActualizar->setAutoDefault(false);
+    Label1 = named(new QLabel(page), QStringLiteral("Label1"));
+    Label1->setGeometry(ButtonsLeft, 96, ButtonsWidth, 16);
+    Label1->hide();
+    ProgressBar1 = named(new QProgressBar(page), QStringLiteral("ProgressBar1"));
+    ProgressBar1->setGeometry(ButtonsLeft, 114, ButtonsWidth, 14);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setRange(0, ParameterCount + 2);
+    ProgressBar1->hide();
+    connect(BotonRefrescar, &QPushButton::clicked, this, &TFormPropInst::BotonRefrescarClick);
+    connect(BotonActualizar, &QPushButton::clicked, this, &TFormPropInst::BotonActualizarClick);
+    return page;
+}
+
+void TFormPropInst::LayOutTransferPage() {
+    const auto fields = valueFields();
+    const auto labels = valueLabels();
+    const auto enabled = enableBoxes();
+    int left = ValueFirstLeft;
+    int top = ValueFirstTop;
+    for (std::size_t i = 0; i < ParameterCount; ++i) {
+        QWidget* field = i < ScaledParameterCount ? static_cast<QWidget*>(fields[i])
+                                                  : (i == ScaledParameterCount ? ST1 : ST2);
+        QLabel* label = labels[i];
+        if (!enabled[i]->isChecked()) {
+            field->hide();
+            label->hide();
+            continue;
+        }
+        if (top > ValueLastTop) {
+            left += ValueColumnStep;
+            top = ValueFirstTop;
+        }
+        const QString name =
+            i < ScaledParameterCount ? m_catalogue[i].name->text() : m_catalogue[i].parameter;
+        label->setText(name + QLatin1Char(':'));
+        label->setGeometry(left - 1 - ValueLabelWidth, top, ValueLabelWidth, FieldHeight - 1);
+        field->setGeometry(left, top, ValueFieldWidth, FieldHeight - 1);
+        label->show();
+        field->show();
+        top += ValueRowStep;
+    }
+}
+
+// ---- hints ----
+
+void TFormPropInst::setHints() {
+    for (const Avanzadas1Row& r : m_rows) {
+        r.reg->setToolTip(RegisterHint);
+        r.name->setToolTip(NameHint);
+        r.read->setToolTip(QStringLiteral("Mostrar el parámetro"));
+        if (r.offSwatch) {
+            r.offSwatch->setToolTip(QStringLiteral("Color en apagado"));
+            r.swatch->setToolTip(QStringLiteral("Color en encendido"));
+        } else {
+            r.swatch->setToolTip(QStringLiteral("Hagaclick para cambia el color"));
+        }
+    }
+    VaColor->setToolTip(QStringLiteral("Haga click para cambia el color"));
+    for (QWidget* w : {Sens, Sens2})
+        w->setToolTip(QStringLiteral("Dirección en el instrumento del número de decimales"));
+    for (QWidget* w : {FueraRango, FueraRango2})
+        w->setToolTip(QStringLiteral("Direccion en el equipo de los limites del sensor"));
+    Val100Pot->setToolTip(QStringLiteral("Valor Umbral"));
+    for (QWidget* w : {ValumbAl2, ValumbAl3, ValumbAl4})
+        w->setToolTip(QStringLiteral("valor umbral"));
+    CRC->setToolTip(QStringLiteral("CRC"));
+    for (const CatalogueRow& r : m_catalogue) {
+        r.address->setToolTip(RegisterHint);
+        if (r.name) r.name->setToolTip(NameHint);
+        if (r.decimals)
+            r.decimals->setToolTip(QStringLiteral("El parámetro se visualiza con punto decimal"));
+        r.enable->setToolTip(
+            QStringLiteral("El parámetro se visualiza en: Parametros adicionales"));
+    }
+}
