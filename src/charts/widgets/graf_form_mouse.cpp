@@ -1,0 +1,102 @@
+// TGrafForm: value readout, crosshair and scrolling with the right button.
+#include "charts/widgets/chart_overlay.h"
+#include "charts/widgets/graf_form.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLocale>
+#include <QMouseEvent>
+
+#include <qcustomplot.h>
+
+namespace {
+
+// A value as the axis writes its tick labels.
+QString axisText(const QCPAxis* axis, double value) {
+    const QString format = axis->numberFormat();
+    const char f = format.isEmpty() ? 'g' : format.at(0).toLatin1();
+    return QLocale::c().toString(value, f, axis->numberPrecision());
+}
+
+} // namespace
+
+void TGrafForm::hideReadout() {
+    if (StaticText1->isHidden() && m_overlay->arrow().isNull()) return;
+    StaticText1->hide();
+    m_overlay->setArrow({});
+}
+
+void TGrafForm::SeriesClick(QCPAbstractPlottable* series, QMouseEvent* event) {
+    // The three lines only; the alarm points have no readout.
+    QString name;
+    if (series == ValorActual)
+        name = QStringLiteral("ValorActual");
+    else if (series == SetPoint)
+        name = QStringLiteral("SetPoint");
+    else if (series == Potencia)
+        name = QStringLiteral("Potencia");
+    else
+        return;
+    if (event->button() != Qt::LeftButton || event->modifiers() != Qt::NoModifier) return;
+    const QPoint at = event->position().toPoint();
+    const QCPAxis* axis = series->valueAxis();
+    StaticText1->setText(axisText(axis, axis->pixelToCoord(at.y())) + QLatin1Char(' ') +
+                         Chart1->yAxis->label() + QStringLiteral(" (") + name + QLatin1Char(')'));
+    StaticText1->adjustSize();
+    StaticText1->move(at.x() + 10, at.y() + 10);
+    StaticText1->show();
+    StaticText1->raise();
+    DibujarFlecha(at.x(), at.y());
+}
+
+void TGrafForm::DibujarFlecha(int x, int y) {
+    // From the clicked place to the readout's corner.
+    m_overlay->setArrow(QLine(x, y, x + 10, y + 10));
+}
+
+void TGrafForm::Chart1MouseDown(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        hideReadout();
+    } else if (event->button() == Qt::RightButton) {
+        m_rightDrag = true;
+        m_dragStart = event->position().toPoint();
+        m_dragRanges = {std::pair{Chart1->xAxis->range().lower, Chart1->xAxis->range().upper},
+                        std::pair{Chart1->yAxis->range().lower, Chart1->yAxis->range().upper},
+                        std::pair{Chart1->yAxis2->range().lower, Chart1->yAxis2->range().upper}};
+    }
+}
+
+void TGrafForm::Chart1MouseMove(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    if (m_rightDrag && event->buttons() == Qt::RightButton) {
+        Chart1->setCursor(Qt::ClosedHandCursor);
+        // The ranges move with the mouse, counted from where the drag began.
+        QCPAxis* axes[] = {Chart1->xAxis, Chart1->yAxis, Chart1->yAxis2};
+        for (std::size_t i = 0; i < 3; ++i) {
+            QCPAxis* axis = axes[i];
+            axis->setRange(m_dragRanges[i].first, m_dragRanges[i].second);
+            const bool horizontal = axis->orientation() == Qt::Horizontal;
+            const double from = axis->pixelToCoord(horizontal ? m_dragStart.x() : m_dragStart.y());
+            const double to = axis->pixelToCoord(horizontal ? at.x() : at.y());
+            axis->moveRange(from - to);
+        }
+        Chart1->replot(QCustomPlot::rpQueuedReplot);
+    }
+    if (!CheckCruz->isChecked()) return;
+    CruzX = CruzY = -1;
+    const QRect plot = Chart1->axisRect()->rect();
+    if (plot.contains(at)) {
+        CruzX = at.x();
+        CruzY = at.y();
+        m_overlay->setCrosshair(at, plot);
+    } else {
+        m_overlay->hideCrosshair();
+    }
+}
+
+void TGrafForm::Chart1MouseUp(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton && m_rightDrag) {
+        m_rightDrag = false;
+        Chart1->unsetCursor();
+    }
+}
