@@ -3,6 +3,8 @@
 #include "charts/chart_time.h"
 #include "instruments/setpoint_value.h"
 
+#include <QChar>
+
 #include <cmath>
 
 double chartPageStart(double smallestX) {
@@ -16,7 +18,14 @@ std::optional<qint32> chartPageTime(const QString& tiempo) {
 }
 
 double chartPageLength(const QString& dias, const QString& tiempo) {
-    const qint32 days = integerFromText(dias);
+    // Only digits: a blank left in a digit position is no whole number.
+    bool digits = !dias.isEmpty() && dias.size() <= 4;
+    for (const QChar c : dias)
+        digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    if (!digits)
+        throw ConversionError(
+            QStringLiteral("'%1' no es un valor entero válido").arg(dias).toStdString());
+    const qint64 days = dias.toLongLong();
     const auto time = chartPageTime(tiempo);
     if (!time)
         throw ConversionError(

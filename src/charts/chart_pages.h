@@ -27,9 +27,9 @@ double chartPageStart(double smallestX);
 
 // The time of day of the Tiempo text in seconds; nothing when it is not a time.
 std::optional<qint32> chartPageTime(const QString& tiempo);
-// P in seconds: the whole number of days in dias plus the time in tiempo.
-// Throws ConversionError (with a text for the user) when dias is not a whole
-// number, tiempo is not a time, or the length is not positive.
+// P in seconds: the whole number of days in dias (digits only) plus the time
+// in tiempo. Throws ConversionError (with a text for the user) when dias is
+// not a whole number, tiempo is not a time, or the length is not positive.
 double chartPageLength(const QString& dias, const QString& tiempo);
 
 // The page holding the largest X ("Ultimo" and every recomputation).

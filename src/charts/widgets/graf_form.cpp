@@ -358,7 +358,11 @@ void TGrafForm::FormActivate() {
     // accepted texts, which the pages shown were made from.
     const QSignalBlocker blockDias(dias), blockTiempo(Tiempo);
     dias->setText(settings().dias);
-    Tiempo->setText(settings().Tiempo);
+    // "1:00:00" would fill the mask from its first position; the mask's
+    // optional hour digit takes the blank instead.
+    QString time = settings().Tiempo;
+    if (time.size() == 7 && chartTimeSeconds(time)) time.prepend(QLatin1Char(' '));
+    Tiempo->setText(time);
     m_changeHandlers = true;
 }
 

@@ -24,7 +24,7 @@ constexpr double ZoomOutPercent = 85.0;
 
 std::optional<double> TGrafForm::pageLength() {
     try {
-        return chartPageLength(dias->text(), Tiempo->text());
+        return chartPageLength(dias->displayText(), Tiempo->displayText());
     } catch (const ConversionError& e) {
         // What the general handler would show; the pages stay as they were.
         showMessage(this, QMessageBox::NoIcon, QCoreApplication::applicationName(),
@@ -87,7 +87,7 @@ void TGrafForm::TiempoChange() {
     if (m_inTiempoChange) return;
     m_inTiempoChange = true;
     const QPointer<TGrafForm> self(this);
-    const auto time = chartPageTime(Tiempo->text());
+    const auto time = chartPageTime(Tiempo->displayText());
     if (!time || *time == 0) {
         Tiempo->setFocus();
         Tiempo->selectAll();

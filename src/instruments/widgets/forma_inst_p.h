@@ -24,6 +24,7 @@ class QLineEdit;
 class QPushButton;
 class TAlarma;
 class TDisplay;
+class TFormPropInst;
 class TGauge;
 class Frame;
 class QGroupBox;
@@ -59,6 +60,11 @@ public:
     void Activafalse();
     // What one poll read. A reading for another instrument is ignored.
     void showReading(const PanelReading& reading);
+
+    // The properties dialog the Config button opens: created once by the
+    // instruments window and shared by its panels. A panel without one makes
+    // its own on first use.
+    TFormPropInst* PropertiesDialog = nullptr;
 
     // ---- child controls ----
     Frame* GroupBox4 = nullptr;

@@ -7,6 +7,7 @@
 #include "gui/message_box.h"
 #include "instruments/setpoint_value.h"
 #include "instruments/widgets/alarma.h"
+#include "instruments/widgets/form_prop_inst.h"
 #include "instruments/widgets/input_box.h"
 #include "instruments/widgets/panel_parts.h"
 
@@ -289,8 +290,16 @@ void TFormaInstP::BotonTablaClick() {
     // Opens the instrument's table window; built with the table windows.
 }
 
+// The dialog always closes as accepted; whatever it holds then is stored and
+// shown on the panel.
 void TFormaInstP::BotonConfigClick() {
-    // Opens the instrument properties dialog; built with that dialog.
+    if (!PropertiesDialog) PropertiesDialog = new TFormPropInst(m_model, m_session, this);
+    const QPointer<TFormaInstP> self(this);
+    TFormPropInst* dialog = PropertiesDialog;
+    dialog->prepare(m_n);
+    dialog->exec();
+    if (!self) return;
+    if (dialog->store()) ApplyProperties();
 }
 
 void TFormaInstP::BotonResetClick() {

@@ -3,6 +3,7 @@
 #include "app/config_file.h"
 #include "gui/message_box.h"
 #include "instruments/instrument_setup.h"
+#include "instruments/widgets/form_prop_inst.h"
 #include "instruments/widgets/forma_inst_p.h"
 #include "instruments/widgets/panel_parts.h"
 
@@ -30,6 +31,7 @@ TInstForm::TInstForm(InstrumentModel& model, AcquisitionSession& session, QWidge
     m_contents = new QWidget;
     setWidget(m_contents);
     setWidgetResizable(true);
+    m_properties = new TFormPropInst(model, session, this);
 }
 
 int TInstForm::usableWidth() const {
@@ -54,6 +56,7 @@ TFormaInstP* TInstForm::makePanel(int n) {
     const auto i = static_cast<std::size_t>(n);
     if (m_panels.size() <= i) m_panels.resize(i + 1);
     auto* p = new TFormaInstP(m_model, m_session, n, m_contents);
+    p->PropertiesDialog = m_properties;
     p->move(m_model.ProximaX, m_model.ProximaY);
     p->show();
     m_panels[i] = p;

@@ -18,6 +18,7 @@
 
 class AcquisitionSession;
 class TFormaInstP;
+class TFormPropInst;
 
 class TInstForm : public QScrollArea {
     Q_OBJECT
@@ -61,5 +62,7 @@ private:
     InstrumentModel& m_model;
     AcquisitionSession& m_session;
     QWidget* m_contents = nullptr;
+    // The properties dialog, created with the window and reused by every panel.
+    TFormPropInst* m_properties = nullptr;
     std::vector<QPointer<TFormaInstP>> m_panels; // index = instrument number
 };
