@@ -57,6 +57,14 @@ void TFormPropInst::FormCreate() {
     arrangeRows(ProgrammerType);
 }
 
+NumberEdit* TFormPropInst::makeNumberEdit(QWidget* parent, const QString& name) {
+    auto* edit = new NumberEdit(parent);
+    edit->setObjectName(name);
+    edit->setNumeric(true);
+    edit->setShowKbr(false);
+    return edit;
+}
+
 void TFormPropInst::makeGeneralArea() {
     GroupBox1 = new QGroupBox(this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
@@ -76,8 +84,7 @@ void TFormPropInst::makeGeneralArea() {
     LabelID->setObjectName(QStringLiteral("LabelID"));
     LabelID->setGeometry(14, 46, 24, 24);
     LabelID->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    ID = new NumberEdit(GroupBox3);
-    ID->setObjectName(QStringLiteral("ID"));
+    ID = makeNumberEdit(GroupBox3, QStringLiteral("ID"));
     ID->setGeometry(42, 46, 80, 24);
     LabelID->setBuddy(ID);
 }

@@ -16,6 +16,7 @@
 // parameters on the instrument.
 
 #include "instruments/instrument_model.h"
+#include "touch/widgets/edit_kbr.h"
 
 #include <QDialog>
 #include <QList>
@@ -38,7 +39,7 @@ class tsh1;
 struct InstrumentSettings;
 
 // The number fields: on-screen keyboard edit boxes, keyboard off in this dialog.
-using NumberEdit = QLineEdit;
+using NumberEdit = TEditKbr;
 
 class TFormPropInst : public QDialog {
     Q_OBJECT
@@ -194,6 +195,8 @@ private:
     };
 
     void FormCreate();
+    // A number field: numeric, its keyboard switched off.
+    static NumberEdit* makeNumberEdit(QWidget* parent, const QString& name);
     void makeGeneralArea();
     void makeBottomBar();
     void makePages();

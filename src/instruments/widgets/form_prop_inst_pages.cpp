@@ -218,9 +218,9 @@ QWidget* TFormPropInst::makeAvanzadas1Page() {
             r.swatch = swatch(s.swatch);
         }
         r.name = named(new QLineEdit(box), s.name);
-        r.reg = named(new NumberEdit(box), s.reg);
-        if (!s.third.isEmpty()) r.third = named(new NumberEdit(box), s.third);
-        if (!s.fourth.isEmpty()) r.fourth = named(new NumberEdit(box), s.fourth);
+        r.reg = makeNumberEdit(box, s.reg);
+        if (!s.third.isEmpty()) r.third = makeNumberEdit(box, s.third);
+        if (!s.fourth.isEmpty()) r.fourth = makeNumberEdit(box, s.fourth);
         r.read = named(new QCheckBox(box), s.read);
     }
     CRC = named(new QCheckBox(box), QStringLiteral("CRC"));
@@ -325,7 +325,7 @@ QWidget* TFormPropInst::makeAvanzadas2Page() {
         r.parameter = parameters[i];
         r.label = new QLabel(parameters[i], page);
         r.label->setGeometry(b.label, top, b.address - b.label - 3, FieldHeight);
-        r.address = named(new NumberEdit(page), addressNames[i]);
+        r.address = makeNumberEdit(page, addressNames[i]);
         r.address->setGeometry(b.address, top, b.name - b.address - 2, FieldHeight);
         if (i < ScaledParameterCount) {
             r.name = named(new QLineEdit(page), parameters[i] + QStringLiteral("NAME"));
@@ -380,7 +380,7 @@ QWidget* TFormPropInst::makeTransferPage() {
         QStringLiteral("LST2")};
     std::array<NumberEdit*, ScaledParameterCount> fields{};
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        fields[i] = named(new NumberEdit(page), fieldNames[i]);
+        fields[i] = makeNumberEdit(page, fieldNames[i]);
         fields[i]->setText(QStringLiteral("0"));
     }
     SP1 = fields[0], SP2 = fields[1], AL12 = fields[2], AL22 = fields[3], RS1 = fields[4];

@@ -1,0 +1,616 @@
+// The instrument properties dialog: loading, the rows per instrument type,
+// compact and expanded views, the colour swatches, the layout of the live
+// values, storing on every way of closing and the refusal of bad numbers.
+// Saves pictures of the compact view and of each page in /tmp/shots.
+#include "acquisition/acquisition_session.h"
+#include "acquisition/serial_link.h"
+#include "app/widgets/movira_application.h"
+#include "instruments/colors.h"
+#include "instruments/widgets/alarma.h"
+#include "instruments/widgets/form_prop_inst.h"
+#include "instruments/widgets/forma_inst_p.h"
+#include "instruments/widgets/gauge.h"
+#include "instruments/widgets/panel_parts.h"
+#include "instruments/widgets/tsh1.h"
+#include "support/gui/message_box_recorder.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+const QString ShotDir = QStringLiteral("/tmp/shots");
+
+// Runs `step` once the modal loop started by the next call is running.
+void whenModal(std::function<void()> step) {
+    QTimer::singleShot(0, qApp, std::move(step));
+}
+
+} // namespace
+
+class TestFormPropInst : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void loadingShowsTheRecords();
+    void captionAndSynchronisedRecording();
+    void rowsPerInstrumentType_data();
+    void rowsPerInstrumentType();
+    void compactAndExpanded();
+    void liveValuesOfferedOnlyWhenReadable_data();
+    void liveValuesOfferedOnlyWhenReadable();
+    void everyWayOfClosingStores_data();
+    void everyWayOfClosingStores();
+    void intervalChangeRestartsCount();
+    void refusedNumberKeepsDialogOpen_data();
+    void refusedNumberKeepsDialogOpen();
+    void hiddenControllerRowsAreNotChecked();
+    void swatchOpensColourChooser();
+    void swatchChooserCancelled();
+    void catalogueStored();
+    void liveValuesLayout_data();
+    void liveValuesLayout();
+    void liveValuesClearedOnEachOpening();
+    void screenshots();
+
+private:
+    InstrumentModel* model = nullptr;
+    TMoviraComm* comm = nullptr;
+    AcquisitionSession* session = nullptr;
+    TFormaInstP* panel = nullptr;
+    TFormPropInst* dialog = nullptr;
+
+    TAvanzadas1& a1() { return model->Avanzadas1[1]; }
+    Tavanzadas2& a2() { return model->Avanzadas2[1]; }
+    TarrayConfig& cfg() { return model->ArrayConfig[1]; }
+    // Opens the dialog from the panel's Config button; `edit` runs while it
+    // is shown and closes it. A check that fails inside leaves it open: it is
+    // then hidden, which ends its modal loop, so the test fails instead of hanging.
+    void configThrough(const std::function<void()>& edit) {
+        whenModal([this, edit] {
+            edit();
+            if (dialog->isVisible()) dialog->hide();
+        });
+        panel->BotonConfigClick();
+    }
+    void save(QWidget* w, const QString& name) {
+        QDir().mkpath(ShotDir);
+        QVERIFY(w->grab().save(ShotDir + QLatin1Char('/') + name));
+    }
+};
+
+void TestFormPropInst::initTestCase() {
+    MoviraApplication::setFonts();
+}
+
+void TestFormPropInst::init() {
+    model = new InstrumentModel;
+    model->CantidadAparatos = 3;
+    model->ActualizarMemoria();
+    for (int n = 1; n <= 2; ++n)
+        model->ArrayConfig[static_cast<std::size_t>(n)] = InstrumentModel::defaultArrayConfig(n);
+    cfg().Tipo = ProgrammerType;
+    cfg().Titulo = QStringLiteral("Horno 1");
+    model->ArrayConfig[2].Tipo = ControllerType;
+    comm = new TMoviraComm;
+    comm->setRetries(0);
+    comm->setTimeOuts(20);
+    session = new AcquisitionSession(*model, *comm);
+    panel = new TFormaInstP(*model, *session, 1);
+    dialog = new TFormPropInst(*model, *session);
+    panel->PropertiesDialog = dialog;
+}
+
+void TestFormPropInst::cleanup() {
+    delete dialog;
+    delete panel;
+    delete session;
+    delete comm;
+    delete model;
+}
+
+void TestFormPropInst::loadingShowsTheRecords() {
+    cfg().ID = 42;
+    cfg().Barrido = 90;
+    a1().VActual = 4200;
+    a1().Sensor2 = 46010;
+    a1().FueraRango2 = 4130;
+    a1().Val100A1 = 800;
+    a1().ValumbA4 = -5;
+    a1().NombreSeg = QStringLiteral("Segmento");
+    a1().PCheckAl3 = false;
+    a1().CRC = false;
+    a1().Tempcolor = Colors::Purple;
+    a1().A3colorOff = colorFromRgb(1, 2, 3);
+    a1().A3colorOn = colorFromRgb(250, 251, 252);
+    a2().ABA2 = 3999;
+    a2().DR1NAME = QStringLiteral("Deriva");
+    a2().SIN2 = true;
+    a2().CheckST2 = false;
+    dialog->prepare(1);
+    QCOMPARE(dialog->NumeroAparato, 1);
+    QCOMPARE(dialog->ID->text(), QStringLiteral("42"));
+    QCOMPARE(dialog->Intervalo->value(), 90);
+    QCOMPARE(dialog->VActual->text(), QStringLiteral("4200"));
+    QCOMPARE(dialog->Sens2->text(), QStringLiteral("46010"));
+    QCOMPARE(dialog->FueraRango2->text(), QStringLiteral("4130"));
+    QCOMPARE(dialog->Val100A1->text(), QStringLiteral("800"));
+    QCOMPARE(dialog->ValumbAl4->text(), QStringLiteral("-5"));
+    QCOMPARE(dialog->NombreSeg->text(), QStringLiteral("Segmento"));
+    QVERIFY(!dialog->CheckAL3->isChecked());
+    QVERIFY(dialog->CheckAL2->isChecked());
+    QVERIFY(!dialog->CRC->isChecked());
+    QCOMPARE(dialog->TempColor->color(), QColor(128, 0, 128));
+    QCOMPARE(dialog->A3ColorOff->color(), QColor(1, 2, 3));
+    QCOMPARE(dialog->A3ColorOn->color(), QColor(250, 251, 252));
+    QCOMPARE(dialog->ABA2B->text(), QStringLiteral("3999"));
+    QCOMPARE(dialog->DR1NAME->text(), QStringLiteral("Deriva"));
+    QVERIFY(dialog->SIN2->isChecked());
+    QVERIFY(!dialog->SIN1->isChecked());
+    QVERIFY(!dialog->CheckST2->isChecked());
+    QVERIFY(dialog->CheckST1->isChecked());
+    // Every number field is a numeric keyboard box with its keyboard off.
+    for (TEditKbr* f : dialog->findChildren<TEditKbr*>()) {
+        QVERIFY2(f->Numeric(), qPrintable(f->objectName()));
+        QVERIFY2(!f->ShowKbr(), qPrintable(f->objectName()));
+    }
+}
+
+void TestFormPropInst::captionAndSynchronisedRecording() {
+    dialog->prepare(1);
+    const QString caption = QStringLiteral("Propiedades del instrumento: 1(Horno 1)");
+    QCOMPARE(dialog->windowTitle(), caption);
+    QCOMPARE(dialog->toolTip(), caption);
+    QCOMPARE(dialog->GroupBox1->title(), QStringLiteral("Salvar datos en tabla(Desincronizados)"));
+    QVERIFY(dialog->Intervalo->isEnabled());
+    model->Config.Sincronismo = true;
+    dialog->prepare(2);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Propiedades del instrumento: 2(Instrumento2)"));
+    QCOMPARE(dialog->GroupBox1->title(), QStringLiteral("Salvar datos en tabla(Sincronizados)"));
+    QVERIFY(!dialog->Intervalo->isEnabled());
+}
+
+void TestFormPropInst::rowsPerInstrumentType_data() {
+    QTest::addColumn<int>("instrument");
+    QTest::addColumn<bool>("programRows");
+    QTest::addColumn<int>("barTop");
+    QTest::newRow("programmer") << 1 << true << 152;
+    QTest::newRow("controller") << 2 << false << 62;
+}
+
+void TestFormPropInst::rowsPerInstrumentType() {
+    QFETCH(int, instrument);
+    QFETCH(bool, programRows);
+    QFETCH(int, barTop);
+    // A controller opened after a programmer, and the other way round, both
+    // come out right.
+    dialog->prepare(instrument == 1 ? 2 : 1);
+    dialog->prepare(instrument);
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{dialog->ProgColor, dialog->NombreProg, dialog->ValNProg,
+                                         dialog->CheckNProg, dialog->NombreSeg, dialog->ValTemp})
+        QCOMPARE(!w->isHidden(), programRows);
+    QCOMPARE(dialog->VActual->y(), 2);
+    QCOMPARE(dialog->SPointRd->y(), 32);
+    if (programRows) {
+        QCOMPARE(dialog->ValNProg->y(), 62);
+        QCOMPARE(dialog->ValNSeg->y(), 92);
+        QCOMPARE(dialog->ValTemp->y(), 122);
+    }
+    QCOMPARE(dialog->Pot->y(), barTop);
+    QCOMPARE(dialog->A1->y(), barTop + 30);
+    QCOMPARE(dialog->A2->y(), barTop + 60);
+    QCOMPARE(dialog->A3->y(), barTop + 90);
+    QCOMPARE(dialog->A4->y(), barTop + 120);
+    QCOMPARE(dialog->A4ColorOff->x(), 56);
+    QCOMPARE(dialog->A4ColorOn->x(), 80);
+    QCOMPARE(dialog->NombreAl4->x(), 104);
+    QCOMPARE(dialog->A4->x(), 144);
+    QCOMPARE(dialog->ValumbAl4->x(), 184);
+    QCOMPARE(dialog->FueraRango->x(), 224);
+    QCOMPARE(dialog->CheckAL4->x(), 269);
+    QCOMPARE(dialog->CRC->x(), 303);
+    QCOMPARE(dialog->CRC->y(), 2);
+    QCOMPARE(dialog->ScrollBox1->verticalScrollBar()->value(), 0);
+}
+
+void TestFormPropInst::compactAndExpanded() {
+    dialog->prepare(1);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QCOMPARE(dialog->size(), QSize(467, 200));
+    QVERIFY(!dialog->PageControl1->isVisible());
+    QCOMPARE(dialog->BotonAvanzadas->text(), QStringLiteral("Avanzadas"));
+    QTest::mouseClick(dialog->BotonAvanzadas, Qt::LeftButton);
+    QCOMPARE(dialog->size(), QSize(467, 469));
+    QVERIFY(dialog->PageControl1->isVisible());
+    QCOMPARE(dialog->BotonAvanzadas->text(), QStringLiteral("Cerrar avanzadas"));
+    QCOMPARE(dialog->PageControl1->tabPosition(), QTabWidget::South);
+    // The buttons stay at the bottom, in view.
+    QVERIFY(dialog->rect().contains(
+        dialog->BotonOk->geometry().translated(dialog->BotonOk->parentWidget()->pos())));
+    dialog->Estado->show();
+    QTest::mouseClick(dialog->BotonAvanzadas, Qt::LeftButton);
+    QCOMPARE(dialog->size(), QSize(467, 200));
+    QVERIFY(!dialog->PageControl1->isVisible());
+    QVERIFY(dialog->Estado->isHidden());
+    QCOMPARE(dialog->BotonAvanzadas->text(), QStringLiteral("Avanzadas"));
+    // Closing an expanded dialog leaves it compact for the next opening.
+    QTest::mouseClick(dialog->BotonAvanzadas, Qt::LeftButton);
+    dialog->accept();
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(dialog->size(), QSize(467, 200));
+    QCOMPARE(dialog->BotonAvanzadas->text(), QStringLiteral("Avanzadas"));
+}
+
+void TestFormPropInst::liveValuesOfferedOnlyWhenReadable_data() {
+    QTest::addColumn<bool>("portOpen");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("open, enabled") << true << true;
+    QTest::newRow("closed, enabled") << false << true;
+    QTest::newRow("open, disabled") << true << false;
+    QTest::newRow("closed, disabled") << false << false;
+}
+
+void TestFormPropInst::liveValuesOfferedOnlyWhenReadable() {
+    QFETCH(bool, portOpen);
+    QFETCH(bool, enabled);
+    model->EstadoPuerto.Open = portOpen;
+    model->Paneles[1].Habilitado = enabled;
+    dialog->prepare(1);
+    dialog->BotonAvanzadasClick();
+    QTabWidget* pages = dialog->PageControl1;
+    QVERIFY(pages->isTabVisible(pages->indexOf(dialog->TabSheet1)));
+    QVERIFY(pages->isTabVisible(pages->indexOf(dialog->TabSheet2)));
+    QCOMPARE(pages->isTabVisible(pages->indexOf(dialog->TabSheet3)), portOpen && enabled);
+    model->EstadoPuerto.Open = false;
+}
+
+void TestFormPropInst::everyWayOfClosingStores_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("OK button") << "ok";
+    QTest::newRow("close box") << "close";
+    QTest::newRow("Escape") << "escape";
+}
+
+// Whatever way the dialog closes, the panel shows the new settings at once.
+void TestFormPropInst::everyWayOfClosingStores() {
+    QFETCH(QString, how);
+    model->Paneles[1].Habilitado = true;
+    panel->HabilitarModulo(true);
+    panel->show();
+    configThrough([this, how] {
+        QVERIFY(dialog->isVisible());
+        dialog->ID->setText(QStringLiteral("33"));
+        dialog->NombrePot->setText(QStringLiteral("Salida"));
+        dialog->VaColor->setColor(QColor(0, 0, 255));
+        dialog->A2ColorOff->setColor(QColor(10, 20, 30));
+        dialog->CheckSPRd->setChecked(false);
+        dialog->BotonAvanzadasClick();
+        if (how == QLatin1String("ok"))
+            QTest::mouseClick(dialog->BotonOk, Qt::LeftButton);
+        else if (how == QLatin1String("close"))
+            dialog->close();
+        else
+            QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    QCOMPARE(dialog->size(), QSize(467, 200));
+    QCOMPARE(cfg().ID, quint8(33));
+    QCOMPARE(model->Paneles[1].Direccion, quint8(33));
+    QCOMPARE(a1().NombrePot, QStringLiteral("Salida"));
+    QCOMPARE(a1().VaColor, colorFromRgb(0, 0, 255));
+    QCOMPARE(a1().A2colorOff, colorFromRgb(10, 20, 30));
+    QVERIFY(!a1().PCheckSPRd);
+    QCOMPARE(panel->valorActual->color(), QColor(0, 0, 255));
+    QCOMPARE(panel->StaticText1->text(), QStringLiteral("Salida"));
+    QVERIFY(panel->SetPoint->isHidden());
+    QCOMPARE(panel->SetPoint->text(), QStringLiteral("00.00"));
+    QCOMPARE(panel->Alarma2->ForeColor(), QColor(10, 20, 30));
+}
+
+void TestFormPropInst::intervalChangeRestartsCount() {
+    cfg().Barrido = 60;
+    model->ContadorBarrido[1] = 25;
+    configThrough([this] { dialog->accept(); });
+    QCOMPARE(model->ContadorBarrido[1], 25);
+    configThrough([this] {
+        dialog->Intervalo->setValue(61);
+        dialog->accept();
+    });
+    QCOMPARE(cfg().Barrido, quint16(61));
+    QCOMPARE(model->ContadorBarrido[1], 0);
+}
+
+void TestFormPropInst::refusedNumberKeepsDialogOpen_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("page"); // -1: the general area
+    QTest::newRow("address 256")
+        << "ID"
+        << "256"
+        << "El valor 256 del campo \"ID\" está fuera de rango: debe estar entre 0 y 255." << -1;
+    QTest::newRow("address with letters")
+        << "ID"
+        << "abc"
+        << "El campo \"ID\" debe tener un número entero entre 0 y 255, sin letras ni decimales "
+           "(\"abc\" no lo es)."
+        << -1;
+    QTest::newRow("empty address")
+        << "ID"
+        << ""
+        << "El campo \"ID\" está vacío: ingrese un número entero entre 0 y 255." << -1;
+    QTest::newRow("register 70000")
+        << "VActual"
+        << "70000"
+        << "El valor 70000 del campo \"Display 1 - registro\" está fuera de rango: debe estar "
+           "entre 0 y 65535."
+        << 0;
+    QTest::newRow("decimal comma in a threshold")
+        << "ValumbAl3"
+        << "1,5"
+        << "El campo \"Led 3 - umbral\" debe tener un número entero entre -32768 y 32767, sin "
+           "letras ni decimales (\"1,5\" no lo es)."
+        << 0;
+    QTest::newRow("decimals in a full scale")
+        << "Val100Pot"
+        << "100.25"
+        << "El campo \"Barra1 - valor de 100%\" debe tener un número entero entre -32768 y "
+           "32767, sin letras ni decimales (\"100.25\" no lo es)."
+        << 0;
+    QTest::newRow("sensor limits too large")
+        << "FueraRango2"
+        << "99999999999"
+        << "El valor 99999999999 del campo \"Display 2 - límites del sensor\" está fuera de "
+           "rango: debe estar entre 0 y 65535."
+        << 0;
+    QTest::newRow("catalogue address")
+        << "ST2B"
+        << "-3"
+        << "El valor -3 del campo \"ST2 - dirección\" está fuera de rango: debe estar entre 0 y "
+           "65535."
+        << 1;
+}
+
+// A refused field: the message names it, the dialog stays open showing it,
+// and nothing at all is stored, not even the fields before it.
+void TestFormPropInst::refusedNumberKeepsDialogOpen() {
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    QFETCH(int, page);
+    MessageBoxRecorder boxes;
+    cfg().ID = 5;
+    cfg().Barrido = 60;
+    model->ContadorBarrido[1] = 9;
+    const TAvanzadas1 before1 = a1();
+    bool checked = false;
+    configThrough([&] {
+        auto* edit = dialog->findChild<QLineEdit*>(field);
+        QVERIFY(edit);
+        dialog->Intervalo->setValue(120);
+        dialog->NombreVA->setText(QStringLiteral("Cambiado"));
+        dialog->A1Color->setColor(Qt::cyan);
+        edit->setText(text);
+        dialog->accept();
+        QVERIFY(dialog->isVisible());
+        dialog->close();
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(boxes.size(), 2);
+        QCOMPARE(boxes[0].title, QStringLiteral("ATENCION: ERROR!!!"));
+        QCOMPARE(boxes[0].icon, QMessageBox::Critical);
+        QCOMPARE(boxes[0].text, message);
+        // The field is shown, on its page, with its text selected.
+        if (page >= 0) {
+            QVERIFY(dialog->expanded());
+            QCOMPARE(dialog->PageControl1->currentIndex(), page);
+        }
+        QVERIFY(edit->isVisible());
+        QCOMPARE(edit->selectedText(), edit->text());
+        QCOMPARE(cfg().ID, quint8(5));
+        QCOMPARE(cfg().Barrido, quint16(60));
+        QCOMPARE(model->ContadorBarrido[1], 9);
+        QCOMPARE(a1().NombreVA, before1.NombreVA);
+        QCOMPARE(a1().A1color, before1.A1color);
+        // Corrected, the dialog closes and stores.
+        edit->setText(QStringLiteral("7"));
+        dialog->accept();
+        checked = true;
+    });
+    QVERIFY(checked);
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(boxes.size(), 2);
+    QCOMPARE(cfg().Barrido, quint16(120));
+    QCOMPARE(a1().NombreVA, QStringLiteral("Cambiado"));
+    QCOMPARE(a1().A1color, colorFromRgb(0, 255, 255));
+}
+
+void TestFormPropInst::hiddenControllerRowsAreNotChecked() {
+    MessageBoxRecorder boxes;
+    model->Avanzadas1[2].NProg = 252;
+    dialog->prepare(2);
+    dialog->ValNProg->setText(QStringLiteral("no se ve"));
+    QVERIFY(dialog->store());
+    QVERIFY(boxes.isEmpty());
+    QCOMPARE(model->Avanzadas1[2].NProg, 252);
+}
+
+void TestFormPropInst::swatchOpensColourChooser() {
+    dialog->prepare(1);
+    dialog->show();
+    bool answered = false;
+    whenModal([&] {
+        auto* chooser = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+        QVERIFY(chooser);
+        QCOMPARE(chooser->currentColor(), dialog->PotColor->color());
+        chooser->setCurrentColor(QColor(12, 34, 56));
+        chooser->accept();
+        answered = true;
+    });
+    QTest::mouseClick(dialog->PotColor, Qt::LeftButton);
+    QVERIFY(answered);
+    QCOMPARE(dialog->PotColor->color(), QColor(12, 34, 56));
+    // Nothing is stored before the dialog closes.
+    QCOMPARE(a1().Potcolor, TAvanzadas1{}.Potcolor);
+    dialog->accept();
+    QVERIFY(dialog->store());
+    QCOMPARE(a1().Potcolor, colorFromRgb(12, 34, 56));
+}
+
+void TestFormPropInst::swatchChooserCancelled() {
+    dialog->prepare(1);
+    dialog->show();
+    const QColor before = dialog->A4ColorOn->color();
+    whenModal([] {
+        auto* chooser = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+        QVERIFY(chooser);
+        chooser->setCurrentColor(QColor(1, 1, 1));
+        chooser->reject();
+    });
+    QTest::mouseClick(dialog->A4ColorOn, Qt::LeftButton);
+    QCOMPARE(dialog->A4ColorOn->color(), before);
+    dialog->accept();
+}
+
+void TestFormPropInst::catalogueStored() {
+    a2().ST1NAME = QStringLiteral("Modo");
+    configThrough([this] {
+        dialog->ABA1B->setText(QStringLiteral("4001"));
+        dialog->ST2B->setText(QStringLiteral("250"));
+        dialog->AB2NAME->setText(QStringLiteral("Banda"));
+        dialog->SRS2->setChecked(false);
+        dialog->SDR1->setChecked(true);
+        dialog->CheckIN2->setChecked(false);
+        dialog->CheckST1->setChecked(false);
+        dialog->accept();
+    });
+    QCOMPARE(a2().ABA1, 4001);
+    QCOMPARE(a2().ST2, 250);
+    QCOMPARE(a2().AB2NAME, QStringLiteral("Banda"));
+    QVERIFY(!a2().SRS2);
+    QVERIFY(a2().SDR1);
+    QVERIFY(!a2().CheckIN2);
+    QVERIFY(!a2().CheckST1);
+    QCOMPARE(a2().ST1NAME, QStringLiteral("ST1"));
+    QCOMPARE(a2().ST2NAME, QStringLiteral("ST2"));
+}
+
+void TestFormPropInst::liveValuesLayout_data() {
+    QTest::addColumn<QStringList>("enabled");
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QList<QPoint>>("places");
+    QTest::newRow("SP1 and AL1") << QStringList{"CheckSP1", "CheckAL1b"}
+                                 << QStringList{"SP1", "AL12"} << QList<QPoint>{{36, 16}, {36, 37}};
+    QTest::newRow("all sixteen") << QStringList{}
+                                 << QStringList{"SP1", "RS2", "IN1", "AB2", "ABA1", "ST1", "ST2"}
+                                 << QList<QPoint>{{36, 16},  {36, 121}, {118, 16}, {118, 121},
+                                                  {200, 16}, {200, 58}, {200, 79}};
+    QTest::newRow("from IN1 on a row below 122 starts a column")
+        << QStringList{"CheckSP1", "CheckIN1", "CheckIN2", "CheckDR1",
+                       "CheckDR2", "CheckAB1", "CheckST2"}
+        << QStringList{"SP1", "IN1", "AB1", "ST2"}
+        << QList<QPoint>{{36, 16}, {36, 37}, {36, 121}, {118, 16}};
+}
+
+void TestFormPropInst::liveValuesLayout() {
+    QFETCH(QStringList, enabled);
+    QFETCH(QStringList, fields);
+    QFETCH(QList<QPoint>, places);
+    a2().AL1NAME = QStringLiteral("Alarma");
+    dialog->prepare(1);
+    if (!enabled.isEmpty())
+        for (QCheckBox* box : dialog->enableBoxes())
+            box->setChecked(enabled.contains(box->objectName()));
+    dialog->LayOutTransferPage();
+    int shown = 0;
+    for (QWidget* w : std::initializer_list<QWidget*>{dialog->ST1, dialog->ST2})
+        shown += w->isHidden() ? 0 : 1;
+    for (QLineEdit* f : dialog->valueFields())
+        shown += f->isHidden() ? 0 : 1;
+    QCOMPARE(shown, enabled.isEmpty() ? 16 : int(enabled.size()));
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        auto* field = dialog->TabSheet3->findChild<QWidget*>(fields[i]);
+        QVERIFY(field);
+        QVERIFY2(!field->isHidden(), qPrintable(fields[i]));
+        QCOMPARE(field->pos(), places[i]);
+    }
+    // Each label ends one pixel left of its field and names the parameter.
+    if (!dialog->LAL1->isHidden()) {
+        QCOMPARE(dialog->LAL1->text(), QStringLiteral("Alarma:"));
+        QCOMPARE(dialog->LAL1->geometry().right() + 2, dialog->AL12->x());
+        QCOMPARE(dialog->LAL1->y(), dialog->AL12->y());
+    }
+    if (!dialog->LST2->isHidden()) QCOMPARE(dialog->LST2->text(), QStringLiteral("ST2:"));
+}
+
+void TestFormPropInst::liveValuesClearedOnEachOpening() {
+    dialog->prepare(1);
+    dialog->SP1->setText(QStringLiteral("25.5"));
+    dialog->IN2->setText(QStringLiteral("300"));
+    dialog->ST1->setCurrentIndex(2);
+    dialog->ST2->setCurrentIndex(1);
+    dialog->prepare(1);
+    for (QLineEdit* f : dialog->valueFields())
+        QCOMPARE(f->text(), QStringLiteral("0"));
+    QCOMPARE(dialog->ST1->currentText(), QStringLiteral("OFF"));
+    QCOMPARE(dialog->ST2->currentText(), QStringLiteral("OFF"));
+    QCOMPARE(dialog->ST1->count(), 3);
+    QCOMPARE(dialog->ST1->itemText(2), QStringLiteral("AUT"));
+    QVERIFY(dialog->ProgressBar1->isHidden());
+    QVERIFY(dialog->Label1->isHidden());
+    QCOMPARE(dialog->BotonRefrescar->text(), QStringLiteral("Refrescar"));
+    QCOMPARE(dialog->BotonActualizar->text(), QStringLiteral("Actualizar al equipo"));
+}
+
+void TestFormPropInst::screenshots() {
+    model->EstadoPuerto.Open = true;
+    model->Paneles[1].Habilitado = true;
+    dialog->prepare(1);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    save(dialog, QStringLiteral("prop_compact.png"));
+    dialog->BotonAvanzadasClick();
+    const QList<std::pair<QWidget*, QString>> pages{
+        {dialog->TabSheet1, QStringLiteral("prop_avanzadas1.png")},
+        {dialog->TabSheet2, QStringLiteral("prop_avanzadas2.png")},
+        {dialog->TabSheet3, QStringLiteral("prop_parametros.png")}};
+    for (const auto& [page, name] : pages) {
+        dialog->PageControl1->setCurrentWidget(page);
+        QCoreApplication::processEvents();
+        save(dialog, name);
+    }
+    dialog->Estado->show();
+    dialog->Label3->setText(QStringLiteral("Valores leidos"));
+    save(dialog, QStringLiteral("prop_estado.png"));
+    dialog->accept();
+    dialog->prepare(2);
+    dialog->show();
+    dialog->BotonAvanzadasClick();
+    QCoreApplication::processEvents();
+    save(dialog, QStringLiteral("prop_controller.png"));
+    dialog->accept();
+    model->EstadoPuerto.Open = false;
+}
+
+QTEST_MAIN(TestFormPropInst)
+#include "test_form_prop_inst.moc"
