@@ -1,0 +1,274 @@
+#include "tables/widgets/forma_base.h"
+
+#include "acquisition/recorder.h"
+#include "charts/widgets/graf_form.h"
+#include "gui/mdi_child.h"
+#include "gui/message_box.h"
+#include "gui/window_icons.h"
+#include "instruments/instrument_model.h"
+#include "storage/database.h"
+#include "tables/paged_table_model.h"
+
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStyle>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int MinGridWidth = 600;
+constexpr int MaxGridWidth = 1180;
+constexpr int GridHeight = 420;
+constexpr int RowHeight = 24;
+
+// The readings the grid titles with the instrument's own names, columns 4 to
+// 10 of every instrument table, in table order.
+QStringList valueTitles(const TAvanzadas1& a) {
+    return {a.NombreVA,  a.NombreSP,  a.NombrePot, a.NombreAl1,
+            a.NombreAl2, a.NombreAl3, a.NombreAl4};
+}
+
+QToolButton* toolButton(QToolBar* bar, const QString& name, const QString& text, WindowIcon icon) {
+    auto* b = new QToolButton(bar);
+    b->setObjectName(name);
+    b->setText(text);
+    b->setIcon(windowIcon(icon));
+    b->setIconSize(QSize(24, 24));
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // 96 x 36 at least; a longer caption ("Borrar Tabla") widens its button.
+    b->setMinimumSize(96, 36);
+    b->setFixedHeight(36);
+    bar->addWidget(b);
+    return b;
+}
+
+} // namespace
+
+TFormaBase* TFormaBase::open(const AppContext& ctx, int n, const QString& panelTitle,
+                             QMdiArea* area) {
+    TTableWindow& entry = ctx.model.TableWindows.at(static_cast<std::size_t>(n));
+    if (entry.Open && entry.Form) {
+        auto* shown = static_cast<TFormaBase*>(entry.Form.data());
+        QWidget* frame = mdiFrameOf(shown);
+        if (frame->isMinimized()) frame->showNormal();
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(frame); sub && sub->mdiArea())
+            sub->mdiArea()->setActiveSubWindow(sub);
+        frame->raise();
+        frame->activateWindow();
+        return shown;
+    }
+    auto* w = new TFormaBase(ctx, n, area);
+    entry.Form = w;
+    try {
+        w->openTable();
+    } catch (...) {
+        // The rest of the opening is skipped and the window is not marked open.
+        delete w;
+        throw;
+    }
+    const bool readOnly = ctx.model.Config.TableReadOnly;
+    w->BotonBorrar->setEnabled(!readOnly);
+    w->titleColumns();
+    w->setWindowTitle(QStringLiteral("Datos adquiridos de: ") + panelTitle);
+    entry.Open = true;
+    w->Tabla->setReadOnly(readOnly);
+    w->DBGrid1->setEditTriggers(readOnly ? QAbstractItemView::NoEditTriggers
+                                         : QAbstractItemView::DoubleClicked |
+                                               QAbstractItemView::EditKeyPressed |
+                                               QAbstractItemView::AnyKeyPressed);
+    showMdiChild(area, w);
+    w->showLastRow();
+    return w;
+}
+
+TFormaBase::TFormaBase(const AppContext& ctx, int n, QMdiArea* area)
+    : m_ctx(ctx), m_n(n), m_area(area) {
+    FormCreate();
+    m_closeListener = m_ctx.database.addCloseListener([this] { databaseClosing(); });
+}
+
+TFormaBase::~TFormaBase() {
+    m_ctx.database.removeCloseListener(m_closeListener);
+}
+
+void TFormaBase::FormCreate() {
+    setObjectName(QStringLiteral("FormaBase"));
+    setWindowTitle(QStringLiteral("Base de datos de instrumentos"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    BotonImpre = toolButton(ToolBar1, QStringLiteral("BotonImpre"), QStringLiteral("Imprimir"),
+                            WindowIcon::Print);
+    ToolBar1->addSeparator();
+    BotonBorrar = toolButton(ToolBar1, QStringLiteral("BotonBorrar"),
+                             QStringLiteral("Borrar Tabla"), WindowIcon::DeleteAll);
+    ToolBar1->addSeparator();
+    BotonGrafico = toolButton(ToolBar1, QStringLiteral("BotonGrafico"), QStringLiteral("Graficar"),
+                              WindowIcon::Chart);
+    layout->addWidget(ToolBar1);
+
+    Tabla = new PagedTableModel(m_ctx.database, this);
+    DBGrid1 = new QTableView(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setModel(Tabla);
+    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1->setAlternatingRowColors(true);
+    DBGrid1->setWordWrap(false);
+    // Fixed row heights keep a grid of a million rows as cheap as one of ten.
+    DBGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    DBGrid1->verticalHeader()->setDefaultSectionSize(RowHeight);
+    DBGrid1->verticalHeader()->setFixedWidth(14);
+    DBGrid1->horizontalHeader()->setHighlightSections(false);
+    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1->setMinimumHeight(GridHeight);
+    DBGrid1->installEventFilter(this);
+    layout->addWidget(DBGrid1);
+
+    connect(BotonImpre, &QToolButton::clicked, this, &TFormaBase::BotonImpreClick);
+    connect(BotonBorrar, &QToolButton::clicked, this, &TFormaBase::BotonBorrarClick);
+    connect(BotonGrafico, &QToolButton::clicked, this, &TFormaBase::BotonGraficoClick);
+    connect(Tabla, &PagedTableModel::editRefused, this, [this](const QString& why) {
+        showMessage(this, QMessageBox::Critical, ErrorTitle, why);
+    });
+}
+
+void TFormaBase::openTable() {
+    m_sql = QStringLiteral("SELECT * FROM Instrumento%1").arg(m_n);
+    Tabla->setTable(TDatabase::instrumentTable(m_n));
+    fitColumns();
+}
+
+void TFormaBase::titleColumns() {
+    const QStringList titles =
+        valueTitles(m_ctx.model.Avanzadas1.at(static_cast<std::size_t>(m_n)));
+    for (int i = 0; i < titles.size() && 3 + i < Tabla->columnCount(); ++i)
+        Tabla->setColumnTitle(3 + i, titles.at(i));
+    fitColumns();
+}
+
+// Widths from the titles and the widest text a column holds (a date, a
+// reading), never from the rows themselves, which may be millions.
+void TFormaBase::fitColumns() {
+    const QFontMetrics fm(DBGrid1->font());
+    const QFontMetrics header(DBGrid1->horizontalHeader()->font());
+    for (int c = 0; c < Tabla->columnCount(); ++c) {
+        const QString title = Tabla->headerData(c, Qt::Horizontal).toString();
+        const int content =
+            fm.horizontalAdvance(c == 0 ? QStringLiteral("0000000") : QStringLiteral("00/00/0000"));
+        DBGrid1->setColumnWidth(c, std::max(header.horizontalAdvance(title), content) + 18);
+    }
+    // A dialog border: the window takes the width of every column (up to a
+    // limit that fits a plant PC's screen) and keeps it.
+    int width = DBGrid1->verticalHeader()->width() + 2 * DBGrid1->frameWidth() +
+                DBGrid1->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2;
+    for (int c = 0; c < Tabla->columnCount(); ++c)
+        width += DBGrid1->columnWidth(c);
+    DBGrid1->setMinimumWidth(std::min(std::max(width, MinGridWidth), MaxGridWidth));
+    setFixedSize(sizeHint());
+}
+
+void TFormaBase::showLastRow() {
+    const int last = Tabla->rowCount() - 1;
+    if (last < 0) return;
+    const int column = std::max(0, DBGrid1->currentIndex().column());
+    const QModelIndex index = Tabla->index(last, column);
+    DBGrid1->setCurrentIndex(index);
+    DBGrid1->scrollTo(index, QAbstractItemView::PositionAtBottom);
+}
+
+void TFormaBase::BotonImpreClick() {
+    // Prints through the instrument report, which comes with the reports.
+}
+
+void TFormaBase::BotonBorrarClick() {
+    const auto answer = showMessage(this, QMessageBox::Question, QuestionTitle,
+                                    QStringLiteral("¿Desea que se borren los valores capturados "
+                                                   "del instrumento?"),
+                                    QMessageBox::Yes | QMessageBox::No);
+    // A load running over the table must not read it while it is emptied.
+    if (chartOpen() && VentanaGrafico) VentanaGrafico->stopLoading();
+    if (answer == QMessageBox::Yes) {
+        m_ctx.database.deleteInstrumentRows(m_n);
+        m_sql = QStringLiteral("SELECT * FROM INSTRUMENTO%1").arg(m_n);
+        Tabla->reload();
+    }
+    reloadChart();
+}
+
+bool TFormaBase::chartOpen() const {
+    const auto i = static_cast<std::size_t>(m_n);
+    return i < m_ctx.model.ChartOpen.size() && m_ctx.model.ChartOpen[i];
+}
+
+void TFormaBase::reloadChart() {
+    if (chartOpen() && VentanaGrafico) VentanaGrafico->BotonActualizarClick();
+}
+
+void TFormaBase::BotonGraficoClick() {
+    if (VentanaGrafico) return;
+    VentanaGrafico = TGrafForm::open(m_ctx, m_n, windowTitle(), m_area);
+    if (!VentanaGrafico) return;
+    BotonGrafico->setEnabled(false);
+    connect(VentanaGrafico, &TGrafForm::closed, this, [this] { BotonGrafico->setEnabled(true); });
+}
+
+void TFormaBase::ActualizarGrafico(const StoredReading& reading) {
+    if (VentanaGrafico) VentanaGrafico->ActualizarGrafico(reading);
+}
+
+void TFormaBase::RefrescarTabla() {
+    Tabla->refresh();
+    showLastRow();
+}
+
+// Delete (or Ctrl+Delete) on a row of an editable grid removes it after a
+// question. While a cell is being edited the key goes to the editor instead.
+bool TFormaBase::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == DBGrid1 && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Delete && !Tabla->isReadOnly() &&
+            DBGrid1->currentIndex().isValid()) {
+            deleteCurrentRow();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFormaBase::deleteCurrentRow() {
+    const int row = DBGrid1->currentIndex().row();
+    const auto answer =
+        showMessage(this, QMessageBox::Question, QuestionTitle,
+                    QStringLiteral("¿Borrar el registro?"), QMessageBox::Yes | QMessageBox::No);
+    if (answer == QMessageBox::Yes) Tabla->removeRows(row, 1);
+}
+
+// Closing runs in a fixed order: the open mark goes first, then the chart,
+// then the window itself.
+void TFormaBase::closeEvent(QCloseEvent* event) {
+    if (!m_closed) {
+        m_closed = true;
+        // The instrument may have been removed meanwhile: its entry is gone.
+        if (static_cast<std::size_t>(m_n) < m_ctx.model.TableWindows.size())
+            m_ctx.model.TableWindows[static_cast<std::size_t>(m_n)].Open = false;
+        if (VentanaGrafico) VentanaGrafico->closeChart();
+    }
+    event->accept();
+}
+
+// The connection is about to close (another database, the end of the
+// program): nothing may read it any more, and the window goes.
+void TFormaBase::databaseClosing() {
+    if (VentanaGrafico) VentanaGrafico->stopLoading();
+    Tabla->detach();
+    mdiFrameOf(this)->close();
+}

@@ -1,0 +1,244 @@
+// The instrument table window: one per instrument, titled by the
+// instrument's names, read-only unless allowed, following new rows, emptied
+// on request, closing its chart, and never left on a closed database.
+
+#include "acquisition/recorder.h"
+#include "charts/widgets/graf_form.h"
+#include "gui/mdi_child.h"
+#include "storage/database.h"
+#include "support/gui/message_box_recorder.h"
+#include "support/recorded_database.h"
+#include "support/test_app_context.h"
+#include "tables/paged_table_model.h"
+#include "tables/widgets/forma_base.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+class TestFormaBase : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<TestAppContext> m_app;
+    std::unique_ptr<QMdiArea> m_area;
+
+    TFormaBase* openTable(int n = 1) {
+        return TFormaBase::open(m_app->context, n, QStringLiteral("Horno %1").arg(n), m_area.get());
+    }
+    int rowsStored(int n = 1) {
+        QSqlQuery q = m_app->database.exec(
+            QStringLiteral("SELECT count(*) FROM %1").arg(TDatabase::instrumentTable(n)));
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+    const TTableWindow& entry(int n = 1) {
+        return m_app->model.TableWindows[static_cast<std::size_t>(n)];
+    }
+
+private slots:
+    void init() {
+        m_app = std::make_unique<TestAppContext>(2);
+        openTemplateCopy(m_app->database, m_dir.path());
+        m_area = std::make_unique<QMdiArea>();
+        m_area->resize(1200, 800);
+        m_area->show();
+    }
+    void cleanup() {
+        m_area.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_app.reset();
+    }
+
+    void opensOneWindowPerInstrumentTitledByItsNames() {
+        auto& names = m_app->model.Avanzadas1[1];
+        names.NombreVA = QStringLiteral("Temperatura");
+        names.NombreAl4 = QStringLiteral("Puerta");
+        insertRows(m_app->database, 1,
+                   {{"05/01/2024", "10:00:07", "12.50", "20", "50", "100", "0", "0", "0"}});
+        TFormaBase* w = openTable();
+        QVERIFY(w);
+        QCOMPARE(openTable(), w);
+        QCOMPARE(m_area->subWindowList().size(), 1);
+        QVERIFY(entry().Open);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Datos adquiridos de: Horno 1"));
+        QCOMPARE(w->Tabla->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Temperatura"));
+        QCOMPARE(w->Tabla->headerData(9, Qt::Horizontal).toString(), QStringLiteral("Puerta"));
+        QCOMPARE(w->Tabla->headerData(10, Qt::Horizontal).toString(), QStringLiteral("Partida"));
+        QCOMPARE(w->Tabla->index(0, 1).data().toString(), QStringLiteral("05/01/2024"));
+        // Read-only by default: no clearing, no editing.
+        QVERIFY(!w->BotonBorrar->isEnabled());
+        QCOMPARE(w->DBGrid1->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QVERIFY(w->Tabla->isReadOnly());
+        // Another instrument gets its own window.
+        QVERIFY(openTable(2) != w);
+        QCOMPARE(m_area->subWindowList().size(), 2);
+    }
+
+    void aTableThatCannotBeReadLeavesNoWindow() {
+        m_app->database.exec(QStringLiteral("DROP TABLE Instrumento2"));
+        QVERIFY_THROWS_EXCEPTION(TDatabaseError, openTable(2));
+        QVERIFY(!entry(2).Open);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!entry(2).Form);
+        QCOMPARE(m_area->subWindowList().size(), 0);
+    }
+
+    void followsEachStoredRowToTheLast() {
+        insertSequentialRows(m_app->database, 1, 1000);
+        TFormaBase* w = openTable();
+        QCOMPARE(w->DBGrid1->currentIndex().row(), 999);
+        insertRows(m_app->database, 1,
+                   {{"02/03/2024", "00:00:00", "7", "1", "2", "0", "0", "0", "0"}});
+        w->RefrescarTabla();
+        QCOMPARE(w->Tabla->rowCount(), 1001);
+        QCOMPARE(w->DBGrid1->currentIndex().row(), 1000);
+        QCOMPARE(w->DBGrid1->currentIndex().siblingAtColumn(3).data().toString(),
+                 QStringLiteral("7"));
+    }
+
+    void deletesEveryRowOnlyWhenTheAnswerIsYes() {
+        m_app->model.Config.TableReadOnly = false;
+        insertSequentialRows(m_app->database, 1, 20);
+        insertSequentialRows(m_app->database, 2, 5);
+        TFormaBase* w = openTable();
+        QVERIFY(w->BotonBorrar->isEnabled());
+        MessageBoxRecorder boxes(QMessageBox::No);
+        w->BotonBorrar->click();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].title, QuestionTitle);
+        QCOMPARE(boxes[0].text,
+                 QStringLiteral("¿Desea que se borren los valores capturados del instrumento?"));
+        QCOMPARE(rowsStored(), 20);
+        boxes.setAnswer(QMessageBox::Yes);
+        w->BotonBorrar->click();
+        QCOMPARE(rowsStored(), 0);
+        QCOMPARE(w->Tabla->rowCount(), 0);
+        QCOMPARE(rowsStored(2), 5);
+        QCOMPARE(w->sqlText(), QStringLiteral("SELECT * FROM INSTRUMENTO1"));
+    }
+
+    // An edited cell is checked before it is stored; a refused one shows why
+    // and the table keeps its old value.
+    void editingRefusesABadValueWithAMessage() {
+        m_app->model.Config.TableReadOnly = false;
+        insertSequentialRows(m_app->database, 1, 3);
+        TFormaBase* w = openTable();
+        MessageBoxRecorder boxes;
+        const auto typeInto = [&](int row, int column, const QString& text) {
+            const QModelIndex index = w->Tabla->index(row, column);
+            w->DBGrid1->setCurrentIndex(index);
+            w->DBGrid1->edit(index);
+            auto* editor = w->DBGrid1->findChild<QLineEdit*>();
+            QVERIFY(editor);
+            editor->selectAll();
+            QTest::keyClicks(editor, text);
+            QTest::keyClick(editor, Qt::Key_Return);
+            // The view commits an editor's text from a queued call.
+            QApplication::processEvents();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        };
+        typeInto(1, 3, QStringLiteral("abc"));
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].icon, QMessageBox::Critical);
+        QVERIFY(boxes[0].text.contains(QStringLiteral("abc")));
+        QSqlQuery q = m_app->database.exec(
+            QStringLiteral("SELECT Valor_medido FROM Instrumento1 WHERE Id = 2"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("1"));
+        typeInto(1, 3, QStringLiteral("33.5"));
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(w->Tabla->index(1, 3).data().toString(), QStringLiteral("33.5"));
+    }
+
+    void deletingOneRowAsksFirst() {
+        m_app->model.Config.TableReadOnly = false;
+        insertSequentialRows(m_app->database, 1, 3);
+        TFormaBase* w = openTable();
+        w->DBGrid1->setCurrentIndex(w->Tabla->index(0, 3));
+        MessageBoxRecorder boxes(QMessageBox::No);
+        QTest::keyClick(w->DBGrid1, Qt::Key_Delete);
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(rowsStored(), 3);
+        boxes.setAnswer(QMessageBox::Yes);
+        QTest::keyClick(w->DBGrid1, Qt::Key_Delete);
+        QCOMPARE(rowsStored(), 2);
+        QCOMPARE(w->Tabla->rowCount(), 2);
+    }
+
+    void closingTheTableClosesItsChartAndAllowsAFreshWindow() {
+        insertSequentialRows(m_app->database, 1, 100);
+        TFormaBase* w = openTable();
+        w->BotonGrafico->click();
+        QPointer<TGrafForm> chart = w->VentanaGrafico.data();
+        QVERIFY(chart);
+        QVERIFY(!w->BotonGrafico->isEnabled());
+        QVERIFY(m_app->model.ChartOpen[1]);
+        mdiFrameOf(w)->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!chart);
+        QVERIFY(!m_app->model.ChartOpen[1]);
+        QVERIFY(!entry().Open);
+        TFormaBase* again = openTable();
+        QVERIFY(again);
+        QVERIFY(again->BotonGrafico->isEnabled());
+    }
+
+    void closingTheChartEnablesGraficarAgain() {
+        insertSequentialRows(m_app->database, 1, 10);
+        TFormaBase* w = openTable();
+        w->BotonGrafico->click();
+        QVERIFY(w->VentanaGrafico);
+        w->VentanaGrafico->closeChart();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(w->BotonGrafico->isEnabled());
+        QVERIFY(!m_app->model.ChartOpen[1]);
+    }
+
+    void deletingWhileTheChartLoadsIsSafe() {
+        m_app->model.Config.TableReadOnly = false;
+        insertSequentialRows(m_app->database, 1, 50000);
+        TFormaBase* w = openTable();
+        w->BotonGrafico->click();
+        QVERIFY(w->VentanaGrafico);
+        MessageBoxRecorder boxes(QMessageBox::Yes);
+        w->BotonBorrar->click();
+        QCOMPARE(rowsStored(), 0);
+        QTRY_VERIFY(!w->VentanaGrafico->loading());
+        QCOMPARE(w->Tabla->rowCount(), 0);
+    }
+
+    void aClosedDatabaseTakesItsWindowsAlong() {
+        insertSequentialRows(m_app->database, 1, 10);
+        QPointer<TFormaBase> w = openTable();
+        w->BotonGrafico->click();
+        m_app->database.close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!w);
+        QVERIFY(!entry().Open);
+        QVERIFY(!m_app->model.ChartOpen[1]);
+        QCOMPARE(m_area->subWindowList().size(), 0);
+    }
+
+    void screenshot() {
+        auto& names = m_app->model.Avanzadas1[1];
+        names.NombreVA = QStringLiteral("Temperatura");
+        insertSequentialRows(m_app->database, 1, 500);
+        TFormaBase* w = openTable();
+        QApplication::processEvents();
+        QDir().mkpath(QStringLiteral("/tmp/shots"));
+        QVERIFY(mdiFrameOf(w)->grab().save(QStringLiteral("/tmp/shots/forma_base.png")));
+    }
+};
+
+QTEST_MAIN(TestFormaBase)
+#include "test_forma_base.moc"

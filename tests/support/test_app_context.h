@@ -1,0 +1,27 @@
+#pragma once
+// What a window of the program is handed (AppContext), built for a test: a
+// model with a number of instruments, an unopened serial link, a session, a
+// closed database and the recorder, all owned here.
+
+#include "acquisition/acquisition_session.h"
+#include "acquisition/app_context.h"
+#include "acquisition/recorder.h"
+#include "acquisition/serial_link.h"
+#include "instruments/instrument_model.h"
+#include "storage/database.h"
+
+struct TestAppContext {
+    explicit TestAppContext(int instruments = 2) {
+        model.CantidadAparatos = static_cast<quint8>(instruments + 1);
+        model.ActualizarMemoria();
+        for (int n = 1; n <= instruments; ++n)
+            model.ArrayConfig[static_cast<std::size_t>(n)] = InstrumentModel::defaultArrayConfig(n);
+    }
+
+    InstrumentModel model;
+    TMoviraComm link;
+    AcquisitionSession session{model, link};
+    TDatabase database;
+    TRecorder recorder{model, database};
+    AppContext context{model, link, session, database, recorder};
+};
