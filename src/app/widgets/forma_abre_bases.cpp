@@ -1,7 +1,7 @@
 #include "app/widgets/forma_abre_bases.h"
 
+#include "app/widgets/input_box_form.h"
 #include "gui/message_box.h"
-#include "instruments/widgets/input_box.h"
 #include "storage/bases_list.h"
 
 #include <QCloseEvent>
@@ -226,7 +226,7 @@ void TFormaAbreBases::RzFileListBox1DblClick() {
 
 void TFormaAbreBases::CreateFolder() {
     const std::optional<QString> answer =
-        askText(this, QStringLiteral("Crear carpeta"), QStringLiteral("Con nombre:"), QString());
+        TInputBoxForm::ask(this, QStringLiteral("Crear carpeta"), QStringLiteral("Con nombre:"));
     if (!answer || answer->trimmed().isEmpty()) return;
     const QString name = answer->trimmed();
     const QString path = QDir(selectedFolder()).filePath(name);

@@ -13,6 +13,10 @@ void setInputBoxHook(InputBoxHook h) {
     hook() = std::move(h);
 }
 
+bool inputBoxHooked() {
+    return static_cast<bool>(hook());
+}
+
 std::optional<QString> askText(QWidget* parent, const QString& title, const QString& prompt,
                                const QString& initial) {
     if (hook()) return hook()(title, prompt, initial);

@@ -17,6 +17,10 @@ using InputBoxHook = std::function<std::optional<QString>(
 // An empty hook restores the real, application-modal box.
 void setInputBoxHook(InputBoxHook hook);
 
+// Whether a hook answers the boxes now; dialogs of their own that ask for a
+// text honour it too.
+bool inputBoxHooked();
+
 // Shows an input box; returns the text entered, or empty when it was cancelled.
 std::optional<QString> askText(QWidget* parent, const QString& title, const QString& prompt,
                                const QString& initial);

@@ -33,12 +33,25 @@ protected:
         const QString legend = option.text;
         option.text.clear();
         p.drawControl(QStyle::CE_PushButton, option);
-        p.setFont(font());
+        p.setFont(fittingFont(legend));
         p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
                                  QPalette::ButtonText));
         QRect area = rect();
         if (isDown() || isChecked()) area.translate(1, 1);
         p.drawText(area, Qt::AlignCenter, legend);
+    }
+
+private:
+    // The keyboard's font, smaller when the legend would not fit on the key
+    // (two lines on a small key).
+    QFont fittingFont(const QString& legend) const {
+        QFont f = font();
+        for (int size = f.pointSize(); size > 4; --size) {
+            f.setPointSize(size);
+            const QSize needed = QFontMetrics(f).size(0, legend);
+            if (needed.width() <= width() - 2 && needed.height() <= height()) break;
+        }
+        return f;
     }
 };
 
@@ -138,7 +151,8 @@ void KeyboardWindow::buildNumeric() {
     EditActual = new QLineEdit(Panel);
     EditActual->setGeometry(left, current->geometry().bottom() + 2, 3 * m_bs, editHeight);
     auto* typed = new QLabel(QStringLiteral("Valor:"), Panel);
-    typed->setGeometry(left, EditActual->geometry().bottom() + 4, 3 * m_bs, labelHeight);
+    typed->setGeometry(left, EditActual->geometry().bottom() + 4,
+                       std::max(3 * m_bs, typed->sizeHint().width()), labelHeight);
     EditNuevo = new QLineEdit(Panel);
     EditNuevo->setGeometry(left, typed->geometry().bottom() + 2, 3 * m_bs, editHeight);
 
@@ -154,7 +168,10 @@ void KeyboardWindow::buildNumeric() {
     }
 
     const int previewHeight = static_cast<int>(std::lround(2.5 * 2 * pointSizeOf(m_font)));
-    const int width = (3 * m_bs + 20) * 110 / 100;
+    // Wide enough for its labels too, which a large font would otherwise cut.
+    const int width = std::max((3 * m_bs + 20) * 110 / 100,
+                               left + current->sizeHint().width() + 2 * FrameWidth + 2);
+    current->resize(current->sizeHint().width(), labelHeight);
     const int formulaHeight = (editHeight + 8 * m_bs + previewHeight) * 120 / 100;
     // Large fonts on small keys would push the preview under the edge; never cut it off.
     const int height = std::max(formulaHeight, top + previewHeight + 2 * FrameWidth);

@@ -82,11 +82,12 @@ public:
 
     // Every key runs this handler.
     void KeyClick(int index);
+    // Escape on a real keyboard: as "Cancelar".
+    void reject() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void reject() override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
