@@ -42,13 +42,25 @@ bool SimFault::parse(const QString& text, SimFault& out, QString* error) {
             }
             continue;
         }
+        if (part.startsWith(QLatin1String("reg="))) {
+            bool ok = false;
+            fault.onlyRegister = part.mid(4).toInt(&ok);
+            if (!ok || fault.onlyRegister < 0 || fault.onlyRegister > 65535) {
+                *error = QStringLiteral("bad register in fault '%1'").arg(text);
+                return false;
+            }
+            continue;
+        }
         bool known = false;
         for (const auto& [name, mode] : ModeNames) {
             if (part == QLatin1String(name)) {
                 // "none" clears a delay and a babble too, so one command restores a
                 // normal address.
                 fault.mode = mode;
-                if (mode == Mode::None) fault.delayMs = fault.babbleMs = 0;
+                if (mode == Mode::None) {
+                    fault.delayMs = fault.babbleMs = 0;
+                    fault.onlyRegister = -1;
+                }
                 known = true;
             }
         }

@@ -19,10 +19,13 @@ struct SimFault {
     // When above 0: a request to the address sets the line chattering, one stray
     // byte every babbleMs, until no address has this fault any more.
     int babbleMs = 0;
+    // When 0 or above: the fault shows only in the replies to this register;
+    // the address answers every other one normally.
+    int onlyRegister = -1;
 
     // Parses "none", "silent", "badcrc", "badfunc", "badaddr", "exception",
-    // "short", "double", "delay=MS", "babble=MS", or several of them joined by commas
-    // ("short,delay=20"). False with a message on a bad text.
+    // "short", "double", "delay=MS", "babble=MS", "reg=R", or several of them joined by
+    // commas ("short,delay=20", "silent,reg=16440"). False with a message on a bad text.
     static bool parse(const QString& text, SimFault& out, QString* error);
     QString modeName() const;
 };

@@ -22,6 +22,7 @@ Faults:     --fault 2:silent     never answers
             --fault 2:delay=300  reply 300 ms late
             --fault 2:babble=50  after a request to 2, a stray byte every 50 ms
                                  on the line until the fault is cleared
+            --fault 2:silent,reg=16440  the fault only in replies to register 16440
             modes combine with commas: --fault 2:short,delay=20
 Control:    lines on stdin, each answered by "ok" or "error: ..." on stdout:
             fault ADDR SPEC | set ADDR REG=VALUE | ping

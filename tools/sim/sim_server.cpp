@@ -110,7 +110,9 @@ void SimServer::handleRequest(const QByteArray& request) {
                        .arg(value)
                        .arg(static_cast<qint16>(value))
                        .arg(crcOk ? QStringLiteral("ok") : QStringLiteral("bad"), kind);
-    const int delay = inst ? inst->fault.delayMs : 0;
+    const bool delayApplies =
+        inst && (inst->fault.onlyRegister < 0 || inst->fault.onlyRegister == wordAt(request, 2));
+    const int delay = delayApplies ? inst->fault.delayMs : 0;
     if (delay > 0 && !reply.isEmpty()) line += QStringLiteral(" delay=%1").arg(delay);
     logLine(line + QStringLiteral(" frame=%1 t=%2")
                        .arg(QString::fromLatin1(request.toHex().toUpper()), stamp()));
@@ -128,7 +130,10 @@ void SimServer::handleRequest(const QByteArray& request) {
 }
 
 QByteArray SimServer::replyFor(SimInstrument& inst, const QByteArray& request, QString& kind) {
-    const SimFault& fault = inst.fault;
+    // A fault bound to one register leaves the replies to the others alone.
+    const bool faultApplies =
+        inst.fault.onlyRegister < 0 || inst.fault.onlyRegister == wordAt(request, 2);
+    const SimFault fault = faultApplies ? inst.fault : SimFault{};
     kind = fault.modeName() == QLatin1String("none") ? QStringLiteral("normal") : fault.modeName();
     if (fault.mode == SimFault::Mode::Silent) return {};
     const quint8 address = static_cast<quint8>(request[0]);

@@ -1,0 +1,326 @@
+#include "acquisition/parameter_transfer.h"
+
+#include "acquisition/poll.h"
+#include "acquisition/serial_link.h"
+#include "instruments/instrument_model.h"
+#include "instruments/setpoint_value.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcTransfer, "movira.acquisition.parameters", QtWarningMsg)
+
+namespace {
+
+using PT = ParameterTransfer;
+
+quint16 low16(qint32 r) {
+    return static_cast<quint16>(r & 0xFFFF);
+}
+
+const std::array<const char*, PT::Count> Names{"SP1",  "SP2",  "AL1", "AL2", "RS1", "RS2",
+                                               "IN1",  "IN2",  "DR1", "DR2", "AB1", "AB2",
+                                               "ABA1", "ABA2", "ST1", "ST2"};
+
+const DecimalScale Unscaled{1, 0};
+
+// The list value of a typed text: an item ("AUT") or its index ("2").
+std::optional<int> listIndex(const QString& text) {
+    const QString t = text.trimmed();
+    const QStringList& items = PT::listItems();
+    for (int k = 0; k < items.size(); ++k)
+        if (t.compare(items[k], Qt::CaseInsensitive) == 0) return k;
+    const auto n = parseInt32(t);
+    if (n && *n >= 0 && *n < items.size()) return *n;
+    return std::nullopt;
+}
+
+// True when the number times 10^decimals loses no digit that is not zero.
+bool exactWith(const DecimalNumber& n, int decimals) {
+    QByteArray digits = n.Digits;
+    int exponent = n.Exponent;
+    while (!digits.isEmpty() && digits.endsWith('0')) {
+        digits.chop(1);
+        ++exponent;
+    }
+    return digits.isEmpty() || exponent >= -decimals;
+}
+
+QString quoted(const QString& text) {
+    return QStringLiteral("'%1'").arg(text);
+}
+
+} // namespace
+
+const std::array<int, PT::Count>& ParameterTransfer::writeOrder() {
+    static const std::array<int, Count> order{SP1,  SP2,  AL1, AL2, RS1, RS2, AB1, AB2,
+                                              ABA1, ABA2, IN1, IN2, DR1, DR2, ST1, ST2};
+    return order;
+}
+
+QString ParameterTransfer::parameterName(int i) {
+    return i >= 0 && i < Count ? QLatin1String(Names[static_cast<std::size_t>(i)]) : QString();
+}
+
+int ParameterTransfer::indexOf(const QString& name) {
+    for (int i = 0; i < Count; ++i)
+        if (name.compare(parameterName(i), Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+int ParameterTransfer::group(int i) {
+    if (i < 0 || i >= ScaledCount) return 0;
+    return i % 2 == 0 ? 1 : 2;
+}
+
+const QStringList& ParameterTransfer::listItems() {
+    static const QStringList items{QStringLiteral("OFF"), QStringLiteral("ON"),
+                                   QStringLiteral("AUT")};
+    return items;
+}
+
+QString ParameterTransfer::rangeMessage() {
+    return QStringLiteral("Este valor debe estar comprendido entre 0 y 3000");
+}
+
+PT::Settings ParameterTransfer::settingsFrom(const TAvanzadas1& a1, const Tavanzadas2& a2,
+                                             quint8 address) {
+    Settings s;
+    s.address = address;
+    s.crc = a1.CRC;
+    s.sensor1 = a1.Sensor;
+    s.sensor2 = a1.Sensor2;
+    const std::array<qint32, Count> regs{a2.SP1,  a2.SP2,  a2.AL1, a2.AL2, a2.RS1, a2.RS2,
+                                         a2.IN1,  a2.IN2,  a2.DR1, a2.DR2, a2.AB1, a2.AB2,
+                                         a2.ABA1, a2.ABA2, a2.ST1, a2.ST2};
+    const std::array<QString, Count> captions{a2.SP1NAME,  a2.SP2NAME,  a2.AL1NAME, a2.AL2NAME,
+                                              a2.RS1NAME,  a2.RS2NAME,  a2.IN1NAME, a2.IN2NAME,
+                                              a2.DR1NAME,  a2.DR2NAME,  a2.AB1NAME, a2.AB2NAME,
+                                              a2.ABA1NAME, a2.ABA2NAME, a2.ST1NAME, a2.ST2NAME};
+    const std::array<bool, Count> enabled{a2.CheckSP1,  a2.CheckSP2,  a2.CheckAL1b, a2.CheckAL2b,
+                                          a2.CheckRS1,  a2.CheckRS2,  a2.CheckIN1,  a2.CheckIN2,
+                                          a2.CheckDR1,  a2.CheckDR2,  a2.CheckAB1,  a2.CheckAB2,
+                                          a2.CheckABA1, a2.CheckABA2, a2.CheckST1,  a2.CheckST2};
+    const std::array<bool, ScaledCount> scaled{a2.SSP1, a2.SSP2, a2.SAL1,  a2.SAL2, a2.SRS1,
+                                               a2.SRS2, a2.SIN1, a2.SIN2,  a2.SDR1, a2.SDR2,
+                                               a2.SAB1, a2.SAB2, a2.SABA1, a2.SABA2};
+    for (std::size_t i = 0; i < Count; ++i) {
+        Parameter& p = s.parameters[i];
+        p.caption = isList(static_cast<int>(i)) ? parameterName(static_cast<int>(i)) : captions[i];
+        p.reg = low16(regs[i]);
+        p.enabled = enabled[i];
+        p.scaled = i < ScaledCount && scaled[i];
+    }
+    return s;
+}
+
+bool ParameterTransfer::groupNeededForRead(const Settings& s, int g) {
+    for (int i = 0; i < ScaledCount; ++i)
+        if (group(i) == g && s.parameters[static_cast<std::size_t>(i)].scaled) return true;
+    return false;
+}
+
+bool ParameterTransfer::groupNeededForWrite(const Settings& s, int g) {
+    for (int i = 0; i < ScaledCount; ++i) {
+        const Parameter& p = s.parameters[static_cast<std::size_t>(i)];
+        if (group(i) == g && p.scaled && p.enabled) return true;
+    }
+    return false;
+}
+
+int ParameterTransfer::readSteps(const Settings& s) {
+    int n = int(groupNeededForRead(s, 1)) + int(groupNeededForRead(s, 2));
+    for (const Parameter& p : s.parameters)
+        n += int(p.enabled);
+    return n;
+}
+
+int ParameterTransfer::writeSteps(const Settings& s) {
+    int n = int(groupNeededForWrite(s, 1)) + int(groupNeededForWrite(s, 2));
+    for (const Parameter& p : s.parameters)
+        n += int(p.enabled);
+    return n;
+}
+
+PT::ReadResult ParameterTransfer::read(TMoviraComm& link, TPortHandle h, const Settings& s,
+                                       const std::function<void()>& step) {
+    ReadResult r;
+    for (int i = 0; i < Count; ++i) {
+        const Parameter& p = s.parameters[static_cast<std::size_t>(i)];
+        if (!p.enabled) continue;
+        // Every read sends value word 0.
+        const TCommResult c = isList(i) ? link.ReadFn1(h, s.address, p.reg, 0, s.crc)
+                                        : link.ReadFn3(h, s.address, p.reg, 0, s.crc);
+        if (c.Ok)
+            r.raw[static_cast<std::size_t>(i)] = c.Value;
+        else
+            r.failed << parameterName(i);
+        if (step) step();
+    }
+    for (int g = 1; g <= 2; ++g) {
+        if (!groupNeededForRead(s, g)) continue;
+        const qint32 reg = g == 1 ? s.sensor1 : s.sensor2;
+        const TCommResult c = link.ReadFn1(h, s.address, low16(reg), 0, s.crc);
+        if (c.Ok)
+            (g == 1 ? r.decimals1 : r.decimals2) = decimales(c.Value, reg);
+        else
+            r.failed << (g == 1 ? QStringLiteral("Sensor") : QStringLiteral("Sensor2"));
+        if (step) step();
+    }
+    r.ok = r.failed.isEmpty();
+    if (!r.ok) return r;
+
+    for (int i = 0; i < Count; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        const Parameter& p = s.parameters[k];
+        if (isList(i)) {
+            const qint32 v = p.enabled ? *r.raw[k] : 0;
+            // A value outside the list leaves it without a selection.
+            r.texts[k] = v >= 0 && v < listItems().size() ? listItems()[v] : QString();
+        } else if (!p.enabled) {
+            r.texts[k] = QStringLiteral("0");
+        } else if (p.scaled) {
+            r.texts[k] = fixedPointText(*r.raw[k], group(i) == 1 ? *r.decimals1 : *r.decimals2);
+        } else {
+            r.texts[k] = QString::number(*r.raw[k]);
+        }
+    }
+    return r;
+}
+
+std::optional<quint16> ParameterTransfer::wordFor(int i, const QString& text, qint32 m,
+                                                  QString* why) {
+    DecimalScale scale{m, 0};
+    for (qint32 d = m; d >= 10; d /= 10)
+        ++scale.Decimals;
+    const QString name = parameterName(i);
+    auto refuse = [&](const QString& message) -> std::optional<quint16> {
+        if (why) *why = message;
+        return std::nullopt;
+    };
+    if (isList(i)) {
+        const auto k = listIndex(text);
+        if (!k)
+            return refuse(
+                QStringLiteral("%1: el valor %2 no es OFF, ON ni AUT.").arg(name, quoted(text)));
+        return static_cast<quint16>(*k);
+    }
+    if (text.trimmed().isEmpty()) return refuse(QStringLiteral("%1: no tiene valor.").arg(name));
+    if (text.contains(QLatin1Char(',')))
+        return refuse(
+            QStringLiteral("%1: el valor %2 lleva coma; el separador decimal es el punto.")
+                .arg(name, quoted(text)));
+    qint64 scaled = 0;
+    if (isRangeChecked(i)) {
+        const auto n = parseInt32(text);
+        if (!n)
+            return refuse(
+                QStringLiteral("%1: el valor %2 no es un número entero.").arg(name, quoted(text)));
+        if (*n < 0 || *n > RangeMax)
+            return refuse(QStringLiteral("%1: %2").arg(name, rangeMessage()));
+        scaled = static_cast<qint64>(*n) * m;
+    } else {
+        const auto n = parseDecimalNumber(text);
+        if (!n)
+            return refuse(
+                QStringLiteral("%1: el valor %2 no es un número.").arg(name, quoted(text)));
+        if (!exactWith(*n, scale.Decimals)) {
+            return refuse(QStringLiteral("%1: el valor %2 tiene más de %3 decimales.")
+                              .arg(name, quoted(text))
+                              .arg(scale.Decimals));
+        }
+        const auto v = scaleNumber(*n, m);
+        if (!v)
+            return refuse(
+                QStringLiteral("%1: el valor %2 es demasiado grande.").arg(name, quoted(text)));
+        scaled = *v;
+    }
+    if (!fitsRegister(scaled)) {
+        return refuse(QStringLiteral("%1: el valor %2 no cabe en el registro del instrumento "
+                                     "(%3 a %4 una vez aplicados los decimales).")
+                          .arg(name, quoted(text))
+                          .arg(RegisterMin)
+                          .arg(RegisterMax));
+    }
+    return registerWord(scaled);
+}
+
+QList<PT::Refusal> ParameterTransfer::check(const Settings& s, const Values& v) {
+    QList<Refusal> refused;
+    for (int i : writeOrder()) {
+        const auto k = static_cast<std::size_t>(i);
+        if (!s.parameters[k].enabled) continue;
+        // The multiplier of a scaled value is not known before the line is read;
+        // its form is checked here with none, its size once the decimals are in.
+        QString why;
+        const bool scaledNumber = s.parameters[k].scaled && !isRangeChecked(i);
+        if (scaledNumber) {
+            const QString t = v[k];
+            if (t.trimmed().isEmpty() || t.contains(QLatin1Char(',')) || !parseDecimalNumber(t)) {
+                wordFor(i, t, 1, &why);
+                refused.append({i, why});
+            }
+            continue;
+        }
+        if (!wordFor(i, v[k], 1, &why)) refused.append({i, why});
+    }
+    return refused;
+}
+
+PT::WriteResult ParameterTransfer::write(TMoviraComm& link, TPortHandle h, const Settings& s,
+                                         const Values& v, const std::function<void()>& step) {
+    WriteResult r;
+    r.refused = check(s, v);
+    if (!r.refused.isEmpty()) return r;
+
+    std::optional<DecimalScale> decimals[2];
+    for (int g = 1; g <= 2; ++g) {
+        if (!groupNeededForWrite(s, g)) continue;
+        const qint32 reg = g == 1 ? s.sensor1 : s.sensor2;
+        const TCommResult c = link.ReadFn1(h, s.address, low16(reg), 0, s.crc);
+        if (c.Ok)
+            decimals[g - 1] = decimales(c.Value, reg);
+        else
+            r.failed << (g == 1 ? QStringLiteral("Sensor") : QStringLiteral("Sensor2"));
+        if (step) step();
+    }
+
+    // Every word is worked out, and every one checked, before the first write.
+    for (int i : writeOrder()) {
+        const auto k = static_cast<std::size_t>(i);
+        const Parameter& p = s.parameters[k];
+        if (!p.enabled) continue;
+        qint32 m = 1;
+        if (p.scaled) {
+            const auto& d = decimals[group(i) - 1];
+            if (!d) {
+                r.skipped << parameterName(i);
+                continue;
+            }
+            m = d->Divisor;
+        }
+        QString why;
+        r.words[k] = wordFor(i, v[k], m, &why);
+        if (!r.words[k]) r.refused.append({i, why});
+    }
+    if (!r.refused.isEmpty()) {
+        r.words = {};
+        r.status = WriteResult::Status::Refused;
+        return r;
+    }
+
+    for (int i : writeOrder()) {
+        const auto k = static_cast<std::size_t>(i);
+        if (!r.words[k]) continue;
+        const Parameter& p = s.parameters[k];
+        qCDebug(lcTransfer) << parameterName(i) << "at" << s.address << "register" << p.reg << "->"
+                            << *r.words[k];
+        const TCommResult c = isList(i) ? link.WriteFn5(h, s.address, p.reg, *r.words[k], s.crc)
+                                        : link.WriteFn6(h, s.address, p.reg, *r.words[k], s.crc);
+        r.written << i;
+        if (!c.Ok) r.failed << parameterName(i);
+        if (step) step();
+    }
+    r.status = r.failed.isEmpty() && r.skipped.isEmpty() ? WriteResult::Status::Sent
+                                                         : WriteResult::Status::Failed;
+    return r;
+}

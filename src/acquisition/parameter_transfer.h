@@ -1,0 +1,129 @@
+#pragma once
+// Reading and writing the sixteen instrument parameters of the catalogue
+// (SP1 .. ST2) on the line: which take part, their registers, the decimals of
+// their group read from the instrument each time, the texts shown and the
+// words written. The properties dialog and `movira-cli params` both use it.
+//
+// The settings are copied first (on the model's thread, or from the dialog's
+// check boxes), so that the transactions can run on whichever thread owns
+// the line. Transactions never throw; every typed value is checked before the
+// first write, so a bad value writes nothing.
+//
+// A group whose decimals read failed never scales by a multiplier that was
+// not read: its parameters that need it are skipped (and named), the others
+// are written, and the transfer ends as failed.
+
+#include "acquisition/decimales.h"
+#include "instruments/link_types.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+class TMoviraComm;
+struct TAvanzadas1;
+struct Tavanzadas2;
+
+class ParameterTransfer {
+public:
+    static constexpr int Count = 16;       // SP1 .. ST2
+    static constexpr int ScaledCount = 14; // SP1 .. ABA2 have an "S" flag and a decimals group
+    // Catalogue order.
+    enum Index { SP1, SP2, AL1, AL2, RS1, RS2, IN1, IN2, DR1, DR2, AB1, AB2, ABA1, ABA2, ST1, ST2 };
+    // The order of the writes.
+    static const std::array<int, Count>& writeOrder();
+    // "SP1" .. "ST2".
+    static QString parameterName(int i);
+    // The index of a parameter name (case-insensitive), or -1.
+    static int indexOf(const QString& name);
+    // 1 or 2 for SP1 .. ABA2 (group 1: SP1, AL1, RS1, IN1, DR1, AB1, ABA1), 0 for ST1, ST2.
+    static int group(int i);
+    // IN1 .. DR2: integers between 0 and 3000.
+    static bool isRangeChecked(int i) { return i >= IN1 && i <= DR2; }
+    static bool isList(int i) { return i == ST1 || i == ST2; }
+    // The items of the lists ST1, ST2, standing for 0, 1, 2.
+    static const QStringList& listItems();
+    static constexpr int RangeMax = 3000;
+    // Shown when IN1 .. DR2 lie outside 0..3000.
+    static QString rangeMessage();
+
+    struct Parameter {
+        QString caption; // the name shown ("SP1NAME" ..); the list's "ST1", "ST2"
+        quint16 reg = 0; // register on the instrument
+        bool enabled = false;
+        bool scaled = false; // "S": the value follows its group's decimals
+    };
+    // Everything a transfer takes, copied from the records (or the dialog).
+    struct Settings {
+        quint8 address = 0;
+        bool crc = true;
+        qint32 sensor1 = 0, sensor2 = 0; // registers of the groups' decimals
+        std::array<Parameter, Count> parameters;
+    };
+    // The settings as stored for one instrument (Avanzadas1[N], Avanzadas2[N]).
+    static Settings settingsFrom(const TAvanzadas1& a1, const Tavanzadas2& a2, quint8 address);
+
+    // Transactions a read or a write will make (for a progress bar).
+    static int readSteps(const Settings& s);
+    static int writeSteps(const Settings& s);
+
+    // ---- read ----
+    struct ReadResult {
+        bool ok = false;    // every read succeeded
+        QStringList failed; // what failed: parameter names, "Sensor", "Sensor2"
+        std::array<std::optional<qint32>, Count> raw{}; // the values read (enabled ones)
+        std::optional<DecimalScale> decimals1, decimals2;
+        // What the fields show (only meaningful when ok): a number with its group's
+        // decimals, an integer, "0" for a parameter not enabled, a list item, or
+        // empty for a list value outside 0..2.
+        std::array<QString, Count> texts;
+    };
+    // Reads every enabled parameter in catalogue order, then the decimals of
+    // each group with a checked "S" box. step() runs after every transaction.
+    static ReadResult read(TMoviraComm& link, TPortHandle handle, const Settings& s,
+                           const std::function<void()>& step = {});
+
+    // ---- write ----
+    // The typed values (for the lists: an item "OFF", "ON", "AUT" or its index);
+    // only enabled parameters are looked at.
+    using Values = std::array<QString, Count>;
+
+    // A value refused before anything is written: the parameter and why (Spanish).
+    struct Refusal {
+        int index = -1;
+        QString message;
+    };
+    // Checks the form of every enabled value (number, integer, range, list
+    // item); needs no line. Empty when all are fine.
+    static QList<Refusal> check(const Settings& s, const Values& v);
+
+    struct WriteResult {
+        enum class Status {
+            Sent,    // decimals read and every write answered
+            Failed,  // a decimals read or a write failed (the others went out)
+            Refused, // a value was refused: nothing written
+        };
+        Status status = Status::Refused;
+        QList<Refusal> refused; // Refused: every value refused
+        QStringList failed;     // Failed: "Sensor", "Sensor2" and the parameters not answered
+        QStringList skipped;    // parameters not written: their group's decimals failed
+        QList<int> written;     // indexes written (answered or not), in order
+        std::array<std::optional<quint16>, Count> words{}; // the words sent
+    };
+    // Reads the decimals each group needs, scales every value, checks that all
+    // fit and none loses digits, then writes the enabled parameters in the
+    // write order. step() runs after every transaction.
+    static WriteResult write(TMoviraComm& link, TPortHandle handle, const Settings& s,
+                             const Values& v, const std::function<void()>& step = {});
+
+    // Whether the group needs decimals for a write (an enabled, scaled parameter)
+    // or for a read (any scaled parameter).
+    static bool groupNeededForWrite(const Settings& s, int group);
+    static bool groupNeededForRead(const Settings& s, int group);
+    // The word a typed value becomes with multiplier m (1 when not scaled), or a
+    // refusal. IN1 .. DR2 take integers only; lists take an item or its index.
+    static std::optional<quint16> wordFor(int i, const QString& text, qint32 m, QString* why);
+};
