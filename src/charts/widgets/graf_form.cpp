@@ -36,7 +36,14 @@ QToolButton* toolButton(QToolBar* bar, const QString& text, const QIcon& icon) {
     b->setIconSize(QSize(18, 18));
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setFixedSize(70, 36);
+    // Small enough for "Cerrar gráfico" to fit the button's width.
+    QFont f = b->font();
+    f.setPixelSize(10);
+    b->setFont(f);
     b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    // The caption may use the whole width ("Cerrar gráfico").
+    b->setStyleSheet(QStringLiteral("QToolButton { padding: 0px; }"));
     bar->addWidget(b);
     return b;
 }
@@ -302,15 +309,24 @@ void TGrafForm::createPageBar() {
     Label4 = numberBox(GroupBox1, GroupBox5, QStringLiteral("Página"), QStringLiteral("1"));
     Label3 = numberBox(GroupBox1, GroupBox2, QStringLiteral("Registros"), QStringLiteral("1"));
 
-    bar->addWidget(BotonAnterior);
-    bar->addWidget(BotonProxima);
-    bar->addWidget(BotonPrimera);
-    bar->addWidget(BotonUltima);
-    bar->addSpacing(8);
-    bar->addWidget(dias);
-    bar->addWidget(Label5);
-    bar->addWidget(Tiempo);
-    bar->addWidget(Label1);
+    // Steps above the page length on the left, the three numbers on the right.
+    auto* steps = new QHBoxLayout;
+    steps->setSpacing(4);
+    for (QPushButton* b : {BotonAnterior, BotonProxima, BotonPrimera, BotonUltima})
+        steps->addWidget(b);
+    steps->addStretch(1);
+    auto* length = new QHBoxLayout;
+    length->setSpacing(6);
+    length->addWidget(dias);
+    length->addWidget(Label5);
+    length->addWidget(Tiempo);
+    length->addWidget(Label1);
+    length->addStretch(1);
+    auto* left = new QVBoxLayout;
+    left->setSpacing(4);
+    left->addLayout(steps);
+    left->addLayout(length);
+    bar->addLayout(left);
     bar->addStretch(1);
     bar->addWidget(GroupBox4);
     bar->addWidget(GroupBox5);
