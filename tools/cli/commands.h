@@ -8,3 +8,5 @@
 int runRead(const QStringList& args);
 int runWrite(const QStringList& args);
 int runPoll(const QStringList& args);
+// params read|write: the parameters SP1 .. ST2 of one configured instrument.
+int runParams(const QStringList& args);

@@ -12,10 +12,11 @@
 namespace {
 
 const char* const Usage =
-    "usage: movira-cli read|write|poll [options]   (movira-cli COMMAND --help)\n"
+    "usage: movira-cli read|write|poll|params [options]   (movira-cli COMMAND --help)\n"
     "  read   one read transaction; prints the signed value\n"
     "  write  one write transaction; prints the signed value of the reply\n"
-    "  poll   one poll of an instrument; prints the reading texts\n";
+    "  poll   one poll of an instrument; prints the reading texts\n"
+    "  params read|write the parameters SP1 .. ST2 of an instrument (JSON)\n";
 
 } // namespace
 
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("read"), runRead},
         {QStringLiteral("write"), runWrite},
         {QStringLiteral("poll"), runPoll},
+        {QStringLiteral("params"), runParams},
     };
     const QString name = args.value(1);
     if (name == QLatin1String("--help") || name == QLatin1String("-h") ||
