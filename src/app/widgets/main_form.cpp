@@ -10,6 +10,7 @@
 #include "app/widgets/movira_application.h"
 #include "app/widgets/toolbar_icons.h"
 #include "gui/message_box.h"
+#include "tables/widgets/forma_base.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -106,6 +107,13 @@ void TMainForm::FormCreate() {
     m_context = std::make_unique<AppContext>(
         AppContext{m_model, ModComm1, *m_session, *ADOConnection1, *Datos});
     connectSession();
+    // After each stored reading the open table window hands it to its chart.
+    Datos->ActualizarGrafico = [this](int n, const StoredReading& reading) {
+        const auto i = static_cast<std::size_t>(n);
+        if (i >= m_model.TableWindows.size()) return;
+        if (auto* table = qobject_cast<TFormaBase*>(m_model.TableWindows[i].Form.data()))
+            table->ActualizarGrafico(reading);
+    };
     // The configuration file of the program folder.
     m_model.RutaIni = iniPathFor(m_options.programDir);
     CargarIni(m_model);

@@ -4,6 +4,7 @@
 
 #include "instruments/widgets/forma_elegir.h"
 #include "instruments/widgets/inst_form.h"
+#include "tables/widgets/forma_base.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -64,6 +65,9 @@ void TMainForm::createInstrumentsWindow() {
     InstrumentsWindow->DeleteValues = [this](int m) {
         if (DeleteInstrumentValues) DeleteInstrumentValues(m);
     };
+    connect(
+        InstrumentsWindow, &TInstForm::tableRequested, this,
+        [this](int n, const QString& title) { TFormaBase::open(context(), n, title, mdiArea); });
     // The panels are tiled for the size the window takes: the MDI area's
     // viewport, so that its lowest row is never under the status bar.
     sub->setGeometry(QRect(QPoint(0, 0), mdiViewportSize(*this, *mdiArea)));

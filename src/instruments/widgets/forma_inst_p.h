@@ -132,6 +132,11 @@ public Q_SLOTS:
     void BotonConfigClick();
     void BotonResetClick();
 
+signals:
+    // The table button: the main window opens (or brings forward) the table
+    // window of instrument n, titled after the panel.
+    void tableRequested(int n, const QString& title);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -287,7 +287,7 @@ void TFormaInstP::AdquirirClick() {
 }
 
 void TFormaInstP::BotonTablaClick() {
-    // Opens the instrument's table window; built with the table windows.
+    emit tableRequested(m_n, title());
 }
 
 // The dialog always closes as accepted; whatever it holds then is stored and

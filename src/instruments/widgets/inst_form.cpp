@@ -57,6 +57,7 @@ TFormaInstP* TInstForm::makePanel(int n) {
     if (m_panels.size() <= i) m_panels.resize(i + 1);
     auto* p = new TFormaInstP(m_model, m_session, n, m_contents);
     p->PropertiesDialog = m_properties;
+    connect(p, &TFormaInstP::tableRequested, this, &TInstForm::tableRequested);
     p->move(m_model.ProximaX, m_model.ProximaY);
     p->show();
     m_panels[i] = p;

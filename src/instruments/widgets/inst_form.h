@@ -52,6 +52,10 @@ public:
     // a database is open; empty otherwise.
     std::function<void(int)> DeleteValues;
 
+signals:
+    // A panel's table button: open the table window of instrument n.
+    void tableRequested(int n, const QString& title);
+
 private:
     TFormaInstP* makePanel(int n);
     void closeTableWindow(int m);
