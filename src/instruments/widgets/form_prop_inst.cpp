@@ -184,7 +184,7 @@ void TFormPropInst::BotonAvanzadasClick() {
 // ---- colour swatches ----
 
 void TFormPropInst::VaColorClick(tsh1* swatch) {
-    const QColor chosen = QColorDialog::getColor(swatch->color(), this, QStringLiteral("Color"));
+    const QColor chosen = QColorDialog::getColor(swatch->color(), this);
     if (chosen.isValid()) swatch->setColor(chosen);
 }
 

@@ -58,6 +58,7 @@ constexpr int ValueLastTop = 122;
 constexpr int ValueFirstLeft = 36;
 constexpr int ValueColumnStep = 82;
 constexpr int ValueFieldWidth = 44;
+constexpr int ValueListWidth = 58;
 constexpr int ValueLabelWidth = 34;
 
 const QString RegisterHint = QStringLiteral("Dirección en el instrumento del parámetro");
@@ -68,9 +69,11 @@ QLabel* heading(const QString& text, QWidget* parent, int left, int width,
     auto* l = new QLabel(text, parent);
     l->setGeometry(left, 0, width, HeadingHeight);
     l->setAlignment(align | Qt::AlignVCenter);
+    // Smaller than the fields, so that neighbouring headings never run together.
     QFont f = l->font();
-    f.setBold(true);
+    f.setPixelSize(10);
     l->setFont(f);
+    l->setForegroundRole(QPalette::PlaceholderText);
     return l;
 }
 
@@ -113,7 +116,7 @@ QWidget* TFormPropInst::makeAvanzadas1Page() {
     heading(QStringLiteral("Color"), page, OffSwatchLeft + 2, 46);
     heading(QStringLiteral("Nombre"), page, NameLeft + 2, ColumnWidth + 4);
     heading(QStringLiteral("Registro"), page, RegisterLeft + 2, 2 * ColumnWidth);
-    heading(QStringLiteral("Ver"), page, ReadLeft - 2, 30);
+    heading(QStringLiteral("Ver"), page, ReadLeft - 4, 20, Qt::AlignHCenter);
 
     ScrollBox1 = named(new QScrollArea(page), QStringLiteral("ScrollBox1"));
     ScrollBox1->setGeometry(0, HeadingHeight + 2, DialogWidth - 18,
@@ -291,10 +294,10 @@ void TFormPropInst::arrangeRows(int type) {
 QWidget* TFormPropInst::makeAvanzadas2Page() {
     auto* page = named(new QWidget, QStringLiteral("TabSheet2"));
     for (const BlockColumns& b : {LeftBlock, RightBlock}) {
-        heading(QStringLiteral("Dir."), page, b.address, 34);
-        heading(QStringLiteral("Nombre"), page, b.name, 40);
-        heading(QStringLiteral("S"), page, b.decimals, 20);
-        heading(QStringLiteral("Ver"), page, b.enable - 2, 30);
+        heading(QStringLiteral("Dir."), page, b.address + 2, 32);
+        heading(QStringLiteral("Nombre"), page, b.name + 2, 38);
+        heading(QStringLiteral("S"), page, b.decimals, 14, Qt::AlignHCenter);
+        heading(QStringLiteral("Ver"), page, b.enable - 4, 20, Qt::AlignHCenter);
     }
     const std::array<QString, ParameterCount> parameters{
         QStringLiteral("SP1"),  QStringLiteral("SP2"),  QStringLiteral("AL1"),
@@ -448,7 +451,10 @@ void TFormPropInst::LayOutTransferPage() {
             i < ScaledParameterCount ? m_catalogue[i].name->text() : m_catalogue[i].parameter;
         label->setText(name + QLatin1Char(':'));
         label->setGeometry(left - 1 - ValueLabelWidth, top, ValueLabelWidth, FieldHeight - 1);
-        field->setGeometry(left, top, ValueFieldWidth, FieldHeight - 1);
+        // The lists need room for their arrow; nothing lies to their right in
+        // the rows they can take.
+        const int width = i < ScaledParameterCount ? ValueFieldWidth : ValueListWidth;
+        field->setGeometry(left, top, width, FieldHeight - 1);
         label->show();
         field->show();
         top += ValueRowStep;

@@ -130,6 +130,9 @@ void TFormPropInst::FormActivate() {
     A3ColorOff->setStoredColor(a.A3colorOff);
     A4ColorOff->setStoredColor(a.A4colorOff);
 
+    // Long names show from their beginning in the narrow fields.
+    for (QLineEdit* edit : findChildren<QLineEdit*>())
+        edit->setCursorPosition(0);
     LayOutTransferPage();
 }
 
