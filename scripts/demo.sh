@@ -100,9 +100,11 @@ fresh_program_folder() {
 
 # ---------------------------------------------------------------- the program
 
+# Instrument 1's table and chart open from the start, so the screenshot shows
+# rows arriving and the chart appending them.
 start_movira() {
     "$BUILD_DIR/bin/movira" --home "$PROGRAM_HOME" --database "$DATABASE" --acquire \
-        --no-splash &
+        --no-splash --chart 1 &
     MOVIRA_PID=$!
 }
 

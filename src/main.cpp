@@ -37,6 +37,15 @@ struct Options {
         QStringLiteral("screenshot"),
         QStringLiteral("Save a picture of the main window to FILE (PNG) after start-up."),
         QStringLiteral("FILE")};
+    QCommandLineOption table{
+        QStringLiteral("table"),
+        QStringLiteral(
+            "Open the table window of instrument N once the program is up (repeatable)."),
+        QStringLiteral("N")};
+    QCommandLineOption chart{QStringLiteral("chart"),
+                             QStringLiteral("Open the table and chart windows of instrument N once "
+                                            "the program is up (repeatable)."),
+                             QStringLiteral("N")};
     QCommandLineOption help{QStringList{QStringLiteral("h"), QStringLiteral("help")}};
     QCommandLineOption version{QStringList{QStringLiteral("v"), QStringLiteral("version")}};
 
@@ -45,7 +54,7 @@ struct Options {
             QStringLiteral("Sistema de adquisición de datos para instrumentos MOVIRA"));
         help = parser.addHelpOption();
         version = parser.addVersionOption();
-        parser.addOptions({home, database, acquire, noSplash, screenshot});
+        parser.addOptions({home, database, acquire, noSplash, table, chart, screenshot});
     }
 };
 
@@ -90,6 +99,10 @@ Arguments parseArguments(const QCoreApplication& app) {
     args.start.acquire = parser.isSet(options.acquire);
     args.start.noSplash = parser.isSet(options.noSplash);
     args.screenshot = parser.value(options.screenshot);
+    for (const QString& n : parser.values(options.table))
+        args.start.tables << n.toInt();
+    for (const QString& n : parser.values(options.chart))
+        args.start.charts << n.toInt();
     return args;
 }
 
@@ -143,6 +156,7 @@ int main(int argc, char** argv) {
         QCoreApplication::exit(endStatus);
     });
     if (args.start.acquire) QTimer::singleShot(0, &window, &TMainForm::ComenzarExecute);
+    QTimer::singleShot(0, &window, &TMainForm::openStartWindows);
     if (!args.screenshot.isEmpty()) scheduleScreenshot(window, args.screenshot);
     const int status = app.exec();
     // The last window's close may end the loop with 0 after the request's status.

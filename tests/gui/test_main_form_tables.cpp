@@ -44,6 +44,19 @@ class TestMainFormTables : public QObject {
             model().TableWindows[static_cast<std::size_t>(n)].Form.data());
     }
 
+    void startWindow(const QList<int>& tables = {}, const QList<int>& charts = {}) {
+        m_window.reset();
+        StartOptions options;
+        options.programDir = m_home.path();
+        options.databasePath = base(QStringLiteral("a.mdb"));
+        options.noSplash = true;
+        options.tables = tables;
+        options.charts = charts;
+        m_window = std::make_unique<TMainForm>(options);
+        QVERIFY(m_window->StartUp());
+        m_window->show();
+    }
+
 private Q_SLOTS:
     void init() {
         QDir(m_home.path()).mkpath(QStringLiteral("MVdatos"));
@@ -59,13 +72,7 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(ini);
         f.close();
-        StartOptions options;
-        options.programDir = m_home.path();
-        options.databasePath = base(QStringLiteral("a.mdb"));
-        options.noSplash = true;
-        m_window = std::make_unique<TMainForm>(options);
-        QVERIFY(m_window->StartUp());
-        m_window->show();
+        startWindow();
     }
     void cleanup() {
         MessageBoxRecorder boxes(QMessageBox::Yes);
@@ -98,6 +105,17 @@ private Q_SLOTS:
         // The recorder appends each new reading to the open chart.
         QTRY_VERIFY_WITH_TIMEOUT(chart->ValorActual->dataCount() >= loaded + 2, 15000);
         QVERIFY(boxes.isEmpty());
+    }
+
+    // --table 2 --chart 1 --table 7: the windows asked for open; the missing
+    // instrument is skipped.
+    void theCommandLineOpensTablesAndCharts() {
+        startWindow({2, 7}, {1});
+        m_window->openStartWindows();
+        QVERIFY(tableWindow(1) && tableWindow(2));
+        QVERIFY(tableWindow(1)->VentanaGrafico);
+        QVERIFY(!tableWindow(2)->VentanaGrafico);
+        QVERIFY(model().ChartOpen[1]);
     }
 
     void switchingTheDatabaseClosesTheTableAndChart() {

@@ -41,6 +41,8 @@ struct StartOptions {
     QString databasePath;  // --database: open this database without the chooser
     bool acquire = false;  // --acquire: start acquisition as soon as the program is up
     bool noSplash = false; // --no-splash: skip the three-second splash (tests, unattended PCs)
+    QList<int> tables;     // --table N: open instrument N's table window once up
+    QList<int> charts;     // --chart N: open instrument N's table and chart windows once up
 };
 
 class TMainForm : public QMainWindow {
@@ -52,6 +54,10 @@ public:
     // Start-up steps that follow the creation of the window (splash, database,
     // long-lived windows, access level). Returns false when the program must end.
     bool StartUp();
+    // The table and chart windows the command line asked for (a wall display
+    // on a plant PC shows its line's chart from the boot on). An instrument
+    // that does not exist is reported on standard error and skipped.
+    void openStartWindows();
 
     InstrumentModel& model() { return m_model; }
     // What the windows this one opens may reach.

@@ -3,6 +3,7 @@
 #include "app/widgets/main_form.h"
 
 #include "instruments/widgets/forma_elegir.h"
+#include "instruments/widgets/forma_inst_p.h"
 #include "instruments/widgets/inst_form.h"
 #include "tables/widgets/forma_base.h"
 
@@ -13,6 +14,7 @@
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QStyle>
+#include <QTextStream>
 #include <QTimer>
 
 namespace {
@@ -98,4 +100,18 @@ void TMainForm::ToolButton7Click() {
     if (m == 0) return;
     updateButtons(*this);
     InstrumentsWindow->AskToDelete(m);
+}
+
+void TMainForm::openStartWindows() {
+    QList<int> wanted = m_options.tables;
+    wanted += m_options.charts;
+    for (const int n : std::as_const(wanted)) {
+        TFormaInstP* panel = InstrumentsWindow ? InstrumentsWindow->panel(n) : nullptr;
+        if (!panel) {
+            QTextStream(stderr) << "movira: no hay instrumento " << n << '\n';
+            continue;
+        }
+        TFormaBase* table = TFormaBase::open(context(), n, panel->title(), mdiArea);
+        if (m_options.charts.contains(n)) table->BotonGraficoClick();
+    }
 }
