@@ -1,7 +1,223 @@
 // Reading and writing the instrument's parameters from the page
-// "Parámetros adicionales" of the properties dialog.
+// "Parámetros adicionales" of the properties dialog. The transactions run on
+// the acquisition worker (AcquisitionSession::submit), between two polls; the
+// page hears of each one through the progress bar and of the outcome on this
+// thread.
 #include "instruments/widgets/form_prop_inst.h"
 
-void TFormPropInst::BotonRefrescarClick() {}
+#include "acquisition/acquisition_session.h"
+#include "acquisition/parameter_transfer.h"
+#include "gui/message_box.h"
+#include "instruments/setpoint_value.h"
 
-void TFormPropInst::BotonActualizarClick() {}
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+
+#include <memory>
+
+namespace {
+
+using PT = ParameterTransfer;
+
+const QString ReadFailedText =
+    QStringLiteral("Hubo un error en las comunicaciones. Por favor verifique la conexión.");
+
+// What the buttons showed before a transfer took them, to give it back after.
+struct ButtonsState {
+    bool refresh = true;
+    bool update = true;
+};
+
+// The settings of a transfer: which parameters and their "S" flags as the
+// check boxes of "Avanzadas2" stand, registers, decimals registers and CRC
+// from the stored records, and the address typed in the ID field.
+std::optional<PT::Settings> transferSettings(TFormPropInst& f) {
+    const auto address = parseInt32(f.ID->text());
+    if (!address || *address < 0 || *address > 255) return std::nullopt;
+    const auto n = static_cast<std::size_t>(f.NumeroAparato);
+    const InstrumentModel& m = f.model();
+    PT::Settings s =
+        PT::settingsFrom(m.Avanzadas1[n], m.Avanzadas2[n], static_cast<quint8>(*address));
+    const auto enable = f.enableBoxes();
+    const auto scaled = f.decimalBoxes();
+    for (std::size_t i = 0; i < PT::Count; ++i) {
+        s.parameters[i].enabled = enable[i] && enable[i]->isChecked();
+        s.parameters[i].scaled = i < PT::ScaledCount && scaled[i] && scaled[i]->isChecked();
+    }
+    return s;
+}
+
+QComboBox* listOf(TFormPropInst& f, int i) {
+    return i == PT::ST1 ? f.ST1 : f.ST2;
+}
+
+// The field of parameter i on the page.
+QWidget* fieldOf(TFormPropInst& f, int i) {
+    if (PT::isList(i)) return listOf(f, i);
+    return f.valueFields()[static_cast<std::size_t>(i)];
+}
+
+// Advances the progress bar by one transaction. Called on the thread that runs
+// the line: from the worker the step is queued to the window; run here (no
+// acquisition on), the bar is repainted at once.
+std::function<void()> progressStep(QProgressBar* bar) {
+    QPointer<QProgressBar> target(bar);
+    return [target] {
+        auto advance = [target] {
+            if (target) target->setValue(target->value() + 1);
+        };
+        if (target && QThread::currentThread() == target->thread()) {
+            advance();
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        } else if (target) {
+            QMetaObject::invokeMethod(target, advance, Qt::QueuedConnection);
+        }
+    };
+}
+
+void startProgress(TFormPropInst& f, int steps) {
+    f.ProgressBar1->setRange(0, std::max(steps, 1));
+    f.ProgressBar1->setValue(0);
+    f.ProgressBar1->show();
+    f.Label1->show();
+    f.Estado->show();
+}
+
+void endProgress(TFormPropInst& f) {
+    f.ProgressBar1->hide();
+    f.Label1->hide();
+}
+
+ButtonsState takeButtons(TFormPropInst& f) {
+    const ButtonsState before{f.BotonRefrescar->isEnabled(), f.BotonActualizar->isEnabled()};
+    // One transfer at a time: a second click would queue a second one behind it.
+    f.BotonRefrescar->setEnabled(false);
+    f.BotonActualizar->setEnabled(false);
+    return before;
+}
+
+void giveButtons(TFormPropInst& f, ButtonsState before) {
+    f.BotonRefrescar->setEnabled(before.refresh);
+    f.BotonActualizar->setEnabled(before.update);
+}
+
+void refuseAddress(TFormPropInst& f) {
+    showMessage(
+        &f, QMessageBox::Critical, ErrorTitle,
+        QStringLiteral("La dirección del campo ID debe ser un número entero entre 0 y 255."));
+    f.ID->setFocus();
+    f.ID->selectAll();
+}
+
+// Tells every refused value in one box and shows the first field refused.
+void refuseValues(TFormPropInst& f, const QList<PT::Refusal>& refused) {
+    QStringList lines;
+    for (const PT::Refusal& r : refused)
+        lines << r.message;
+    showMessage(&f, QMessageBox::Critical, ErrorTitle,
+                QStringLiteral("No se envió ningún valor al equipo.\n") +
+                    lines.join(QLatin1Char('\n')));
+    QWidget* field = fieldOf(f, refused.first().index);
+    field->setFocus();
+    if (auto* edit = qobject_cast<QLineEdit*>(field)) edit->selectAll();
+    f.Label3->setText(QStringLiteral("Valores modificados"));
+}
+
+} // namespace
+
+void TFormPropInst::BotonRefrescarClick() {
+    const auto settings = transferSettings(*this);
+    if (!settings) return refuseAddress(*this);
+    const PT::Settings s = *settings;
+    startProgress(*this, PT::readSteps(s));
+    const ButtonsState buttons = takeButtons(*this);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+
+    auto result = std::make_shared<PT::ReadResult>();
+    const auto step = progressStep(ProgressBar1);
+    QPointer<TFormPropInst> self(this);
+    m_session.submit([result, s, step](TMoviraComm& link,
+                                       TPortHandle h) { *result = PT::read(link, h, s, step); },
+                     [self, result, buttons] {
+                         if (!self) return;
+                         TFormPropInst& f = *self;
+                         giveButtons(f, buttons);
+                         if (!result->ok) {
+                             showMessage(&f, QMessageBox::Critical, ErrorTitle, ReadFailedText);
+                             endProgress(f);
+                             f.Label3->setText(QStringLiteral("Fallo comunicaciones al recibir"));
+                             return;
+                         }
+                         const auto fields = f.valueFields();
+                         for (std::size_t i = 0; i < PT::ScaledCount; ++i)
+                             fields[i]->setText(result->texts[i]);
+                         for (int i : {int(PT::ST1), int(PT::ST2)}) {
+                             // A value outside the list leaves it without a selection.
+                             listOf(f, i)->setCurrentIndex(static_cast<int>(PT::listItems().indexOf(
+                                 result->texts[static_cast<std::size_t>(i)])));
+                         }
+                         endProgress(f);
+                         f.Label3->setText(QStringLiteral("Valores leidos"));
+                     });
+}
+
+void TFormPropInst::BotonActualizarClick() {
+    const auto settings = transferSettings(*this);
+    if (!settings) return refuseAddress(*this);
+    const PT::Settings s = *settings;
+    PT::Values values;
+    const auto fields = valueFields();
+    for (std::size_t i = 0; i < PT::ScaledCount; ++i)
+        values[i] = fields[i]->text();
+    for (int i : {int(PT::ST1), int(PT::ST2)}) {
+        const int index = listOf(*this, i)->currentIndex();
+        values[static_cast<std::size_t>(i)] = index < 0 ? QString() : PT::listItems().value(index);
+    }
+    // Every value is checked before the line is used: a bad one writes nothing.
+    if (const QList<PT::Refusal> refused = PT::check(s, values); !refused.isEmpty())
+        return refuseValues(*this, refused);
+
+    startProgress(*this, PT::writeSteps(s));
+    Label1->setText(QStringLiteral("Actualizando valores"));
+    const ButtonsState buttons = takeButtons(*this);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+
+    auto result = std::make_shared<PT::WriteResult>();
+    const auto step = progressStep(ProgressBar1);
+    QPointer<TFormPropInst> self(this);
+    m_session.submit(
+        [result, s, values, step](TMoviraComm& link, TPortHandle h) {
+            *result = PT::write(link, h, s, values, step);
+        },
+        [self, result, buttons] {
+            if (!self) return;
+            TFormPropInst& f = *self;
+            giveButtons(f, buttons);
+            endProgress(f);
+            switch (result->status) {
+            case PT::WriteResult::Status::Refused:
+                // Too large or too precise for the decimals just read: nothing went out.
+                refuseValues(f, result->refused);
+                return;
+            case PT::WriteResult::Status::Failed: {
+                QString text = QStringLiteral("Fallo comunicaciones al enviar");
+                // The parameters whose decimals could not be read were not sent at all.
+                if (!result->skipped.isEmpty())
+                    text += QStringLiteral("\nNo enviados: ") +
+                            result->skipped.join(QStringLiteral(", "));
+                f.Label3->setText(text);
+                return;
+            }
+            case PT::WriteResult::Status::Sent:
+                f.Label3->setText(QStringLiteral("Valores enviados"));
+                return;
+            }
+        });
+}

@@ -1,0 +1,296 @@
+// The page "Parámetros adicionales" of the properties dialog against
+// movira-sim: "Refrescar" fills the fields and "Actualizar al equipo" writes
+// them, with the status texts, the progress bar and the refusals of bad values
+// (nothing written). Saves a picture of the page after a read.
+
+#include "acquisition/acquisition_session.h"
+#include "acquisition/parameter_transfer.h"
+#include "acquisition/serial_link.h"
+#include "app/widgets/movira_application.h"
+#include "instruments/widgets/form_prop_inst.h"
+#include "support/gui/message_box_recorder.h"
+#include "support/sim_process.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+using PT = ParameterTransfer;
+
+// What a refused write must leave as it was.
+struct TAvanzadas2Copy {
+    qint32 reg;
+    quint8 id;
+};
+
+const QString ReadFailed =
+    QStringLiteral("Hubo un error en las comunicaciones. Por favor verifique la conexión.");
+
+} // namespace
+
+class TestFormPropInstTransfer : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+    void refreshShowsTheValues();
+    void refreshFailureKeepsTheFields();
+    void updateScalesTheTypedValue_data();
+    void updateScalesTheTypedValue();
+    void listIsWrittenWithFunction5();
+    void badValuesWriteNothing_data();
+    void badValuesWriteNothing();
+    void updateGoesToTheAddressTyped();
+    void failedDecimalsSkipTheirGroup();
+    void updateDuringAcquisitionRunsOnTheWorker();
+
+private:
+    // Starts the simulator, a dialog for instrument 1 at address 1 and the open line.
+    void open(const QStringList& simArgs);
+    // Leaves only the named parameters enabled in "Avanzadas2".
+    void enableOnly(const QStringList& names);
+    QList<SimProcess::Request> writes() const;
+
+    SimProcess sim;
+    std::unique_ptr<InstrumentModel> model;
+    std::unique_ptr<TMoviraComm> comm;
+    std::unique_ptr<AcquisitionSession> session;
+    std::unique_ptr<TFormPropInst> dialog;
+};
+
+void TestFormPropInstTransfer::initTestCase() {
+    MoviraApplication::setFonts();
+}
+
+void TestFormPropInstTransfer::open(const QStringList& simArgs) {
+    QVERIFY2(sim.start(QStringList{"--frozen"} + simArgs), qPrintable(sim.error()));
+    model = std::make_unique<InstrumentModel>();
+    model->CantidadAparatos = 2;
+    model->ActualizarMemoria();
+    model->ArrayConfig[1] = InstrumentModel::defaultArrayConfig(1);
+    model->ArrayConfig[1].ID = 1;
+    model->Config.Puerto = sim.devicePath();
+    comm = std::make_unique<TMoviraComm>();
+    comm->setTimeOuts(100);
+    session = std::make_unique<AcquisitionSession>(*model, *comm);
+    dialog = std::make_unique<TFormPropInst>(*model, *session);
+    dialog->prepare(1);
+    dialog->show();
+    QVERIFY(session->openLine());
+}
+
+void TestFormPropInstTransfer::cleanup() {
+    if (session) {
+        if (session->running()) session->stop();
+        session->closeLine();
+    }
+    dialog.reset();
+    session.reset();
+    comm.reset();
+    model.reset();
+    sim.stop();
+}
+
+void TestFormPropInstTransfer::enableOnly(const QStringList& names) {
+    const auto boxes = dialog->enableBoxes();
+    for (int i = 0; i < PT::Count; ++i)
+        boxes[static_cast<std::size_t>(i)]->setChecked(names.contains(PT::parameterName(i)));
+}
+
+QList<SimProcess::Request> TestFormPropInstTransfer::writes() const {
+    QList<SimProcess::Request> out;
+    for (const auto& r : sim.requests())
+        if (r.function == 5 || r.function == 6) out << r;
+    return out;
+}
+
+void TestFormPropInstTransfer::refreshShowsTheValues() {
+    open({"--set", "1:16440=1", "--set", "1:4=255", "--set", "1:12=-7", "--set", "1:244=2"});
+    enableOnly({"SP1", "AL1", "ST1"});
+    MessageBoxRecorder boxes;
+    dialog->BotonRefrescar->click();
+    QCOMPARE(dialog->SP1->text(), QStringLiteral("25.5"));
+    QCOMPARE(dialog->AL12->text(), QStringLiteral("-0.7"));
+    QCOMPARE(dialog->SP2->text(), QStringLiteral("0"));
+    QCOMPARE(dialog->ST1->currentText(), QStringLiteral("AUT"));
+    QCOMPARE(dialog->Label3->text(), QStringLiteral("Valores leidos"));
+    QVERIFY(dialog->ProgressBar1->isHidden());
+    QVERIFY(dialog->Label1->isHidden());
+    QCOMPARE(dialog->ProgressBar1->value(), dialog->ProgressBar1->maximum());
+    QVERIFY(boxes.isEmpty());
+    QVERIFY(dialog->BotonRefrescar->isEnabled());
+
+    dialog->BotonAvanzadasClick();
+    dialog->PageControl1->setCurrentWidget(dialog->TabSheet3);
+    dialog->LayOutTransferPage();
+    QDir().mkpath(QStringLiteral("/tmp/shots"));
+    QVERIFY(dialog->grab().save(QStringLiteral("/tmp/shots/form_prop_inst_transfer.png")));
+}
+
+void TestFormPropInstTransfer::refreshFailureKeepsTheFields() {
+    open({"--set", "1:4=255", "--fault", "1:silent,reg=16440"});
+    enableOnly({"SP1"});
+    MessageBoxRecorder boxes;
+    dialog->BotonRefrescar->click();
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].title, ErrorTitle);
+    QCOMPARE(boxes[0].text, ReadFailed);
+    QCOMPARE(boxes[0].icon, QMessageBox::Critical);
+    QCOMPARE(dialog->SP1->text(), QStringLiteral("0"));
+    QCOMPARE(dialog->Label3->text(), QStringLiteral("Fallo comunicaciones al recibir"));
+    QVERIFY(dialog->ProgressBar1->isHidden());
+}
+
+void TestFormPropInstTransfer::updateScalesTheTypedValue_data() {
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("sent");
+    QTest::newRow("25.5 with 1 decimal") << 1 << "25.5" << 255;
+    QTest::newRow("1.5 with multiplier 1000") << 3 << "1.5" << 1500;
+    QTest::newRow("2.10 with 100") << 2 << "2.10" << 210;
+}
+
+void TestFormPropInstTransfer::updateScalesTheTypedValue() {
+    QFETCH(int, decimals);
+    QFETCH(QString, typed);
+    QFETCH(int, sent);
+    open({"--set", QStringLiteral("1:16440=%1").arg(decimals)});
+    enableOnly({"SP1", "IN1"});
+    dialog->SP1->setText(typed);
+    dialog->IN1->setText(QStringLiteral("3000"));
+    MessageBoxRecorder boxes;
+    dialog->BotonActualizar->click();
+    QVERIFY(boxes.isEmpty());
+    const auto w = writes();
+    QCOMPARE(w.size(), 2);
+    QCOMPARE(w[0].function, 6);
+    QCOMPARE(w[0].reg, 4);
+    QCOMPARE(w[0].signedValue, sent);
+    QCOMPARE(w[1].reg, 180);
+    QCOMPARE(w[1].value, 3000);
+    QCOMPARE(dialog->Label3->text(), QStringLiteral("Valores enviados"));
+    QVERIFY(dialog->ProgressBar1->isHidden());
+}
+
+void TestFormPropInstTransfer::listIsWrittenWithFunction5() {
+    open({});
+    enableOnly({"ST1"});
+    dialog->ST1->setCurrentIndex(2);
+    dialog->BotonActualizar->click();
+    const auto w = writes();
+    QCOMPARE(w.size(), 1);
+    QCOMPARE(w[0].function, 5);
+    QCOMPARE(w[0].reg, 244);
+    QCOMPARE(w[0].value, 2);
+}
+
+void TestFormPropInstTransfer::badValuesWriteNothing_data() {
+    QTest::addColumn<QString>("parameter");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("IN1 3001") << "IN1"
+                              << "3001" << PT::rangeMessage();
+    QTest::newRow("letters") << "SP2"
+                             << "12a"
+                             << "no es un número";
+    QTest::newRow("empty") << "SP2"
+                           << ""
+                           << "no tiene valor";
+    QTest::newRow("comma") << "SP2"
+                           << "2,5"
+                           << "coma";
+    QTest::newRow("too large for 16 bits") << "SP2"
+                                           << "99999"
+                                           << "no cabe";
+    QTest::newRow("too many decimals") << "SP2"
+                                       << "2.25"
+                                       << "más de 1 decimales";
+}
+
+void TestFormPropInstTransfer::badValuesWriteNothing() {
+    QFETCH(QString, parameter);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    open({"--set", "1:16440=1"});
+    enableOnly({"SP1", "SP2", "IN1"});
+    dialog->SP1->setText(QStringLiteral("20"));
+    dialog->IN1->setText(QStringLiteral("5"));
+    auto* field = parameter == QLatin1String("IN1") ? dialog->IN1 : dialog->SP2;
+    field->setText(typed);
+    const TAvanzadas2Copy before{model->Avanzadas2[1].SP2, model->ArrayConfig[1].ID};
+    MessageBoxRecorder boxes;
+    dialog->BotonActualizar->click();
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].title, ErrorTitle);
+    QVERIFY2(boxes[0].text.contains(message), qPrintable(boxes[0].text));
+    QVERIFY(boxes[0].text.contains(parameter + QLatin1Char(':')));
+    QVERIFY(writes().isEmpty());
+    QCOMPARE(field->text(), typed);
+    QVERIFY(field->hasFocus() || !dialog->isActiveWindow());
+    QCOMPARE(dialog->Label3->text(), QStringLiteral("Valores modificados"));
+    QVERIFY(dialog->ProgressBar1->isHidden());
+    // Nothing of the page reaches the stored settings.
+    QCOMPARE(model->Avanzadas2[1].SP2, before.reg);
+    QCOMPARE(model->ArrayConfig[1].ID, before.id);
+}
+
+void TestFormPropInstTransfer::updateGoesToTheAddressTyped() {
+    open({"--address", "1", "--address", "7", "--set", "7:16440=1"});
+    enableOnly({"SP1"});
+    dialog->ID->setText(QStringLiteral("7"));
+    dialog->SP1->setText(QStringLiteral("12.3"));
+    dialog->BotonActualizar->click();
+    const auto w = writes();
+    QCOMPARE(w.size(), 1);
+    QCOMPARE(w[0].address, 7);
+    QCOMPARE(w[0].value, 123);
+    QCOMPARE(dialog->Label3->text(), QStringLiteral("Valores enviados"));
+    QCOMPARE(model->ArrayConfig[1].ID, quint8(1)); // not stored by the transfer
+}
+
+void TestFormPropInstTransfer::failedDecimalsSkipTheirGroup() {
+    open({"--set", "1:16440=1", "--fault", "1:silent,reg=16441"});
+    model->Avanzadas1[1].Sensor2 = 16441;
+    enableOnly({"SP1", "SP2"});
+    dialog->SP1->setText(QStringLiteral("25.5"));
+    dialog->SP2->setText(QStringLiteral("30.0"));
+    MessageBoxRecorder boxes;
+    dialog->BotonActualizar->click();
+    QVERIFY(boxes.isEmpty());
+    const auto w = writes();
+    QCOMPARE(w.size(), 1);
+    QCOMPARE(w[0].reg, 4);
+    QCOMPARE(dialog->Label3->text(),
+             QStringLiteral("Fallo comunicaciones al enviar\nNo enviados: SP2"));
+}
+
+void TestFormPropInstTransfer::updateDuringAcquisitionRunsOnTheWorker() {
+    open({"--set", "1:16440=1"});
+    session->closeLine();
+    QVERIFY(session->start());
+    enableOnly({"SP1", "ST1"});
+    dialog->SP1->setText(QStringLiteral("40.5"));
+    dialog->ST1->setCurrentIndex(1);
+    dialog->BotonActualizar->click();
+    // Queued to the worker: the window goes on while the buttons wait for the outcome.
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->Label3->text(), QStringLiteral("Valores enviados"), 10000);
+    QVERIFY(dialog->BotonActualizar->isEnabled());
+    const auto w = writes();
+    QCOMPARE(w.size(), 2);
+    QCOMPARE(w[0].value, 405);
+    QCOMPARE(w[1].function, 5);
+    QCOMPARE(w[1].value, 1);
+}
+
+QTEST_MAIN(TestFormPropInstTransfer)
+#include "test_form_prop_inst_transfer.moc"
