@@ -10,6 +10,7 @@
 #include "instruments/widgets/form_prop_inst.h"
 #include "instruments/widgets/forma_inst_p.h"
 #include "instruments/widgets/gauge.h"
+#include "instruments/widgets/inst_form.h"
 #include "instruments/widgets/panel_parts.h"
 #include "instruments/widgets/tsh1.h"
 #include "support/gui/message_box_recorder.h"
@@ -69,6 +70,8 @@ private Q_SLOTS:
     void liveValuesLayout_data();
     void liveValuesLayout();
     void liveValuesClearedOnEachOpening();
+    void liveValuesFollowCatalogueWhenShown();
+    void instrumentsWindowSharesOneDialog();
     void screenshots();
 
 private:
@@ -580,6 +583,47 @@ void TestFormPropInst::liveValuesClearedOnEachOpening() {
     QVERIFY(dialog->Label1->isHidden());
     QCOMPARE(dialog->BotonRefrescar->text(), QStringLiteral("Refrescar"));
     QCOMPARE(dialog->BotonActualizar->text(), QStringLiteral("Actualizar al equipo"));
+}
+
+// The page follows the catalogue's boxes and names as they stand, before
+// anything is stored.
+void TestFormPropInst::liveValuesFollowCatalogueWhenShown() {
+    model->EstadoPuerto.Open = true;
+    model->Paneles[1].Habilitado = true;
+    dialog->prepare(1);
+    dialog->BotonAvanzadasClick();
+    dialog->PageControl1->setCurrentWidget(dialog->TabSheet2);
+    dialog->CheckSP1->setChecked(false);
+    dialog->SP2NAME->setText(QStringLiteral("Rampa"));
+    dialog->PageControl1->setCurrentWidget(dialog->TabSheet3);
+    QVERIFY(dialog->SP1->isHidden());
+    QVERIFY(dialog->LSP1->isHidden());
+    QCOMPARE(dialog->SP2->pos(), QPoint(36, 16));
+    QCOMPARE(dialog->LSP2->text(), QStringLiteral("Rampa:"));
+    QVERIFY(a2().CheckSP1);
+    QCOMPARE(a2().SP2NAME, QStringLiteral("SP2"));
+    model->EstadoPuerto.Open = false;
+}
+
+void TestFormPropInst::instrumentsWindowSharesOneDialog() {
+    TInstForm window(*model, *session);
+    window.resize(800, 600);
+    window.FormCreate();
+    QVERIFY(window.panel(1));
+    QVERIFY(window.panel(2));
+    QVERIFY(window.panel(1)->PropertiesDialog);
+    QCOMPARE(window.panel(1)->PropertiesDialog, window.panel(2)->PropertiesDialog);
+    QCOMPARE(window.findChildren<TFormPropInst*>().size(), 1);
+    // Opened from the second panel, it edits the second instrument.
+    TFormPropInst* shared = window.panel(2)->PropertiesDialog;
+    whenModal([shared] {
+        shared->ID->setText(QStringLiteral("99"));
+        shared->accept();
+    });
+    window.panel(2)->BotonConfigClick();
+    QCOMPARE(shared->NumeroAparato, 2);
+    QCOMPARE(model->ArrayConfig[2].ID, quint8(99));
+    QCOMPARE(model->ArrayConfig[1].ID, quint8(1));
 }
 
 void TestFormPropInst::screenshots() {
