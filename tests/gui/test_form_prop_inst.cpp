@@ -60,6 +60,7 @@ private Q_SLOTS:
     void liveValuesOfferedOnlyWhenReadable();
     void everyWayOfClosingStores_data();
     void everyWayOfClosingStores();
+    void loopEndedFromOutsideStoresNothing();
     void intervalChangeRestartsCount();
     void refusedNumberKeepsDialogOpen_data();
     void refusedNumberKeepsDialogOpen();
@@ -329,6 +330,21 @@ void TestFormPropInst::everyWayOfClosingStores() {
     QVERIFY(panel->SetPoint->isHidden());
     QCOMPARE(panel->SetPoint->text(), QStringLiteral("00.00"));
     QCOMPARE(panel->Alarma2->ForeColor(), QColor(10, 20, 30));
+}
+
+// The program ending while the dialog is open ends its modal loop without a
+// close: nothing half-typed is stored then (and no box is shown).
+void TestFormPropInst::loopEndedFromOutsideStoresNothing() {
+    MessageBoxRecorder boxes;
+    cfg().ID = 5;
+    configThrough([this] {
+        dialog->ID->setText(QStringLiteral("300"));
+        dialog->Intervalo->setValue(5);
+        dialog->hide();
+    });
+    QCOMPARE(cfg().ID, quint8(5));
+    QCOMPARE(cfg().Barrido, quint16(60));
+    QVERIFY(boxes.isEmpty());
 }
 
 void TestFormPropInst::intervalChangeRestartsCount() {

@@ -291,14 +291,15 @@ void TFormaInstP::BotonTablaClick() {
 }
 
 // The dialog always closes as accepted; whatever it holds then is stored and
-// shown on the panel.
+// shown on the panel. Only a modal loop ended from outside (the program
+// ending) comes back otherwise, and then nothing is stored.
 void TFormaInstP::BotonConfigClick() {
     if (!PropertiesDialog) PropertiesDialog = new TFormPropInst(m_model, m_session, this);
     const QPointer<TFormaInstP> self(this);
     TFormPropInst* dialog = PropertiesDialog;
     dialog->prepare(m_n);
-    dialog->exec();
-    if (!self) return;
+    const int result = dialog->exec();
+    if (!self || result != QDialog::Accepted) return;
     if (dialog->store()) ApplyProperties();
 }
 
