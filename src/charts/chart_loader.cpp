@@ -6,20 +6,51 @@
 #include <QSqlError>
 #include <QVariant>
 
+#include <limits>
+
 namespace {
 
-// The nine columns the chart reads, in the order of ChartReadingTexts.
+// Separates the texts of a row (the ASCII unit separator, which no reading holds).
+constexpr char16_t FieldSeparator = u'\x1f';
+
+// The nine columns the chart reads, in the order of ChartReadingTexts, joined
+// into one text per row: one value to fetch and convert instead of nine
+// halves the time of a large load.
 QString selectSql(int n) {
-    return QStringLiteral("SELECT Fecha, Hora, Valor_medido, Set_point, Potencia, Alarma_1, "
-                          "Alarma_2, Alarma_3, Alarma_4 FROM %1 ORDER BY Id")
-        .arg(TDatabase::quotedIdentifier(TDatabase::instrumentTable(n)));
+    QStringList fields;
+    for (const char* column : {"Fecha", "Hora", "Valor_medido", "Set_point", "Potencia", "Alarma_1",
+                               "Alarma_2", "Alarma_3", "Alarma_4"})
+        fields << QStringLiteral("ifnull(%1, '')").arg(QLatin1String(column));
+    return QStringLiteral("SELECT %1 FROM %2 ORDER BY Id")
+        .arg(fields.join(QStringLiteral(" || char(31) || ")),
+             TDatabase::quotedIdentifier(TDatabase::instrumentTable(n)));
+}
+
+// Splits a joined row into its nine texts; false when it does not hold nine.
+bool splitRow(QStringView row, ChartReadingTexts& texts) {
+    std::array<QStringView, 9> parts;
+    qsizetype from = 0;
+    for (std::size_t k = 0; k < 9; ++k) {
+        const qsizetype to = k < 8 ? row.indexOf(QChar(FieldSeparator), from) : row.size();
+        if (to < 0) return false;
+        parts[k] = row.sliced(from, to - from);
+        from = to + 1;
+    }
+    if (parts[8].contains(QChar(FieldSeparator))) return false;
+    texts.date = parts[0];
+    texts.time = parts[1];
+    for (std::size_t s = 0; s < ChartSeriesCount; ++s)
+        texts.values[s] = parts[s + 2];
+    return true;
 }
 
 } // namespace
 
-ChartLoader::ChartLoader(TDatabase& db, int n, const ChartPointSettings& settings)
-    : m_db(db), m_settings(settings) {
+ChartLoader::ChartLoader(TDatabase& db, int n, const ChartPointSettings& settings,
+                         ChartPointSink& sink)
+    : m_db(db), m_settings(settings), m_sink(sink) {
     m_sorted.fill(true);
+    m_lastX.fill(-std::numeric_limits<double>::infinity());
     QSqlQuery count = db.exec(QStringLiteral("SELECT COUNT(*) FROM %1")
                                   .arg(TDatabase::quotedIdentifier(TDatabase::instrumentTable(n))));
     m_count = count.next() ? count.value(0).toLongLong() : 0;
@@ -31,8 +62,7 @@ ChartLoader::ChartLoader(TDatabase& db, int n, const ChartPointSettings& setting
     TDatabase::run(m_query);
 
     for (int s = 0; s < ChartSeriesCount; ++s)
-        if (m_settings.shown[std::size_t(s)])
-            m_points[std::size_t(s)].reserve(std::size_t(m_count));
+        if (m_settings.shown[std::size_t(s)]) m_sink.reserve(s, m_count);
 
     std::weak_ptr<bool> alive = m_alive;
     m_closeListener = db.addCloseListener([this, alive] {
@@ -60,25 +90,24 @@ ChartLoader::Outcome ChartLoader::step(std::chrono::nanoseconds budget, bool can
     QElapsedTimer clock;
     clock.start();
     const qint64 budgetNs = budget.count();
-    QString texts[9];
+    QString row;
+    ChartReadingTexts texts;
     while (m_index < m_count) {
         if (!m_query.next()) {
             if (m_query.lastError().isValid()) throw TDatabaseError(m_query.lastError().text());
             // Rows removed since the count: nothing more to read.
             break;
         }
-        for (int c = 0; c < 9; ++c)
-            texts[c] = m_query.value(c).toString();
-        ChartReadingTexts row{texts[0], texts[1], {}};
-        for (int s = 0; s < ChartSeriesCount; ++s)
-            row.values[std::size_t(s)] = texts[s + 2];
-        const ChartReadingPoints p = chartPoints(row, m_settings);
+        row = m_query.value(0).toString();
+        // A text holding the separator cannot be told apart: the row fails.
+        const ChartReadingPoints p =
+            splitRow(row, texts) ? chartPoints(texts, m_settings) : ChartReadingPoints::failed();
         if (p.hasX) {
             for (std::size_t s = 0; s < ChartSeriesCount; ++s) {
                 if (!p.has(int(s))) continue;
-                auto& v = m_points[s];
-                if (!v.empty() && p.x < v.back().x) m_sorted[s] = false;
-                v.push_back({p.x, p.y[s]});
+                if (p.x < m_lastX[s]) m_sorted[s] = false;
+                m_lastX[s] = p.x;
+                m_sink.add(int(s), p.x, p.y[s]);
             }
         }
         ++m_index;

@@ -2,8 +2,9 @@
 // ChartLoader: the full load of an instrument chart, run in steps so that the
 // window's event loop goes on between them. It runs its own forward-only
 // query over the instrument's table, ordered by Id, through the program's one
-// connection, applies the point rules to each row and buffers the points per
-// series; the window hands them to its graphs when the load ends.
+// connection, applies the point rules to each row and hands the points to a
+// sink, series by series; the window's sink fills buffers in the form its
+// graphs keep, so that they take them over at the end without a copy.
 //
 // The query never outlives the connection: when the connection is about to
 // close, the loader lets the query go, ends, and tells its owner.
@@ -15,13 +16,16 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <vector>
 
 class TDatabase;
 
-// One point; laid out as the graphs keep theirs (key, value).
-struct ChartXY {
-    double x, y;
+// Where the loaded points go.
+class ChartPointSink {
+public:
+    virtual ~ChartPointSink() = default;
+    // Room for count points of a series that is shown (before any point).
+    virtual void reserve(int series, qint64 count) = 0;
+    virtual void add(int series, double x, double y) = 0;
 };
 
 class ChartLoader {
@@ -34,9 +38,9 @@ public:
         Ended,            // end() was called or the connection closed
     };
 
-    // Counts instrument n's rows and starts the query over them. Throws
-    // TDatabaseError.
-    ChartLoader(TDatabase& db, int n, const ChartPointSettings& settings);
+    // Counts instrument n's rows and starts the query over them; the points
+    // go to sink, which must outlive the loader. Throws TDatabaseError.
+    ChartLoader(TDatabase& db, int n, const ChartPointSettings& settings, ChartPointSink& sink);
     ~ChartLoader();
     ChartLoader(const ChartLoader&) = delete;
     ChartLoader& operator=(const ChartLoader&) = delete;
@@ -57,8 +61,6 @@ public:
     // Called once the connection is about to close and the query is gone.
     std::function<void()> onConnectionClosing;
 
-    // The points loaded so far for a series, in the order read.
-    std::vector<ChartXY>& points(int series) { return m_points[std::size_t(series)]; }
     // True while every point of the series came in non-decreasing X.
     bool sorted(int series) const { return m_sorted[std::size_t(series)]; }
 
@@ -71,8 +73,9 @@ private:
     int m_rowCounter = 0;
     bool m_ended = false;
     bool m_finished = false;
-    std::array<std::vector<ChartXY>, ChartSeriesCount> m_points;
+    ChartPointSink& m_sink;
     std::array<bool, ChartSeriesCount> m_sorted;
+    std::array<double, ChartSeriesCount> m_lastX;
     int m_closeListener = 0;
     // Tells a close listener run from a copy of the listener list that this
     // loader is gone.

@@ -44,6 +44,11 @@ struct ChartReadingPoints {
     std::array<double, ChartSeriesCount> y; // NaN where the reading gives no point
 
     ChartReadingPoints() { y.fill(std::nan("")); }
+    static ChartReadingPoints failed() {
+        ChartReadingPoints p;
+        p.ok = false;
+        return p;
+    }
     bool has(int series) const { return !std::isnan(y[std::size_t(series)]); }
 };
 

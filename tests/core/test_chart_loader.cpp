@@ -49,6 +49,20 @@ ChartPointSettings defaults() {
     return ChartPointSettings::from(TGindividual{});
 }
 
+struct XY {
+    double x, y;
+};
+
+// Keeps the points as they come, and what was reserved.
+struct Sink : ChartPointSink {
+    std::array<std::vector<XY>, ChartSeriesCount> points;
+    std::array<qint64, ChartSeriesCount> reserved{};
+    void reserve(int series, qint64 count) override { reserved[std::size_t(series)] = count; }
+    void add(int series, double x, double y) override {
+        points[std::size_t(series)].push_back({x, y});
+    }
+};
+
 // Steps until something other than a used-up budget happens.
 ChartLoader::Outcome run(ChartLoader& loader, bool cancel = false) {
     for (;;) {
@@ -67,6 +81,7 @@ private Q_SLOTS:
     void seriesSwitchedOffGetNoBuffer();
     void failingRowIsReportedAndLoadGoesOn();
     void cancelCheckpointEveryFiftyPlottedRows();
+    void nullsAndASeparatorInAText();
     void stepsYieldWhenTheirTimeIsUp();
     void connectionClosingEndsTheLoad();
     void loaderGoneBeforeTheConnectionCloses();
@@ -77,11 +92,12 @@ private Q_SLOTS:
 void TestChartLoader::emptyTable() {
     Fixture f;
     QVERIFY(f.open());
-    ChartLoader loader(f.db, 1, defaults());
+    Sink sink;
+    ChartLoader loader(f.db, 1, defaults(), sink);
     QCOMPARE(loader.count(), 0);
     QCOMPARE(run(loader), ChartLoader::Outcome::Finished);
     for (int s = 0; s < ChartSeriesCount; ++s)
-        QVERIFY(loader.points(s).empty());
+        QVERIFY(sink.points.at(s).empty());
 }
 
 void TestChartLoader::loadsEveryRowInIdOrder() {
@@ -93,25 +109,26 @@ void TestChartLoader::loadsEveryRowInIdOrder() {
     f.insert(3, {"2024-05-06", "10:00:30", "2.5", "320", "52", "0", "100", "0", "0"});
     f.fill(4, 5); // another instrument's table is not read
 
-    ChartLoader loader(f.db, 3, defaults());
+    Sink sink;
+    ChartLoader loader(f.db, 3, defaults(), sink);
     QCOMPARE(loader.count(), 3);
     QCOMPARE(run(loader), ChartLoader::Outcome::Finished);
     QCOMPARE(loader.index(), 3);
     const double t0 = *chartX(u"2024-05-06", u"10:00:20");
-    const auto& measured = loader.points(SeriesValorActual);
+    const auto& measured = sink.points.at(SeriesValorActual);
     QCOMPARE(measured.size(), 2u);
     QCOMPARE(measured[0].x, t0);
     QCOMPARE(measured[0].y, 1.5);
     QCOMPARE(measured[1].x, t0 + 10);
     QVERIFY(loader.sorted(SeriesValorActual));
-    const auto& sp = loader.points(SeriesSetPoint);
+    const auto& sp = sink.points.at(SeriesSetPoint);
     QCOMPARE(sp.size(), 3u);
     QCOMPARE(sp[1].x, t0 - 10);
     QCOMPARE(sp[1].y, 310.0);
     QVERIFY(!loader.sorted(SeriesSetPoint));
-    QCOMPARE(loader.points(SeriesAlarma1)[0].y, 10.0);
-    QCOMPARE(loader.points(SeriesAlarma2)[2].y, 12.0);
-    QCOMPARE(loader.points(SeriesAlarma4)[0].y, 16.0);
+    QCOMPARE(sink.points.at(SeriesAlarma1)[0].y, 10.0);
+    QCOMPARE(sink.points.at(SeriesAlarma2)[2].y, 12.0);
+    QCOMPARE(sink.points.at(SeriesAlarma4)[0].y, 16.0);
 }
 
 void TestChartLoader::seriesSwitchedOffGetNoBuffer() {
@@ -120,12 +137,13 @@ void TestChartLoader::seriesSwitchedOffGetNoBuffer() {
     f.fill(1, 10);
     ChartPointSettings s = defaults();
     s.shown[SeriesPotencia] = false;
-    ChartLoader loader(f.db, 1, s);
-    QCOMPARE(loader.points(SeriesPotencia).capacity(), 0u);
-    QVERIFY(loader.points(SeriesSetPoint).capacity() >= 10u);
+    Sink sink;
+    ChartLoader loader(f.db, 1, s, sink);
+    QCOMPARE(sink.reserved[SeriesPotencia], 0);
+    QCOMPARE(sink.reserved[SeriesSetPoint], 10);
     QCOMPARE(run(loader), ChartLoader::Outcome::Finished);
-    QVERIFY(loader.points(SeriesPotencia).empty());
-    QCOMPARE(loader.points(SeriesSetPoint).size(), 10u);
+    QVERIFY(sink.points.at(SeriesPotencia).empty());
+    QCOMPARE(sink.points.at(SeriesSetPoint).size(), 10u);
 }
 
 void TestChartLoader::failingRowIsReportedAndLoadGoesOn() {
@@ -136,18 +154,19 @@ void TestChartLoader::failingRowIsReportedAndLoadGoesOn() {
     f.insert(1, {"ayer", "11:00:01", "8", "300", "50", "0", "0", "0", "0"});
     f.fill(1, 2);
 
-    ChartLoader loader(f.db, 1, defaults());
+    Sink sink;
+    ChartLoader loader(f.db, 1, defaults(), sink);
     QCOMPARE(run(loader), ChartLoader::Outcome::RowFailed);
     QCOMPARE(loader.index(), 4);
     // The measured value came before the failing set point and stays.
-    QCOMPARE(loader.points(SeriesValorActual).back().y, 7.0);
-    QCOMPARE(loader.points(SeriesSetPoint).size(), 3u);
+    QCOMPARE(sink.points.at(SeriesValorActual).back().y, 7.0);
+    QCOMPARE(sink.points.at(SeriesSetPoint).size(), 3u);
     QCOMPARE(run(loader), ChartLoader::Outcome::RowFailed);
     QCOMPARE(loader.index(), 5);
-    QCOMPARE(loader.points(SeriesValorActual).size(), 4u);
+    QCOMPARE(sink.points.at(SeriesValorActual).size(), 4u);
     QCOMPARE(run(loader), ChartLoader::Outcome::Finished);
     QCOMPARE(loader.index(), 7);
-    QCOMPARE(loader.points(SeriesValorActual).size(), 6u);
+    QCOMPARE(sink.points.at(SeriesValorActual).size(), 6u);
 }
 
 void TestChartLoader::cancelCheckpointEveryFiftyPlottedRows() {
@@ -157,7 +176,8 @@ void TestChartLoader::cancelCheckpointEveryFiftyPlottedRows() {
     f.insert(1, {"2024-05-06", "11:00:00", "x", "300", "50", "0", "0", "0", "0"});
     f.fill(1, 100);
 
-    ChartLoader loader(f.db, 1, defaults());
+    Sink sink;
+    ChartLoader loader(f.db, 1, defaults(), sink);
     // Without a request the checkpoints pass by.
     QCOMPARE(loader.step(1s, false), ChartLoader::Outcome::RowFailed);
     QCOMPARE(loader.index(), 31);
@@ -170,23 +190,49 @@ void TestChartLoader::cancelCheckpointEveryFiftyPlottedRows() {
     QCOMPARE(loader.index(), 131);
 }
 
+void TestChartLoader::nullsAndASeparatorInAText() {
+    Fixture f;
+    QVERIFY(f.open());
+    // Missing texts are empty: a set point that is no number fails, an alarm is off.
+    f.db.exec(QStringLiteral("INSERT INTO Instrumento1 (Fecha, Hora, Valor_medido, Potencia) "
+                             "VALUES ('2024-05-06', '10:00:00', '5', '7')"));
+    f.insert(1, {"2024-05-06", "10:00:01", "6", "300", "8", "0", "0", "0", "0"});
+    // A hand-typed text holding the unit separator cannot be split: the row fails.
+    f.insert(1, {"2024-05-06", "10:00:02", QStringLiteral("7") + QChar(0x1f), "300", "8", "0", "0",
+                 "0", "0"});
+    f.insert(1, {"2024-05-06", "10:00:03", "8", "300", "8", "0", "0", "0", "0"});
+    Sink sink;
+    ChartPointSettings s = defaults();
+    s.shown[SeriesSetPoint] = false;
+    ChartLoader loader(f.db, 1, s, sink);
+    QCOMPARE(run(loader), ChartLoader::Outcome::RowFailed);
+    QCOMPARE(loader.index(), 3);
+    QCOMPARE(run(loader), ChartLoader::Outcome::Finished);
+    QCOMPARE(sink.points.at(SeriesValorActual).size(), 3u);
+    QCOMPARE(sink.points.at(SeriesPotencia).size(), 3u);
+    QCOMPARE(sink.points.at(SeriesAlarma1).size(), 3u);
+    QCOMPARE(sink.points.at(SeriesAlarma1)[0].y, 0.0);
+}
+
 void TestChartLoader::stepsYieldWhenTheirTimeIsUp() {
     Fixture f;
     QVERIFY(f.open());
     f.fill(1, 200);
-    ChartLoader loader(f.db, 1, defaults());
+    Sink sink;
+    ChartLoader loader(f.db, 1, defaults(), sink);
     QCOMPARE(loader.step(0ns, false), ChartLoader::Outcome::Yielded);
     QVERIFY(loader.index() > 0);
     QVERIFY(loader.index() < 200);
     QCOMPARE(run(loader), ChartLoader::Outcome::Finished);
-    QCOMPARE(loader.points(SeriesValorActual).size(), 200u);
+    QCOMPARE(sink.points.at(SeriesValorActual).size(), 200u);
 }
 
 void TestChartLoader::connectionClosingEndsTheLoad() {
     Fixture f;
     QVERIFY(f.open());
     f.fill(1, 200);
-    ChartLoader loader(f.db, 1, defaults());
+    Sink sink;
+    ChartLoader loader(f.db, 1, defaults(), sink);
     int told = 0;
     loader.onConnectionClosing = [&] { ++told; };
     QCOMPARE(loader.step(0ns, false), ChartLoader::Outcome::Yielded);
@@ -198,7 +244,7 @@ void TestChartLoader::connectionClosingEndsTheLoad() {
     QVERIFY(loader.ended());
     QCOMPARE(loader.step(1s, false), ChartLoader::Outcome::Ended);
     QCOMPARE(loader.index(), read);
-    QCOMPARE(loader.points(SeriesValorActual).size(), std::size_t(read));
+    QCOMPARE(sink.points.at(SeriesValorActual).size(), std::size_t(read));
 }
 
 void TestChartLoader::loaderGoneBeforeTheConnectionCloses() {
@@ -206,7 +252,8 @@ void TestChartLoader::loaderGoneBeforeTheConnectionCloses() {
     QVERIFY(f.open());
     f.fill(1, 100);
     {
-        ChartLoader loader(f.db, 1, defaults());
+        Sink sink;
+        ChartLoader loader(f.db, 1, defaults(), sink);
         loader.onConnectionClosing = [] { QFAIL("a loader that is gone was told"); };
         QCOMPARE(loader.step(0ns, false), ChartLoader::Outcome::Yielded);
     }
@@ -218,7 +265,8 @@ void TestChartLoader::endedLoaderReadsNoMore() {
     Fixture f;
     QVERIFY(f.open());
     f.fill(1, 100);
-    ChartLoader loader(f.db, 1, defaults());
+    Sink sink;
+    ChartLoader loader(f.db, 1, defaults(), sink);
     QCOMPARE(loader.step(0ns, false), ChartLoader::Outcome::Yielded);
     loader.end();
     QCOMPARE(loader.step(1s, false), ChartLoader::Outcome::Ended);
@@ -231,10 +279,11 @@ void TestChartLoader::rowsRemovedAfterTheCount() {
     Fixture f;
     QVERIFY(f.open());
     f.fill(1, 10);
-    ChartLoader loader(f.db, 1, defaults());
+    Sink sink;
+    ChartLoader loader(f.db, 1, defaults(), sink);
     f.db.exec(QStringLiteral("DELETE FROM Instrumento1 WHERE Id > 4"));
     QCOMPARE(run(loader), ChartLoader::Outcome::Finished);
-    QCOMPARE(loader.points(SeriesValorActual).size(), 4u);
+    QCOMPARE(sink.points.at(SeriesValorActual).size(), 4u);
 }
 
 QTEST_GUILESS_MAIN(TestChartLoader)

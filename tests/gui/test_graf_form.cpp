@@ -663,14 +663,35 @@ void TestGrafForm::pointMarkers() {
     form->VPuntos->click();
     QVERIFY(f.g().Puntos);
     for (QCPGraph* g : {form->ValorActual, form->SetPoint, form->Potencia}) {
-        QCOMPARE(g->scatterStyle().shape(), QCPScatterStyle::ssCircle);
-        QCOMPARE(g->scatterStyle().size(), 3.0);
+        QCOMPARE(g->scatterStyle().shape(), QCPScatterStyle::ssPixmap);
+        // A 3 px circle in the line's colour, centred on the point.
+        const QImage marker = g->scatterStyle().pixmap().toImage();
+        QCOMPARE(marker.size(), QSize(5, 5));
+        QCOMPARE(marker.pixelColor(2, 2), g->pen().color());
+        QCOMPARE(marker.pixelColor(0, 0).alpha(), 0);
     }
+    // Dense lines show a marker every few pixels; the line joins every point.
+    f.fill(1, 3000, 1);
+    form->BotonActualizarClick();
+    QVERIFY(waitLoaded(form));
+    form->BotonPrimeraClick();
+    form->Chart1->replot();
+    const int dense = form->ValorActual->scatterSkip();
+    QVERIFY(dense > 0);
+    form->BotonZoomMasClick();
+    form->BotonZoomMasClick();
+    form->Chart1->replot();
+    QVERIFY(form->ValorActual->scatterSkip() < dense);
+    form->BotonPrimeraClick();
+    form->Chart1->xAxis->setRange(form->page().min, form->page().min + 60);
+    form->Chart1->replot();
+    QCOMPARE(form->ValorActual->scatterSkip(), 0);
     form->VPuntos->click();
     QVERIFY(!f.g().Puntos);
     QCOMPARE(form->Potencia->scatterStyle().shape(), QCPScatterStyle::ssNone);
     // The alarm series always show their circles.
-    QCOMPARE(form->Series2->scatterStyle().shape(), QCPScatterStyle::ssCircle);
+    QCOMPARE(form->Series2->scatterStyle().shape(), QCPScatterStyle::ssPixmap);
+    QCOMPARE(form->Series2->scatterStyle().pixmap().toImage().pixelColor(4, 4), QColor(Qt::red));
     form->closeChart();
 }
 

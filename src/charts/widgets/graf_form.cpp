@@ -4,7 +4,9 @@
 #include "acquisition/recorder.h"
 #include "charts/chart_loader.h"
 #include "charts/chart_time.h"
+#include "charts/widgets/chart_markers.h"
 #include "charts/widgets/chart_overlay.h"
+#include "charts/widgets/graph_buffers.h"
 #include "gui/mdi_child.h"
 #include "gui/window_icons.h"
 #include "instruments/instrument_model.h"
@@ -82,6 +84,7 @@ TGrafForm::~TGrafForm() {
     // The load goes first: its query must end while the connection is known.
     m_loadTimer.stop();
     m_loader.reset();
+    m_buffers.reset();
 }
 
 TGindividual& TGrafForm::settings() const {
@@ -264,6 +267,10 @@ void TGrafForm::createChart() {
 
     Chart1->setMouseTracking(true);
     Chart1->installEventFilter(this);
+    connect(Chart1, &QCustomPlot::beforeReplot, this, [this] {
+        for (QCPGraph* g : {ValorActual, SetPoint, Potencia})
+            thinLineMarkers(g);
+    });
     connect(Chart1, &QCustomPlot::mousePress, this, &TGrafForm::Chart1MouseDown);
     connect(Chart1, &QCustomPlot::mouseMove, this, &TGrafForm::Chart1MouseMove);
     connect(Chart1, &QCustomPlot::mouseRelease, this, &TGrafForm::Chart1MouseUp);
@@ -388,13 +395,16 @@ bool TGrafForm::event(QEvent* event) {
 }
 
 void TGrafForm::VPuntosClick() {
-    const bool on = VPuntos->isChecked();
-    const QCPScatterStyle style = on ? QCPScatterStyle(QCPScatterStyle::ssCircle, 3)
-                                     : QCPScatterStyle(QCPScatterStyle::ssNone);
-    for (QCPGraph* g : {ValorActual, SetPoint, Potencia})
-        g->setScatterStyle(style);
-    settings().Puntos = on;
+    settings().Puntos = VPuntos->isChecked();
+    applyMarkers();
     Chart1->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TGrafForm::applyMarkers() {
+    const bool on = VPuntos->isChecked();
+    for (QCPGraph* g : {ValorActual, SetPoint, Potencia})
+        g->setScatterStyle(on ? circleMarker(g->pen().color(), LineMarkerSize)
+                              : QCPScatterStyle(QCPScatterStyle::ssNone));
 }
 
 void TGrafForm::BotonImprimirClick() {

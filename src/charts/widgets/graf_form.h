@@ -21,6 +21,7 @@
 #include <memory>
 
 class ChartLoader;
+class GraphBuffers;
 class ChartOverlay;
 class QCheckBox;
 class QCloseEvent;
@@ -84,6 +85,10 @@ public:
     void BitBtn1Click();
     void BotonCerrarClick();
 
+    // Diameters of the point markers, in pixels.
+    static constexpr int LineMarkerSize = 3;
+    static constexpr int AlarmMarkerSize = 6;
+
     // ---- state ----
     double InicioPaginas;
     bool CancelarCarga = false;
@@ -130,6 +135,7 @@ private:
     void createChart();
     void createPageBar();
     TGindividual& settings() const;
+    void applyMarkers();
 
     // Full load.
     void loadStep();
@@ -165,6 +171,9 @@ private:
     ChartPage m_page;
     bool m_automaticAxes = false;
 
+    // The loaded points wait here until the load ends; declared before the
+    // loader, which writes to them, so that they go after it.
+    std::unique_ptr<GraphBuffers> m_buffers;
     std::unique_ptr<ChartLoader> m_loader;
     QTimer m_loadTimer;
     // Counts loads, so that a step that waited on a message box knows whether

@@ -3,7 +3,9 @@
 #include "acquisition/recorder.h"
 #include "charts/chart_loader.h"
 #include "charts/chart_time.h"
+#include "charts/widgets/chart_markers.h"
 #include "charts/widgets/graf_form.h"
+#include "charts/widgets/graph_buffers.h"
 #include "gui/message_box.h"
 #include "instruments/instrument_model.h"
 #include "storage/database.h"
@@ -42,14 +44,16 @@ void TGrafForm::BotonActualizarClick() {
     // A load already running gives way to the new one.
     m_loadTimer.stop();
     m_loader.reset();
+    m_buffers.reset();
     const quint64 generation = ++m_loadGeneration;
     const QPointer<TGrafForm> self(this);
 
     m_automaticAxes = false;
     m_pointSettings = ChartPointSettings::from(settings());
+    auto buffers = std::make_unique<GraphBuffers>();
     std::unique_ptr<ChartLoader> loader;
     try {
-        loader = std::make_unique<ChartLoader>(m_ctx.database, m_n, m_pointSettings);
+        loader = std::make_unique<ChartLoader>(m_ctx.database, m_n, m_pointSettings, *buffers);
     } catch (const TDatabaseError& e) {
         showPlainError(this, e.text());
         return;
@@ -72,6 +76,7 @@ void TGrafForm::BotonActualizarClick() {
     if (!self || generation != m_loadGeneration) return;
 
     prepareSeries();
+    m_buffers = std::move(buffers);
     m_loader = std::move(loader);
     m_loader->onConnectionClosing = [this] { stopLoading(); };
     m_loadTimer.start();
@@ -117,13 +122,14 @@ void TGrafForm::prepareSeries() {
             gr->setPen(QPen(color, std::max(1, g.EspesorLinea)));
         } else {
             gr->setPen(QPen(color));
-            gr->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, color, color, 6));
+            gr->setScatterStyle(circleMarker(color, AlarmMarkerSize));
         }
         if (m_pointSettings.shown[i])
             gr->addToLegend();
         else
             gr->removeFromLegend();
     }
+    applyMarkers(); // in the lines' new colours
     Chart1->replot(QCustomPlot::rpQueuedReplot);
 }
 
@@ -194,20 +200,14 @@ void TGrafForm::loadStep() {
 }
 
 void TGrafForm::moveLoadedPoints() {
-    if (!m_loader) return;
+    if (!m_loader || !m_buffers) return;
     for (int s = 0; s < ChartSeriesCount; ++s) {
-        std::vector<ChartXY>& points = m_loader->points(s);
-        if (points.empty()) continue;
-        // Same layout as the graph's points: one copy, then the buffer goes, so
-        // that only one series is held twice at a time.
-        static_assert(sizeof(ChartXY) == sizeof(QCPGraphData));
-        QVector<QCPGraphData> data(qsizetype(points.size()));
-        for (std::size_t k = 0; k < points.size(); ++k)
-            data[qsizetype(k)] = QCPGraphData(points[k].x, points[k].y);
-        const bool sorted = m_loader->sorted(s);
-        std::vector<ChartXY>().swap(points);
-        // Readings appended live during the load are kept: add() merges.
-        graph(s)->data()->add(data, sorted);
+        QVector<QCPGraphData>& points = m_buffers->data[std::size_t(s)];
+        if (points.isEmpty()) continue;
+        // An empty graph shares the buffer; readings appended live during the
+        // load are merged with it.
+        graph(s)->data()->add(points, m_loader->sorted(s));
+        points = QVector<QCPGraphData>();
     }
 }
 
@@ -215,6 +215,7 @@ void TGrafForm::finishLoad(bool complete) {
     m_loadTimer.stop();
     moveLoadedPoints();
     m_loader.reset();
+    m_buffers.reset();
     ++m_loadGeneration;
     if (!complete) {
         // Cancelled: the points read so far stay; the pages keep their place.
@@ -232,6 +233,7 @@ void TGrafForm::stopLoading() {
     m_loader->end();
     moveLoadedPoints();
     m_loader.reset();
+    m_buffers.reset();
     ++m_loadGeneration;
     GrupoBarra->hide();
     Chart1->replot(QCustomPlot::rpQueuedReplot);

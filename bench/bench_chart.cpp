@@ -1,0 +1,153 @@
+// The instrument chart window with a large table, offscreen:
+//  - the full load of ROWS rows (default 1 000 000): wall time from the
+//    opening to the last page shown, the number of steps the event loop got
+//    between (the progress box is updated at each), and the peak resident
+//    memory of the process;
+//  - live appends to the loaded chart, replot included: one reading one
+//    second after the last, APPENDS times (default 300).
+//   bench_chart [ROWS] [APPENDS] [SECONDS_BETWEEN_ROWS]
+// The chart keeps the instrument's default settings: every series shown,
+// markers on, a page of one day and ten minutes.
+#include "bench_stats.h"
+
+#include "acquisition/acquisition_session.h"
+#include "acquisition/app_context.h"
+#include "acquisition/recorder.h"
+#include "acquisition/serial_link.h"
+#include "charts/chart_time.h"
+#include "charts/widgets/graf_form.h"
+#include "instruments/instrument_model.h"
+#include "storage/database.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGroupBox>
+#include <QTemporaryDir>
+
+#include <qcustomplot.h>
+
+#include <cstdio>
+#include <vector>
+
+#include <sys/resource.h>
+
+namespace {
+
+// CPU seconds this process has used, user and system: steadier than the wall
+// clock on a machine shared with other work.
+double cpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double peakRssMb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_maxrss) / 1024.0; // kilobytes on Linux
+}
+
+// Instrument 1's table: rows every `step` seconds from 01/01/2020, values
+// that move so that the lines are not flat, an alarm that comes and goes.
+void fill(TDatabase& db, qint64 rows, int step) {
+    db.exec(QStringLiteral("BEGIN"));
+    db.exec(QStringLiteral(
+                "WITH RECURSIVE c(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM c WHERE x + 1 < ?) "
+                "INSERT INTO Instrumento1 (Fecha, Hora, Valor_medido, Set_point, Potencia, "
+                "Alarma_1, Alarma_2, Alarma_3, Alarma_4) "
+                "SELECT date('2020-01-01', '+' || (x * ? / 86400) || ' days'), "
+                "time(x * ? % 86400, 'unixepoch'), printf('%.1f', 20 + (x % 5000) / 10.0), "
+                "'250.0', printf('%d', x % 101), CASE WHEN x % 600 < 60 THEN '100' ELSE '0' END, "
+                "'0', '0', '0' FROM c"),
+            {rows, step, step});
+    db.exec(QStringLiteral("COMMIT"));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const qint64 rows = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1000000;
+    const int appends = argc > 2 ? QByteArray(argv[2]).toInt() : 300;
+    const int step = argc > 3 ? QByteArray(argv[3]).toInt() : 1;
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bench_chart.mdb"));
+    if (!QFile::copy(QStringLiteral(MOVIRA_BIN_DIR "/Modelo.mod"), path)) {
+        std::fprintf(stderr, "cannot copy Modelo.mod from %s\n", MOVIRA_BIN_DIR);
+        return 1;
+    }
+    InstrumentModel model;
+    model.CantidadAparatos = 2;
+    model.ActualizarMemoria();
+    model.ArrayConfig[1] = InstrumentModel::defaultArrayConfig(1);
+    TMoviraComm link;
+    AcquisitionSession session(model, link);
+    TDatabase db;
+    db.open(path);
+    TRecorder recorder(model, db);
+    AppContext ctx{model, link, session, db, recorder};
+
+    QElapsedTimer clock;
+    clock.start();
+    fill(db, rows, step);
+    std::printf("table: %lld rows, %d s apart, filled in %.1f s\n", rows, step,
+                double(clock.elapsed()) / 1000.0);
+    const double rssBefore = peakRssMb();
+
+    // Full load.
+    int progressUpdates = 0;
+    const double cpuBefore = cpuSeconds();
+    clock.restart();
+    TGrafForm* form = TGrafForm::open(ctx, 1, QStringLiteral("Horno 1"), nullptr);
+    QString lastTitle;
+    while (form->loading()) {
+        app.processEvents(QEventLoop::AllEvents);
+        if (form->GrupoBarra->title() != lastTitle) {
+            lastTitle = form->GrupoBarra->title();
+            ++progressUpdates;
+        }
+    }
+    const double loadS = double(clock.nsecsElapsed()) / 1e9;
+    const double loadCpu = cpuSeconds() - cpuBefore;
+    app.processEvents();
+    std::printf(
+        "full load: %.3f s (%.3f s of CPU), %d progress updates (last: \"%s\"), %d points in the "
+        "measured series\n",
+        loadS, loadCpu, progressUpdates, qPrintable(lastTitle.trimmed()),
+        form->ValorActual->data()->size());
+    std::printf("peak RSS: %.1f MB before the load (table filled), %.1f MB after\n", rssBefore,
+                peakRssMb());
+
+    // Live appends, each a reading one step after the last one stored.
+    const double last = (form->ValorActual->data()->constEnd() - 1)->key;
+    std::vector<double> ms;
+    ms.reserve(std::size_t(appends));
+    for (int i = 1; i <= appends; ++i) {
+        const double x = last + i * step;
+        const StoredReading r{chartDateText(x),
+                              chartTimeText(x),
+                              QString::number(20 + i % 50, 'f', 1),
+                              QStringLiteral("250.0"),
+                              QString::number(i % 101),
+                              i % 7 ? QStringLiteral("0") : QStringLiteral("100"),
+                              QStringLiteral("0"),
+                              QStringLiteral("0"),
+                              QStringLiteral("0")};
+        clock.restart();
+        form->ActualizarGrafico(r);
+        ms.push_back(double(clock.nsecsElapsed()) / 1e6);
+        app.processEvents();
+    }
+    const BenchStats s(ms);
+    std::printf("live append + replot (%zu): median %.2f ms, p90 %.2f ms, p99 %.2f ms, max %.2f "
+                "ms; page %s of %s\n",
+                s.count(), s.median(), s.percentile(0.9), s.percentile(0.99), s.max(),
+                qPrintable(form->Label4->text()), qPrintable(form->Label2->text()));
+    form->closeChart();
+    app.processEvents();
+    return 0;
+}
