@@ -112,8 +112,7 @@ void TestKeyboardLogic::fullKeyboard_data() {
     QTest::newRow("back on nothing") << QStringList{KeyboardLogic::backLegend()} << "";
     QTest::newRow("back") << QStringList{"A", "B", KeyboardLogic::backLegend()} << "a";
     QTest::newRow("no number rules") << QStringList{"_\n-", ">\n.", ">\n.", "_\n-"} << "-..-";
-    QTest::newRow("quote keys") << QStringList{"\"\n'", "Caps", "\"\n'", "|\n\\"}
-                                << "'\"|";
+    QTest::newRow("quote keys") << QStringList{"\"\n'", "Caps", "\"\n'", "|\n\\"} << "'\"|";
 }
 
 void TestKeyboardLogic::fullKeyboard() {
