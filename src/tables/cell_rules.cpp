@@ -15,9 +15,11 @@ bool named(const QString& column, const char* name) {
     return column.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
 }
 
+} // namespace
+
 // The columns the recorder fills with readings, in the instrument tables and
 // in the combined one ("V_medido(Ins3)" ...).
-bool isReading(const QString& column) {
+bool CellRules::isReading(const QString& column) {
     static const QStringList prefixes = {
         QStringLiteral("Valor_medido"), QStringLiteral("Set_point"), QStringLiteral("Potencia"),
         QStringLiteral("Alarma_"),      QStringLiteral("V_medido("), QStringLiteral("SP("),
@@ -28,6 +30,8 @@ bool isReading(const QString& column) {
     }
     return false;
 }
+
+namespace {
 
 // What the recorder stores when a value cannot be read or is out of range.
 bool isMarker(const QString& text) {

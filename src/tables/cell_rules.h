@@ -11,6 +11,8 @@ class CellRules {
 public:
     // Whether column holds the table's key (never edited).
     static bool isKey(const QString& column);
+    // Whether the recorder fills column with readings (numbers or markers).
+    static bool isReading(const QString& column);
     // The stored text shown in the grid.
     static QString shown(const QString& column, const QString& stored);
     // Why text cannot go into column, or an empty string when it can.

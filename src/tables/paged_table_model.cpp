@@ -2,58 +2,97 @@
 
 #include "storage/database.h"
 #include "tables/cell_rules.h"
+#include "tables/row_selection.h"
 
 #include <QLoggingCategory>
 #include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <algorithm>
-#include <tuple>
 
 Q_LOGGING_CATEGORY(lcTableModel, "movira.tables", QtWarningMsg)
 
 PagedTableModel::PagedTableModel(TDatabase& db, QObject* parent)
     : QAbstractTableModel(parent), m_db(db) {}
 
-void PagedTableModel::setTable(const QString& table) {
+PagedTableModel::~PagedTableModel() = default;
+
+void PagedTableModel::setTable(const QString& table, const QStringList& columns) {
     beginResetModel();
+    m_selection.reset();
     m_table.clear();
     m_columns.clear();
     m_blocks.clear();
     m_count = 0;
     m_lastKey = 0;
     try {
-        if (!m_db.isOpen())
-            throw TDatabaseError(QStringLiteral("No hay una base de datos abierta"));
-        const QSqlRecord record = m_db.database().record(table);
-        if (record.isEmpty())
-            throw TDatabaseError(
-                QStringLiteral("La tabla %1 no existe en la base de datos").arg(table));
-        QStringList columns;
-        for (int i = 0; i < record.count(); ++i)
-            columns << record.fieldName(i);
+        auto selection = std::make_unique<RowSelection>(m_db, table);
+        QStringList shown;
+        if (columns.isEmpty()) {
+            shown = selection->tableColumns();
+        } else {
+            for (const QString& c : columns)
+                shown << selection->checkedColumn(c);
+        }
+        m_lastKey = selection->lastKey();
+        m_count = selection->count();
+        m_queries += 2;
+        m_selection = std::move(selection);
         m_table = table;
-        m_columns = columns;
-        count();
+        m_columns = shown;
     } catch (...) {
-        m_table.clear();
-        m_columns.clear();
         m_count = 0;
+        m_lastKey = 0;
         endResetModel();
         throw;
     }
     endResetModel();
 }
 
+// A change of the rows shown: the grid starts over, on every row when the
+// change failed.
+template <class Change> void PagedTableModel::changeSelection(Change change) {
+    if (!attached()) return;
+    beginResetModel();
+    m_blocks.clear();
+    try {
+        change(*m_selection);
+        m_count = m_selection->count();
+    } catch (...) {
+        m_selection->clear();
+        try {
+            m_count = m_selection->count();
+        } catch (...) {
+            m_count = 0;
+        }
+        endResetModel();
+        throw;
+    }
+    endResetModel();
+}
+
+void PagedTableModel::setFilter(const QString& column, const QString& value) {
+    changeSelection([&](RowSelection& s) { s.filter(column, value); });
+}
+
+void PagedTableModel::setOrder(const QString& column) {
+    changeSelection([&](RowSelection& s) { s.order(column); });
+}
+
+void PagedTableModel::clearSelection() {
+    changeSelection([](RowSelection& s) { s.clear(); });
+}
+
 void PagedTableModel::reload() {
     if (!attached()) return;
     beginResetModel();
     m_blocks.clear();
-    m_count = 0;
-    m_lastKey = 0;
     try {
-        count();
+        // A deleted table leaves nothing to filter or order.
+        m_selection->clear();
+        m_lastKey = m_selection->lastKey();
+        m_count = m_selection->count();
     } catch (...) {
+        m_count = 0;
         endResetModel();
         throw;
     }
@@ -62,6 +101,8 @@ void PagedTableModel::reload() {
 
 void PagedTableModel::detach() {
     beginResetModel();
+    if (m_selection) m_selection->abandon();
+    m_selection.reset();
     m_table.clear();
     m_blocks.clear();
     m_count = 0;
@@ -69,35 +110,22 @@ void PagedTableModel::detach() {
     endResetModel();
 }
 
-int PagedTableModel::keyColumn() const {
-    for (int i = 0; i < m_columns.size(); ++i) {
-        if (CellRules::isKey(m_columns.at(i))) return i;
-    }
-    return -1;
-}
-
-// The number of rows past key and the last key: one indexed query. With key 0
-// that is the whole table, counted once when the table is first shown.
-std::pair<int, qint64> PagedTableModel::countAfter(qint64 key) const {
-    QSqlQuery q = m_db.exec(QStringLiteral("SELECT count(*), max(Id) FROM %1 WHERE Id > ?")
-                                .arg(TDatabase::quotedIdentifier(m_table)),
-                            {key});
-    ++m_queries;
-    if (!q.next() || q.value(0).toInt() <= 0) return {0, key};
-    return {q.value(0).toInt(), q.value(1).toLongLong()};
-}
-
-void PagedTableModel::count() {
-    std::tie(m_count, m_lastKey) = countAfter(0);
-}
-
 void PagedTableModel::refresh() {
     if (!attached()) return;
     // Counted first, told to the views after: a failed count changes nothing.
-    const auto [added, lastKey] = countAfter(m_lastKey);
+    const auto [added, lastKey] = m_selection->takeInRowsAfter(m_lastKey);
+    ++m_queries;
+    m_lastKey = lastKey;
     if (added <= 0) return;
     const int before = m_count;
-    m_lastKey = lastKey;
+    if (m_selection->kind() == RowSelection::Kind::Ordered) {
+        // New rows may fall anywhere in the order.
+        beginResetModel();
+        m_blocks.clear();
+        m_count = before + added;
+        endResetModel();
+        return;
+    }
     // The last block was partial: it is fetched again when next shown.
     m_blocks.erase(before / BlockRows);
     beginInsertRows({}, before, before + added - 1);
@@ -188,8 +216,10 @@ bool PagedTableModel::removeRows(int row, int count, const QModelIndex& parent) 
     }
     try {
         const QString table = TDatabase::quotedIdentifier(m_table);
-        for (const QVariant& key : keys)
+        for (const QVariant& key : keys) {
             m_db.exec(QStringLiteral("DELETE FROM %1 WHERE Id = ?").arg(table), {key});
+            m_selection->forget(key.toLongLong());
+        }
     } catch (const TDatabaseError& e) {
         emit editRefused(e.text());
         reload();
@@ -206,10 +236,17 @@ bool PagedTableModel::removeRows(int row, int count, const QModelIndex& parent) 
 // ---- fetching ----
 
 QString PagedTableModel::selectList() const {
-    QStringList quoted;
+    QStringList selected;
     for (const QString& c : m_columns)
-        quoted << TDatabase::quotedIdentifier(c);
-    return quoted.join(QLatin1Char(','));
+        selected << m_selection->column(c);
+    return selected.join(QLatin1Char(','));
+}
+
+// The key values that continue from the first or last row of a block.
+QVariantList PagedTableModel::keyValues(const Block& b, bool last) const {
+    const std::size_t i = last ? b.keys.size() - 1 : 0;
+    if (m_selection->keyParts() == 1) return {b.keys[i]};
+    return {b.sorts[i], b.keys[i]};
 }
 
 const PagedTableModel::Block* PagedTableModel::block(int index) const {
@@ -240,51 +277,59 @@ void PagedTableModel::evictOldBlock() const {
     m_blocks.erase(oldest);
 }
 
-// Rows [index * BlockRows, ...) by key: from a cached neighbour's key when
-// there is one (an indexed range), else counted from the nearer end.
+// Rows [index * BlockRows, ...) in the selection's order: from a cached
+// neighbour's key when there is one (an indexed range), else counted from the
+// nearer end.
 PagedTableModel::Block PagedTableModel::fetchBlock(int index) const {
     const int first = index * BlockRows;
     const int rows = std::min(BlockRows, m_count - first);
     Block b;
     if (rows <= 0) return b;
-    const QString head = QStringLiteral("SELECT %1 FROM %2 ")
-                             .arg(selectList(), TDatabase::quotedIdentifier(m_table));
+    const RowSelection& sel = *m_selection;
+    const QString head =
+        QStringLiteral("SELECT %1, %2 FROM %3 ").arg(sel.keySelect(), selectList(), sel.from());
     QString sql;
     QVariantList args;
     bool descending = false;
     const auto before = m_blocks.find(index - 1);
     const auto after = m_blocks.find(index + 1);
     if (before != m_blocks.end() && !before->second.keys.empty()) {
-        sql = head + QStringLiteral("WHERE Id > ? ORDER BY Id LIMIT ?");
-        args = {before->second.keys.back(), rows};
+        sql = head +
+              QStringLiteral("WHERE %1 ORDER BY %2 LIMIT ?").arg(sel.after(), sel.orderBy(false));
+        args = keyValues(before->second, true);
+        args << rows;
     } else if (after != m_blocks.end() && !after->second.keys.empty()) {
-        sql = head + QStringLiteral("WHERE Id < ? ORDER BY Id DESC LIMIT ?");
-        args = {after->second.keys.front(), rows};
+        sql = head +
+              QStringLiteral("WHERE %1 ORDER BY %2 LIMIT ?").arg(sel.before(), sel.orderBy(true));
+        args = keyValues(after->second, false);
+        args << rows;
         descending = true;
     } else if (m_count - (first + rows) < first) {
-        sql = head + QStringLiteral("ORDER BY Id DESC LIMIT ? OFFSET ?");
+        sql = head + QStringLiteral("ORDER BY %1 LIMIT ? OFFSET ?").arg(sel.orderBy(true));
         args = {rows, m_count - (first + rows)};
         descending = true;
     } else {
-        sql = head + QStringLiteral("ORDER BY Id LIMIT ? OFFSET ?");
+        sql = head + QStringLiteral("ORDER BY %1 LIMIT ? OFFSET ?").arg(sel.orderBy(false));
         args = {rows, first};
     }
     QSqlQuery q = m_db.exec(sql, args);
     ++m_queries;
-    const int key = keyColumn();
+    const int keys = sel.keyParts();
     const int columns = static_cast<int>(m_columns.size());
     b.keys.reserve(static_cast<std::size_t>(rows));
     b.rows.reserve(static_cast<std::size_t>(rows));
     while (q.next()) {
+        if (keys == 2) b.sorts.push_back(q.value(0));
+        b.keys.push_back(q.value(keys - 1).toLongLong());
         QVariantList row;
         row.reserve(columns);
         for (int c = 0; c < columns; ++c)
-            row << q.value(c);
-        b.keys.push_back(key >= 0 ? row.at(key).toLongLong() : -1);
+            row << q.value(keys + c);
         b.rows.push_back(std::move(row));
     }
     if (descending) {
         std::reverse(b.keys.begin(), b.keys.end());
+        std::reverse(b.sorts.begin(), b.sorts.end());
         std::reverse(b.rows.begin(), b.rows.end());
     }
     return b;

@@ -7,6 +7,9 @@
 // counting from the nearer end otherwise; at most MaxBlocks stay cached, so
 // memory does not grow with the table.
 //
+// A filter or an order (RowSelection) pages the same way over an indexed
+// temporary table of the selected keys.
+//
 // The recorder only appends, so refresh() asks for the rows past the last key
 // seen. Edits (when the grid is not read-only) go straight to the table, one
 // statement each, after CellRules accepted the text.
@@ -16,9 +19,11 @@
 #include <QVariant>
 
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
+class RowSelection;
 class TDatabase;
 
 class PagedTableModel : public QAbstractTableModel {
@@ -28,11 +33,20 @@ public:
     static constexpr int MaxBlocks = 64;
 
     explicit PagedTableModel(TDatabase& db, QObject* parent = nullptr);
+    ~PagedTableModel() override;
 
-    // Shows table: every column in the table's own order, every row by key.
-    // Throws TDatabaseError (no database open, no such table); the model is
-    // then empty.
-    void setTable(const QString& table);
+    // Shows table: the columns named (every column, in the table's own order,
+    // when none are), every row by key. Throws TDatabaseError (no database
+    // open, no such table or column); the model is then empty.
+    void setTable(const QString& table, const QStringList& columns = {});
+    // Only the rows whose column holds the shown text value; every row
+    // ordered by column; every row by key again. Throw TDatabaseError and
+    // then show every row.
+    void setFilter(const QString& column, const QString& value);
+    void setOrder(const QString& column);
+    void clearSelection();
+    // The rows shown, for one pass over them (an export).
+    const RowSelection* selection() const { return m_selection.get(); }
     QString table() const { return m_table; }
     // Forgets what it knows and counts the table again (after a delete).
     void reload();
@@ -70,21 +84,22 @@ signals:
 
 private:
     struct Block {
-        std::vector<qint64> keys;
+        std::vector<qint64> keys;    // the table's key of each row
+        std::vector<QVariant> sorts; // the sort value of each row, when ordered or filtered
         std::vector<QVariantList> rows;
         quint64 used = 0;
     };
+    template <class Change> void changeSelection(Change change);
 
     const Block* block(int index) const;
     Block fetchBlock(int index) const;
     void evictOldBlock() const;
     QString selectList() const;
-    std::pair<int, qint64> countAfter(qint64 key) const;
-    void count();
-    int keyColumn() const;
+    QVariantList keyValues(const Block& b, bool last) const;
 
     TDatabase& m_db;
     QString m_table;
+    std::unique_ptr<RowSelection> m_selection;
     QStringList m_columns;
     std::map<int, QString> m_titles;
     bool m_readOnly = true;

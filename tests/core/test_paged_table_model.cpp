@@ -175,6 +175,110 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(TDatabaseError, model.setTable(TDatabase::instrumentTable(1)));
     }
 
+    // A filter compares the column with the clicked text as a bound value: a
+    // quote, an apostrophe or SQL text in a cell filters exactly its rows.
+    void filterSelectsExactlyTheRowsHoldingTheText_data() {
+        QTest::addColumn<QString>("text");
+        for (const char* t :
+             {"Lote \"A\"", "O'Brien", "a; DROP TABLE Instrumento1; --", "x' OR '1'='1", "12.50"})
+            QTest::newRow(t) << QString::fromUtf8(t);
+    }
+    void filterSelectsExactlyTheRowsHoldingTheText() {
+        QFETCH(QString, text);
+        insertSequentialRows(m_db, 1, 600);
+        m_db.exec(QStringLiteral("UPDATE Instrumento1 SET Partida = ? WHERE Id % 100 = 7"), {text});
+        m_db.exec(QStringLiteral("UPDATE Instrumento1 SET Partida = 'otro' WHERE Id % 100 = 8"));
+        PagedTableModel model(m_db);
+        model.setTable(TDatabase::instrumentTable(1));
+        model.setFilter(QStringLiteral("Partida"), text);
+        QCOMPARE(model.rowCount(), 6);
+        for (int r = 0; r < 6; ++r) {
+            QCOMPARE(model.keyAt(r), 7 + 100 * r);
+            QCOMPARE(model.index(r, 10).data().toString(), text);
+        }
+        QCOMPARE(storedText(1, QStringLiteral("Id")), QStringLiteral("1")); // nothing dropped
+    }
+
+    void filtersOnDatesAndKeysAndRefusesWhatIsNoKey() {
+        insertRows(m_db, 1,
+                   {{"05/01/2024", "10:00:00", "1", "", "", "", "", "", ""},
+                    {"06/01/2024", "10:00:00", "2", "", "", "", "", "", ""},
+                    {"05/01/2024", "11:00:00", "3", "", "", "", "", "", ""}});
+        PagedTableModel model(m_db);
+        model.setTable(TDatabase::instrumentTable(1));
+        model.setFilter(QStringLiteral("Fecha"), QStringLiteral("05/01/2024"));
+        QCOMPARE(model.rowCount(), 2);
+        QCOMPARE(model.index(1, 3).data().toString(), QStringLiteral("3"));
+        model.setFilter(QStringLiteral("Id"), QStringLiteral("2"));
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("06/01/2024"));
+        QVERIFY_THROWS_EXCEPTION(TDatabaseError,
+                                 model.setFilter(QStringLiteral("Id"), QStringLiteral("dos")));
+        QCOMPARE(model.rowCount(), 3); // every row again
+        QVERIFY_THROWS_EXCEPTION(TDatabaseError,
+                                 model.setFilter(QStringLiteral("Nada"), QStringLiteral("1")));
+        model.setFilter(QStringLiteral("Set_point"), QString()); // empty cells
+        QCOMPARE(model.rowCount(), 3);
+    }
+
+    // Readings are text in the table, but "100" orders after "25"; ties keep
+    // key order; every screenful matches one plain ordered query.
+    void orderSortsReadingsAsNumbersAcrossBlocks() {
+        insertSequentialRows(m_db, 1, 3000);
+        m_db.exec(QStringLiteral(
+            "UPDATE Instrumento1 SET Valor_medido = CAST((Id * 7919) % 1000 AS TEXT)"));
+        QList<qint64> expected;
+        QSqlQuery q = m_db.exec(
+            QStringLiteral("SELECT Id FROM Instrumento1 ORDER BY CAST(Valor_medido AS REAL), Id"));
+        while (q.next())
+            expected << q.value(0).toLongLong();
+        PagedTableModel model(m_db);
+        model.setTable(TDatabase::instrumentTable(1));
+        model.setOrder(QStringLiteral("Valor_medido"));
+        QCOMPARE(model.rowCount(), 3000);
+        const int B = PagedTableModel::BlockRows;
+        for (int row : {2999, 0, B, B - 1, 1500, 1499, 2 * B + 5, 2998})
+            QCOMPARE(model.keyAt(row), expected.at(row));
+        QCOMPARE(model.index(0, 3).data().toString(), QStringLiteral("0"));
+        QCOMPARE(model.index(2999, 3).data().toString(), QStringLiteral("999"));
+        model.clearSelection();
+        QCOMPARE(model.keyAt(1500), 1501);
+    }
+
+    void newRowsJoinTheFilterOrTheOrder() {
+        insertSequentialRows(m_db, 1, 10);
+        PagedTableModel model(m_db);
+        model.setTable(TDatabase::instrumentTable(1));
+        model.setFilter(QStringLiteral("Set_point"), QStringLiteral("20.0"));
+        insertRows(m_db, 1,
+                   {{"02/03/2024", "00:00:00", "5", "20.0", "", "", "", "", ""},
+                    {"02/03/2024", "00:00:01", "6", "99", "", "", "", "", ""}});
+        model.refresh();
+        QCOMPARE(model.rowCount(), 11);
+        QCOMPARE(model.index(10, 3).data().toString(), QStringLiteral("5"));
+        model.setOrder(QStringLiteral("Valor_medido"));
+        insertRows(m_db, 1, {{"02/03/2024", "00:00:02", "4.5", "20.0", "", "", "", "", ""}});
+        QSignalSpy reset(&model, &PagedTableModel::modelReset);
+        model.refresh();
+        QCOMPARE(reset.size(), 1);
+        QCOMPARE(model.rowCount(), 13);
+        // 0 1 2 3 4 4.5 5 5 6 ...: the new reading sits in its place.
+        QCOMPARE(model.index(5, 3).data().toString(), QStringLiteral("4.5"));
+    }
+
+    void aColumnSubsetShowsOnlyThoseColumns() {
+        insertSequentialRows(m_db, 1, 3);
+        PagedTableModel model(m_db);
+        model.setTable(TDatabase::instrumentTable(1),
+                       {QStringLiteral("Id"), QStringLiteral("fecha"), QStringLiteral("Alarma_4")});
+        QCOMPARE(model.columnCount(), 3);
+        QCOMPARE(model.columnNames().at(1), QStringLiteral("Fecha"));
+        QCOMPARE(model.index(2, 1).data().toString(), QStringLiteral("01/03/2024"));
+        QVERIFY_THROWS_EXCEPTION(
+            TDatabaseError,
+            model.setTable(TDatabase::instrumentTable(1), {QStringLiteral("V_medido(Ins1)")}));
+    }
+
     void detachLeavesNothingToRead() {
         insertSequentialRows(m_db, 1, 10);
         PagedTableModel model(m_db);

@@ -1,0 +1,204 @@
+#include "tables/row_selection.h"
+
+#include "storage/database.h"
+#include "tables/cell_rules.h"
+
+#include <QLoggingCategory>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <atomic>
+
+Q_LOGGING_CATEGORY(lcRowSelection, "movira.tables", QtWarningMsg)
+
+namespace {
+
+QString q(const QString& name) {
+    return TDatabase::quotedIdentifier(name);
+}
+
+QString newTemporaryName() {
+    static std::atomic<int> counter{0};
+    return QStringLiteral("movira_rows_%1").arg(++counter);
+}
+
+} // namespace
+
+RowSelection::RowSelection(TDatabase& db, QString table) : m_db(db), m_table(std::move(table)) {
+    if (!m_db.isOpen()) throw TDatabaseError(QStringLiteral("No hay una base de datos abierta"));
+    const QSqlRecord record = m_db.database().record(m_table);
+    if (record.isEmpty())
+        throw TDatabaseError(
+            QStringLiteral("La tabla %1 no existe en la base de datos").arg(m_table));
+    for (int i = 0; i < record.count(); ++i)
+        m_tableColumns << record.fieldName(i);
+}
+
+RowSelection::~RowSelection() {
+    dropTemporary();
+}
+
+QString RowSelection::checkedColumn(const QString& column) const {
+    for (const QString& c : m_tableColumns) {
+        if (c.compare(column, Qt::CaseInsensitive) == 0) return c;
+    }
+    throw TDatabaseError(
+        QStringLiteral("La columna %1 no existe en la tabla %2").arg(column, m_table));
+}
+
+void RowSelection::filter(const QString& column, const QString& value) {
+    const QString name = checkedColumn(column);
+    const QString field = QStringLiteral("c.") + q(name);
+    if (CellRules::isKey(name)) {
+        bool ok = false;
+        const qint64 key = value.trimmed().toLongLong(&ok);
+        if (!ok)
+            throw TDatabaseError(QStringLiteral("\"%1\" no es un número de registro").arg(value));
+        build(QStringLiteral("0"), field + QStringLiteral(" = ?"), {key});
+    } else if (value.isEmpty()) {
+        build(QStringLiteral("0"), QStringLiteral("(%1 IS NULL OR %1 = '')").arg(field), {});
+    } else {
+        build(QStringLiteral("0"), field + QStringLiteral(" = ?"),
+              {CellRules::stored(name, value)});
+    }
+    m_kind = Kind::Filtered;
+}
+
+void RowSelection::order(const QString& column) {
+    const QString name = checkedColumn(column);
+    const QString field = QStringLiteral("c.") + q(name);
+    // Readings are stored as text; "100" must come after "25".
+    const QString sort = CellRules::isReading(name)
+                             ? QStringLiteral("COALESCE(CAST(%1 AS REAL), 0)").arg(field)
+                             : QStringLiteral("COALESCE(%1, '')").arg(field);
+    build(sort, {}, {});
+    m_kind = Kind::Ordered;
+}
+
+void RowSelection::clear() {
+    dropTemporary();
+}
+
+void RowSelection::abandon() {
+    m_temporary.clear();
+    m_kind = Kind::All;
+    m_sortExpression.clear();
+    m_condition.clear();
+    m_values.clear();
+}
+
+// The selected keys in order, with their sort values, into a temporary table
+// indexed for paging. A failure leaves every row selected.
+void RowSelection::build(const QString& sortExpression, const QString& condition,
+                         const QVariantList& values) {
+    dropTemporary();
+    const QString name = newTemporaryName();
+    const QString where = condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition;
+    try {
+        m_db.exec(QStringLiteral("CREATE TEMP TABLE %1 (k, id INTEGER)").arg(name));
+        m_temporary = name;
+        m_db.exec(QStringLiteral("INSERT INTO temp.%1 (k, id) SELECT %2, c.Id FROM %3 c%4 "
+                                 "ORDER BY 1, 2")
+                      .arg(name, sortExpression, q(m_table), where),
+                  values);
+        m_db.exec(QStringLiteral("CREATE INDEX temp.%1_k ON %1 (k, id)").arg(name));
+    } catch (...) {
+        dropTemporary();
+        throw;
+    }
+    m_sortExpression = sortExpression;
+    m_condition = condition;
+    m_values = values;
+}
+
+void RowSelection::dropTemporary() {
+    if (!m_temporary.isEmpty() && m_db.isOpen()) {
+        try {
+            m_db.exec(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(m_temporary));
+        } catch (const TDatabaseError& e) {
+            qCWarning(lcRowSelection) << "dropping" << m_temporary << "failed:" << e.text();
+        }
+    }
+    abandon();
+}
+
+QString RowSelection::from() const {
+    if (m_kind == Kind::All) return q(m_table) + QStringLiteral(" c");
+    return QStringLiteral("temp.%1 o JOIN %2 c ON c.Id = o.id").arg(m_temporary, q(m_table));
+}
+
+QString RowSelection::keySelect() const {
+    return m_kind == Kind::All ? QStringLiteral("c.Id") : QStringLiteral("o.k, o.id");
+}
+
+QString RowSelection::orderBy(bool descending) const {
+    if (m_kind == Kind::All)
+        return descending ? QStringLiteral("c.Id DESC") : QStringLiteral("c.Id");
+    return descending ? QStringLiteral("o.k DESC, o.id DESC") : QStringLiteral("o.k, o.id");
+}
+
+QString RowSelection::after() const {
+    return m_kind == Kind::All ? QStringLiteral("c.Id > ?")
+                               : QStringLiteral("(o.k, o.id) > (?, ?)");
+}
+
+QString RowSelection::before() const {
+    return m_kind == Kind::All ? QStringLiteral("c.Id < ?")
+                               : QStringLiteral("(o.k, o.id) < (?, ?)");
+}
+
+QString RowSelection::column(const QString& name) const {
+    return QStringLiteral("c.") + q(checkedColumn(name));
+}
+
+qint64 RowSelection::lastKey() const {
+    QSqlQuery query = m_db.exec(QStringLiteral("SELECT max(Id) FROM %1").arg(q(m_table)));
+    return query.next() ? query.value(0).toLongLong() : 0;
+}
+
+std::pair<int, qint64> RowSelection::takeInRowsAfter(qint64 lastKey) {
+    qint64 newLast = lastKey;
+    int added = 0;
+    {
+        QSqlQuery query = m_db.exec(
+            QStringLiteral("SELECT count(*), max(Id) FROM %1 WHERE Id > ?").arg(q(m_table)),
+            {lastKey});
+        if (!query.next() || query.value(0).toInt() <= 0) return {0, lastKey};
+        added = query.value(0).toInt();
+        newLast = query.value(1).toLongLong();
+    }
+    if (m_kind == Kind::All) return {added, newLast};
+    QString condition = QStringLiteral("c.Id > ? AND c.Id <= ?");
+    if (!m_condition.isEmpty()) condition += QStringLiteral(" AND ") + m_condition;
+    QSqlQuery insert =
+        m_db.exec(QStringLiteral("INSERT INTO temp.%1 (k, id) SELECT %2, c.Id FROM %3 c "
+                                 "WHERE %4 ORDER BY c.Id")
+                      .arg(m_temporary, m_sortExpression, q(m_table), condition),
+                  QVariantList{lastKey, newLast} + m_values);
+    return {insert.numRowsAffected(), newLast};
+}
+
+void RowSelection::forget(qint64 key) {
+    if (m_kind == Kind::All) return;
+    m_db.exec(QStringLiteral("DELETE FROM temp.%1 WHERE id = ?").arg(m_temporary), {key});
+}
+
+int RowSelection::count() const {
+    const QString sql = m_kind == Kind::All
+                            ? QStringLiteral("SELECT count(*) FROM %1").arg(q(m_table))
+                            : QStringLiteral("SELECT count(*) FROM temp.%1").arg(m_temporary);
+    QSqlQuery query = m_db.exec(sql);
+    return query.next() ? query.value(0).toInt() : 0;
+}
+
+QString RowSelection::fullPassSql(const QStringList& columns) const {
+    QStringList selected;
+    for (const QString& c : columns)
+        selected << column(c);
+    QString sql =
+        QStringLiteral("SELECT %1 FROM %2 c").arg(selected.join(QLatin1Char(',')), q(m_table));
+    if (!m_condition.isEmpty()) sql += QStringLiteral(" WHERE ") + m_condition;
+    if (m_kind == Kind::Ordered)
+        return sql + QStringLiteral(" ORDER BY ") + m_sortExpression + QStringLiteral(", c.Id");
+    return sql + QStringLiteral(" ORDER BY c.Id");
+}
