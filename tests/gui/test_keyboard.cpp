@@ -365,6 +365,12 @@ void TestKeyboard::numberCheckSelectsABadText() {
     QCOMPARE(box->text(), QStringLiteral("12a"));
     QCOMPARE(box->selectedText(), QStringLiteral("12a"));
     QTRY_VERIFY(box->hasFocus());
+    // Typed on a real keyboard: refused at the "a", with the whole text selected.
+    box->clear();
+    rejected.clear();
+    QTest::keyClicks(box, QStringLiteral("12a"));
+    QCOMPARE(rejected.size(), 1);
+    QCOMPARE(box->selectedText(), QStringLiteral("12a"));
     // An empty box and a box that is not numeric are not checked.
     box->setText(QString());
     box->setNumeric(false);
