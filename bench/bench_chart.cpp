@@ -3,8 +3,8 @@
 //    opening to the last page shown, the number of steps the event loop got
 //    between (the progress box is updated at each), and the peak resident
 //    memory of the process;
-//  - live appends to the loaded chart, replot included: one reading one
-//    second after the last, APPENDS times (default 300).
+//  - live appends to the loaded chart, redraw and repaint included: one
+//    reading one step after the last, APPENDS times (default 300).
 //   bench_chart [ROWS] [APPENDS] [SECONDS_BETWEEN_ROWS]
 // The chart keeps the instrument's default settings: every series shown,
 // markers on, a page of one day and ten minutes.
@@ -124,8 +124,9 @@ int main(int argc, char** argv) {
 
     // Live appends, each a reading one step after the last one stored.
     const double last = (form->ValorActual->data()->constEnd() - 1)->key;
-    std::vector<double> ms;
+    std::vector<double> ms, appendMs;
     ms.reserve(std::size_t(appends));
+    appendMs.reserve(std::size_t(appends));
     for (int i = 1; i <= appends; ++i) {
         const double x = last + i * step;
         const StoredReading r{chartDateText(x),
@@ -139,14 +140,21 @@ int main(int argc, char** argv) {
                               QStringLiteral("0")};
         clock.restart();
         form->ActualizarGrafico(r);
-        ms.push_back(double(clock.nsecsElapsed()) / 1e6);
+        appendMs.push_back(double(clock.nsecsElapsed()) / 1e6);
+        // The window's repaint that shows it is part of the cost.
         app.processEvents();
+        ms.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
     const BenchStats s(ms);
-    std::printf("live append + replot (%zu): median %.2f ms, p90 %.2f ms, p99 %.2f ms, max %.2f "
-                "ms; page %s of %s\n",
-                s.count(), s.median(), s.percentile(0.9), s.percentile(0.99), s.max(),
-                qPrintable(form->Label4->text()), qPrintable(form->Label2->text()));
+    const BenchStats a(appendMs);
+    std::printf("live append, redraw and repaint (%zu): median %.2f ms, p90 %.2f ms, p99 %.2f "
+                "ms, max %.2f ms (the append and redraw alone: median %.2f ms, p90 %.2f ms); "
+                "page %s of %s, %lld points on it per series\n",
+                s.count(), s.median(), s.percentile(0.9), s.percentile(0.99), s.max(), a.median(),
+                a.percentile(0.9), qPrintable(form->Label4->text()),
+                qPrintable(form->Label2->text()),
+                qint64(form->ValorActual->data()->findEnd(form->page().max) -
+                       form->ValorActual->data()->findBegin(form->page().min)));
     form->closeChart();
     app.processEvents();
     return 0;

@@ -68,7 +68,9 @@ ChartLoader::ChartLoader(TDatabase& db, int n, const ChartPointSettings& setting
     m_closeListener = db.addCloseListener([this, alive] {
         if (alive.expired() || m_ended || m_finished) return;
         end();
-        if (onConnectionClosing) onConnectionClosing();
+        // A copy: the owner may destroy this loader from inside the call.
+        const auto tell = onConnectionClosing;
+        if (tell) tell();
     });
 }
 

@@ -85,6 +85,9 @@ TGrafForm::~TGrafForm() {
     m_loadTimer.stop();
     m_loader.reset();
     m_buffers.reset();
+    // Destroyed without closing (its work area went first): not open any more.
+    if (!m_closedSent && m_n >= 0 && m_n < int(m_ctx.model.ChartOpen.size()))
+        m_ctx.model.ChartOpen[std::size_t(m_n)] = false;
 }
 
 TGindividual& TGrafForm::settings() const {
@@ -227,6 +230,14 @@ void TGrafForm::createChart() {
     Series5 = alarmGraph();
     m_graphs = {ValorActual, SetPoint, Potencia, Series2, Series3, Series4, Series5};
     Chart1->xAxis->setRange(m_page.min, m_page.max);
+    // The series on a layer with a picture of its own: a live append within
+    // the page redraws them alone, over the axes, grid and legend as they were.
+    Chart1->addLayer(QStringLiteral("series"), Chart1->layer(QStringLiteral("main")),
+                     QCustomPlot::limAbove);
+    m_seriesLayer = Chart1->layer(QStringLiteral("series"));
+    m_seriesLayer->setMode(QCPLayer::lmBuffered);
+    for (QCPGraph* g : m_graphs)
+        g->setLayer(m_seriesLayer);
 
     GrupoBarra = new QGroupBox(QStringLiteral("Actualizando gráfico"), Chart1);
     GrupoBarra->setObjectName(QStringLiteral("GrupoBarra"));
@@ -267,10 +278,7 @@ void TGrafForm::createChart() {
 
     Chart1->setMouseTracking(true);
     Chart1->installEventFilter(this);
-    connect(Chart1, &QCustomPlot::beforeReplot, this, [this] {
-        for (QCPGraph* g : {ValorActual, SetPoint, Potencia})
-            thinLineMarkers(g);
-    });
+    connect(Chart1, &QCustomPlot::beforeReplot, this, &TGrafForm::thinMarkers);
     connect(Chart1, &QCustomPlot::mousePress, this, &TGrafForm::Chart1MouseDown);
     connect(Chart1, &QCustomPlot::mouseMove, this, &TGrafForm::Chart1MouseMove);
     connect(Chart1, &QCustomPlot::mouseRelease, this, &TGrafForm::Chart1MouseUp);
@@ -398,6 +406,11 @@ void TGrafForm::VPuntosClick() {
     settings().Puntos = VPuntos->isChecked();
     applyMarkers();
     Chart1->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TGrafForm::thinMarkers() {
+    for (QCPGraph* g : {ValorActual, SetPoint, Potencia})
+        thinLineMarkers(g);
 }
 
 void TGrafForm::applyMarkers() {

@@ -27,6 +27,7 @@ class QCheckBox;
 class QCloseEvent;
 class QCPAbstractPlottable;
 class QCPGraph;
+class QCPLayer;
 class QCPTextElement;
 class QCustomPlot;
 class QGroupBox;
@@ -136,6 +137,7 @@ private:
     void createPageBar();
     TGindividual& settings() const;
     void applyMarkers();
+    void thinMarkers();
 
     // Full load.
     void loadStep();
@@ -167,6 +169,7 @@ private:
     const int m_n;
     std::array<QCPGraph*, ChartSeriesCount> m_graphs{};
     ChartOverlay* m_overlay = nullptr;
+    QCPLayer* m_seriesLayer = nullptr;
     ChartPointSettings m_pointSettings;
     ChartPage m_page;
     bool m_automaticAxes = false;

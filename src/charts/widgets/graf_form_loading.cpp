@@ -277,8 +277,16 @@ void TGrafForm::ActualizarGrafico(const StoredReading& r) {
         if (!self) return;
         undoZoom();
     }
-    if (largestX() > Chart1->xAxis->range().upper)
+    if (largestX() > Chart1->xAxis->range().upper) {
         Actualizar();
-    else
+    } else if (m_automaticAxes) {
+        // The vertical axes follow the data.
+        Chart1->yAxis->rescale();
+        Chart1->yAxis2->rescale();
         Chart1->replot();
+    } else {
+        // Within the page: only the series change.
+        thinMarkers();
+        m_seriesLayer->replot();
+    }
 }
