@@ -191,13 +191,32 @@ int RowSelection::count() const {
     return query.next() ? query.value(0).toInt() : 0;
 }
 
+void RowSelection::limitDates(const QDate& from, const QDate& to) {
+    QStringList limits;
+    m_rangeValues.clear();
+    const QString date = column(QStringLiteral("Fecha"));
+    if (from.isValid()) {
+        limits << date + QStringLiteral(" >= ?");
+        m_rangeValues << from.toString(Qt::ISODate);
+    }
+    if (to.isValid()) {
+        limits << date + QStringLiteral(" <= ?");
+        m_rangeValues << to.toString(Qt::ISODate);
+    }
+    m_range = limits.join(QStringLiteral(" AND "));
+}
+
 QString RowSelection::fullPassSql(const QStringList& columns) const {
     QStringList selected;
     for (const QString& c : columns)
         selected << column(c);
     QString sql =
         QStringLiteral("SELECT %1 FROM %2 c").arg(selected.join(QLatin1Char(',')), q(m_table));
-    if (!m_condition.isEmpty()) sql += QStringLiteral(" WHERE ") + m_condition;
+    QStringList conditions;
+    if (!m_condition.isEmpty()) conditions << m_condition;
+    if (!m_range.isEmpty()) conditions << m_range;
+    if (!conditions.isEmpty())
+        sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     if (m_kind == Kind::Ordered)
         return sql + QStringLiteral(" ORDER BY ") + m_sortExpression + QStringLiteral(", c.Id");
     return sql + QStringLiteral(" ORDER BY c.Id");

@@ -14,6 +14,7 @@
 // Names reach SQL only as quoted identifiers taken from the table's own
 // column list; values only as bound parameters.
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -75,9 +76,12 @@ public:
     // Rows selected in all.
     int count() const;
 
+    // Limits one pass (not the paging) to the rows dated from .. to, either
+    // end open when invalid.
+    void limitDates(const QDate& from, const QDate& to);
     // One pass over every selected row in order: the statement and its values.
     QString fullPassSql(const QStringList& columns) const;
-    QVariantList fullPassValues() const { return m_values; }
+    QVariantList fullPassValues() const { return m_values + m_rangeValues; }
 
 private:
     void build(const QString& sortExpression, const QString& condition, const QVariantList& values);
@@ -91,4 +95,6 @@ private:
     QString m_sortExpression; // of the ordered column, or "0"
     QString m_condition;      // of the filter, or empty
     QVariantList m_values;    // bound to m_condition
+    QString m_range;          // the date limits of one pass
+    QVariantList m_rangeValues;
 };

@@ -10,3 +10,5 @@ int runWrite(const QStringList& args);
 int runPoll(const QStringList& args);
 // params read|write: the parameters SP1 .. ST2 of one configured instrument.
 int runParams(const QStringList& args);
+// export: one recorded table as CSV (standard output or a file).
+int runExport(const QStringList& args);

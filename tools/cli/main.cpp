@@ -12,11 +12,12 @@
 namespace {
 
 const char* const Usage =
-    "usage: movira-cli read|write|poll|params [options]   (movira-cli COMMAND --help)\n"
+    "usage: movira-cli read|write|poll|params|export [options]   (movira-cli COMMAND --help)\n"
     "  read   one read transaction; prints the signed value\n"
     "  write  one write transaction; prints the signed value of the reply\n"
     "  poll   one poll of an instrument; prints the reading texts\n"
-    "  params read|write the parameters SP1 .. ST2 of an instrument (JSON)\n";
+    "  params read|write the parameters SP1 .. ST2 of an instrument (JSON)\n"
+    "  export one recorded table as CSV\n";
 
 } // namespace
 
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("write"), runWrite},
         {QStringLiteral("poll"), runPoll},
         {QStringLiteral("params"), runParams},
+        {QStringLiteral("export"), runExport},
     };
     const QString name = args.value(1);
     if (name == QLatin1String("--help") || name == QLatin1String("-h") ||

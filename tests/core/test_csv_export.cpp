@@ -1,0 +1,210 @@
+// CSV export: fields quoted as RFC 4180 says, rows streamed in the grid's
+// order and selection with dates as shown, and movira-cli export with its
+// date range, output file, separator, exit statuses and a database held by a
+// running program.
+
+#include "storage/database.h"
+#include "support/recorded_database.h"
+#include "support/test_files.h"
+#include "support/test_paths.h"
+#include "tables/csv_export.h"
+#include "tables/row_selection.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestCsvExport : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    TDatabase m_db;
+    QString m_path;
+
+    struct Run {
+        int code = -1;
+        QByteArray out;
+        QString err;
+    };
+    Run cli(const QStringList& args) {
+        QProcess p;
+        p.start(binPath(QStringLiteral("movira-cli")),
+                QStringList{QStringLiteral("export")} + args);
+        if (!p.waitForFinished(60000)) return {};
+        return {p.exitCode(), p.readAllStandardOutput(),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    // Rows as Python's csv module reads them: what a spreadsheet sees.
+    QList<QStringList> parsed(const QByteArray& csv, char separator = ',') {
+        QList<QStringList> rows;
+        QProcess reader;
+        reader.start(
+            QStringLiteral("python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import csv,sys,io,json\n"
+                            "text=sys.stdin.buffer.read().decode('utf-8')\n"
+                            "print(json.dumps(list(csv.reader(io.StringIO(text, newline=''), "
+                            "delimiter='%1'))))")
+                 .arg(QLatin1Char(separator))});
+        reader.write(csv);
+        reader.closeWriteChannel();
+        reader.waitForFinished(20000);
+        const QJsonArray table = QJsonDocument::fromJson(reader.readAllStandardOutput()).array();
+        for (const QJsonValue& row : table) {
+            QStringList fields;
+            for (const QJsonValue& f : row.toArray())
+                fields << f.toString();
+            rows << fields;
+        }
+        return rows;
+    }
+
+private slots:
+    void init() { m_path = openTemplateCopy(m_db, m_dir.path()); }
+    void cleanup() { m_db.close(); }
+
+    void fieldsAreQuotedOnlyWhenTheyMustBe_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("separator");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("plain") << "12.50"
+                               << ","
+                               << "12.50";
+        QTest::newRow("comma") << "1,5"
+                               << ","
+                               << "\"1,5\"";
+        QTest::newRow("comma with semicolons") << "1,5"
+                                               << ";"
+                                               << "1,5";
+        QTest::newRow("semicolon") << "a;b"
+                                   << ";"
+                                   << "\"a;b\"";
+        QTest::newRow("quote doubled") << "Lote \"A\""
+                                       << ","
+                                       << "\"Lote \"\"A\"\"\"";
+        QTest::newRow("line break") << "a\nb"
+                                    << ","
+                                    << "\"a\nb\"";
+        QTest::newRow("marker with spaces") << " oF "
+                                            << ","
+                                            << "\" oF \"";
+        QTest::newRow("empty") << ""
+                               << ","
+                               << "";
+    }
+    void fieldsAreQuotedOnlyWhenTheyMustBe() {
+        QFETCH(QString, text);
+        QFETCH(QString, separator);
+        QFETCH(QString, field);
+        QCOMPARE(CsvExport::field(text, separator.at(0)), field);
+    }
+
+    void writesTheSelectionInOrderWithShownDates() {
+        insertRows(m_db, 1,
+                   {{"05/01/2024", "10:00:00", "25", "20", "1", "0", "0", "0", "0"},
+                    {"06/01/2024", "10:00:01", "100", "20", "2", "0", "0", "0", "0"},
+                    {"06/01/2024", "10:00:02", " oF ", "20", "3", "100", "0", "0", "0"}});
+        m_db.exec(
+            QStringLiteral("UPDATE Instrumento1 SET Partida = 'O''Brien, \"A\"' WHERE Id = 2"));
+        RowSelection rows(m_db, TDatabase::instrumentTable(1));
+        rows.order(QStringLiteral("Valor_medido"));
+        const QStringList columns = {QStringLiteral("Fecha"), QStringLiteral("Valor_medido"),
+                                     QStringLiteral("Partida")};
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        const qint64 written = CsvExport::write(
+            m_db,
+            {rows.fullPassSql(columns),
+             rows.fullPassValues(),
+             columns,
+             {QStringLiteral("Fecha"), QStringLiteral("Temperatura"), QStringLiteral("Partida")}},
+            out);
+        QCOMPARE(written, 3);
+        // " oF " orders as 0, then 25, then 100 (as numbers, not as text).
+        QCOMPARE(out.data(), QByteArray("Fecha,Temperatura,Partida\r\n"
+                                        "06/01/2024,\" oF \",\r\n"
+                                        "05/01/2024,25,\r\n"
+                                        "06/01/2024,100,\"O'Brien, \"\"A\"\"\"\r\n"));
+        const auto sheet = parsed(out.data());
+        QCOMPARE(sheet.size(), 4);
+        QCOMPARE(sheet.at(3), (QStringList{"06/01/2024", "100", "O'Brien, \"A\""}));
+    }
+
+    void theCommandLineExportsARangeToAFileOrStandardOutput() {
+        insertRows(m_db, 2,
+                   {{"04/01/2024", "23:59:59", "1", "", "", "", "", "", ""},
+                    {"05/01/2024", "00:00:00", "2", "", "", "", "", "", ""},
+                    {"06/01/2024", "12:00:00", "3", "", "", "", "", "", ""},
+                    {"07/01/2024", "00:00:00", "4", "", "", "", "", "", ""}});
+        m_db.close(); // the command opens it exclusively, as the program does
+        const Run all = cli({"--database", m_path, "--table", "Instrumento2"});
+        QCOMPARE(all.code, 0);
+        QVERIFY(all.out.startsWith("Id,Fecha,Hora,Valor_medido,"));
+        QCOMPARE(all.out.count("\r\n"), 5);
+        const Run range = cli({"--database", m_path, "--table", "instrumento2", "--from",
+                               "05/01/2024", "--to", "06/01/2024", "--separator", ";"});
+        QCOMPARE(range.code, 0);
+        const auto sheet = parsed(range.out, ';');
+        QCOMPARE(sheet.size(), 3);
+        QCOMPARE(sheet.at(1).mid(1, 3), (QStringList{"05/01/2024", "00:00:00", "2"}));
+        QCOMPARE(sheet.at(2).at(3), QStringLiteral("3"));
+        const QString file = m_dir.filePath(QStringLiteral("out.csv"));
+        QCOMPARE(cli({"--database", m_path, "--table", "Combinada", "--output", file}).code, 0);
+        QVERIFY(readFile(file).startsWith("Id,Fecha,Hora,"));
+    }
+
+    void theCommandLineRefusesWhatItCannotDo_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("no table") << QStringList{"--database", "{db}"} << 2 << "--table";
+        QTest::newRow("bad date") << QStringList{"--database",   "{db}",   "--table",
+                                                 "Instrumento1", "--from", "31/02/2024"}
+                                  << 2 << "31/02/2024";
+        QTest::newRow("bad separator")
+            << QStringList{"--database", "{db}", "--table", "Instrumento1", "--separator", "|"} << 2
+            << "separator";
+        QTest::newRow("missing table")
+            << QStringList{"--database", "{db}", "--table", "Nada"} << 1 << "Nada";
+        QTest::newRow("missing database")
+            << QStringList{"--database", "{dir}/none.mdb", "--table", "Instrumento1"} << 1
+            << "none.mdb";
+        QTest::newRow("unwritable output")
+            << QStringList{"--database",   "{db}",     "--table",
+                           "Instrumento1", "--output", "{dir}/no/such/folder/out.csv"}
+            << 1 << "out.csv";
+    }
+    void theCommandLineRefusesWhatItCannotDo() {
+        QFETCH(QStringList, args);
+        QFETCH(int, code);
+        QFETCH(QString, says);
+        m_db.close();
+        args.replaceInStrings(QStringLiteral("{db}"), m_path);
+        args.replaceInStrings(QStringLiteral("{dir}"), m_dir.path());
+        const Run r = cli(args);
+        QCOMPARE(r.code, code);
+        QVERIFY2(r.err.contains(says), qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("no"))));
+    }
+
+    // A running program holds its database: the export says so at once.
+    void aDatabaseHeldByTheProgramIsReportedNotWaitedFor() {
+        QElapsedTimer t;
+        t.start();
+        const Run r = cli({"--database", m_path, "--table", "Instrumento1"});
+        QCOMPARE(r.code, 1);
+        QVERIFY(!r.err.isEmpty());
+        QVERIFY(r.out.isEmpty());
+        QVERIFY(t.elapsed() < 10000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCsvExport)
+#include "test_csv_export.moc"

@@ -1,0 +1,107 @@
+// movira-cli export: one recorded table as CSV, for scheduled exports. The
+// database is opened the way the program opens it (exclusively): while a
+// recorder holds it, the export says so and fails rather than wait.
+
+#include "cli_link.h"
+#include "commands.h"
+
+#include "storage/database.h"
+#include "tables/csv_export.h"
+#include "tables/row_selection.h"
+
+#include <QCommandLineParser>
+#include <QDate>
+#include <QFile>
+#include <QSaveFile>
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace {
+
+const char* const ExportUsage =
+    "movira-cli export --database PATH --table NAME [--from dd/mm/yyyy] [--to dd/mm/yyyy] "
+    "[--output FILE] [--separator ',' | ';']";
+
+int usage(const QString& error) {
+    return usageError(QString::fromLatin1(ExportUsage), error);
+}
+
+// "" gives an invalid date (an open end); a text that is no date is refused.
+bool dateOption(const QCommandLineParser& p, const QString& name, QDate& date, QString& error) {
+    if (!p.isSet(name)) return true;
+    date = QDate::fromString(p.value(name), QStringLiteral("dd/MM/yyyy"));
+    if (date.isValid()) return true;
+    error = QStringLiteral("--%1: '%2' is not a date dd/mm/yyyy").arg(name, p.value(name));
+    return false;
+}
+
+int fail(const QString& text) {
+    std::fprintf(stderr, "movira-cli export: %s\n", qPrintable(text));
+    return 1;
+}
+
+} // namespace
+
+int runExport(const QStringList& args) {
+    QCommandLineParser p;
+    p.addOptions({
+        {QStringLiteral("database"), QStringLiteral("Database file."), QStringLiteral("PATH")},
+        {QStringLiteral("table"), QStringLiteral("Table, e.g. Instrumento1 or Combinada."),
+         QStringLiteral("NAME")},
+        {QStringLiteral("from"), QStringLiteral("First date."), QStringLiteral("dd/mm/yyyy")},
+        {QStringLiteral("to"), QStringLiteral("Last date."), QStringLiteral("dd/mm/yyyy")},
+        {QStringLiteral("output"), QStringLiteral("CSV file (default: standard output)."),
+         QStringLiteral("FILE")},
+        {QStringLiteral("separator"), QStringLiteral("',' (default) or ';'."), QStringLiteral("C")},
+    });
+    if (!p.parse(QStringList{QStringLiteral("export")} + args)) return usage(p.errorText());
+    if (!p.positionalArguments().isEmpty())
+        return usage(
+            QStringLiteral("unexpected argument '%1'").arg(p.positionalArguments().first()));
+    for (const char* required : {"database", "table"}) {
+        if (!p.isSet(QLatin1String(required)))
+            return usage(QStringLiteral("--%1 is required").arg(QLatin1String(required)));
+    }
+    QString error;
+    QDate from, to;
+    if (!dateOption(p, QStringLiteral("from"), from, error) ||
+        !dateOption(p, QStringLiteral("to"), to, error))
+        return usage(error);
+    const QString separatorText = p.value(QStringLiteral("separator"));
+    if (!separatorText.isEmpty() && separatorText != QLatin1String(",") &&
+        separatorText != QLatin1String(";"))
+        return usage(QStringLiteral("--separator must be ',' or ';'"));
+    const QChar separator = separatorText.isEmpty() ? QLatin1Char(',') : separatorText.at(0);
+
+    TDatabase db;
+    try {
+        db.open(p.value(QStringLiteral("database")));
+        RowSelection rows(db, p.value(QStringLiteral("table")));
+        rows.limitDates(from, to);
+        const QStringList columns = rows.tableColumns();
+        const CsvExport::Source source{rows.fullPassSql(columns), rows.fullPassValues(), columns,
+                                       columns};
+        if (!p.isSet(QStringLiteral("output"))) {
+            QFile out;
+            if (!out.open(stdout, QIODevice::WriteOnly)) return fail(out.errorString());
+            CsvExport::write(db, source, out, separator);
+            return 0;
+        }
+        // Written under a temporary name and renamed at the end: a failed
+        // export leaves no half file and an older export whole.
+        QSaveFile out(p.value(QStringLiteral("output")));
+        if (!out.open(QIODevice::WriteOnly))
+            return fail(
+                QStringLiteral("no se pudo crear %1: %2").arg(out.fileName(), out.errorString()));
+        CsvExport::write(db, source, out, separator);
+        if (!out.commit())
+            return fail(QStringLiteral("no se pudo escribir %1: %2")
+                            .arg(out.fileName(), out.errorString()));
+    } catch (const TDatabaseError& e) {
+        return fail(e.text());
+    } catch (const std::runtime_error& e) {
+        return fail(QString::fromUtf8(e.what()));
+    }
+    return 0;
+}
