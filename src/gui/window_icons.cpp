@@ -103,6 +103,21 @@ void paint(QPainter& p, WindowIcon which) {
         p.drawLine(QPointF(12, 16), QPointF(28, 16));
         p.drawPolyline(QPolygonF({QPointF(23, 11), QPointF(28, 16), QPointF(23, 21)}));
         break;
+    case WindowIcon::Filter:
+        p.setPen(QPen(QColor(40, 70, 140), 1.5));
+        p.setBrush(QColor(110, 160, 230));
+        p.drawPolygon(QPolygonF({QPointF(3, 5), QPointF(29, 5), QPointF(18, 17), QPointF(18, 27),
+                                 QPointF(14, 29), QPointF(14, 17)}));
+        break;
+    case WindowIcon::Order:
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(70, 110, 190));
+        for (int i = 0; i < 4; ++i)
+            p.drawRect(QRectF(3 + 6 * i, 26 - 5 * (i + 1), 4.5, 5 * (i + 1)));
+        p.setPen(QPen(QColor(20, 130, 40), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawLine(QPointF(4, 28.5), QPointF(27, 28.5));
+        p.drawPolyline(QPolygonF({QPointF(23, 25.5), QPointF(27, 28.5), QPointF(23, 31)}));
+        break;
     }
 }
 

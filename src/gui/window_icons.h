@@ -14,6 +14,8 @@ enum class WindowIcon {
     ZoomOut,    // a magnifier with "-"
     ZoomReset,  // a magnifier with "1:1"
     Export,     // a sheet with an arrow
+    Filter,     // a funnel
+    Order,      // bars sorted by height with an arrow
 };
 
 QIcon windowIcon(WindowIcon which);

@@ -11,6 +11,7 @@
 #include "app/widgets/toolbar_icons.h"
 #include "gui/message_box.h"
 #include "tables/widgets/forma_base.h"
+#include "tables/widgets/forma_tabla_comb.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -107,6 +108,11 @@ void TMainForm::FormCreate() {
     m_context = std::make_unique<AppContext>(
         AppContext{m_model, ModComm1, *m_session, *ADOConnection1, *Datos});
     connectSession();
+    // After each combined row the open combined table takes it in.
+    Datos->RefreshCombinedTable = [this] {
+        if (auto* table = qobject_cast<TFormaTablaComb*>(m_model.VentanaTablaComb.data()))
+            table->RefrescarTabla();
+    };
     // After each stored reading the open table window hands it to its chart.
     Datos->ActualizarGrafico = [this](int n, const StoredReading& reading) {
         const auto i = static_cast<std::size_t>(n);
@@ -393,10 +399,6 @@ void TMainForm::OpcionesExecute() {
 
 void TMainForm::Nivel1Execute() {
     // Opens the access level dialog and applies the level, built with the access levels.
-}
-
-void TMainForm::TablaMultipleExecute() {
-    // Opens the instrument chooser of the combined table, built with that window.
 }
 
 void TMainForm::AboutExecute() {

@@ -29,6 +29,7 @@ class QToolButton;
 class QLocalServer;
 class QMenu;
 class TMoviraCommLamps;
+class TFormaEleccInst;
 class TFormaInicio;
 class TInstForm;
 class AcquisitionSession;
@@ -58,6 +59,8 @@ public:
     // on a plant PC shows its line's chart from the boot on). An instrument
     // that does not exist is reported on standard error and skipped.
     void openStartWindows();
+    // A panel's table button: instrument n's table window, titled after the panel.
+    void openTableWindow(int n, const QString& title);
 
     InstrumentModel& model() { return m_model; }
     // What the windows this one opens may reach.
@@ -109,7 +112,8 @@ public:
     QMdiArea* mdiArea = nullptr;
     QTimer* Timer1 = nullptr;
     TInstForm* InstrumentsWindow = nullptr;
-    TFormaInicio* SplashWindow = nullptr; // splash, created by StartUp (or "Acerca de...")
+    TFormaInicio* SplashWindow = nullptr;      // splash, created by StartUp (or "Acerca de...")
+    TFormaEleccInst* FormaEleccInst = nullptr; // chooser of the combined table, made at first use
     std::unique_ptr<TDatabase> ADOConnection1;
     std::unique_ptr<TRecorder> Datos;
     // Deletes the recorded rows of instrument N ("Delete * FROM INSTRUMENTO" + N); set by

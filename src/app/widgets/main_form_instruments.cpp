@@ -3,9 +3,7 @@
 #include "app/widgets/main_form.h"
 
 #include "instruments/widgets/forma_elegir.h"
-#include "instruments/widgets/forma_inst_p.h"
 #include "instruments/widgets/inst_form.h"
-#include "tables/widgets/forma_base.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -14,7 +12,6 @@
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QStyle>
-#include <QTextStream>
 #include <QTimer>
 
 namespace {
@@ -67,9 +64,7 @@ void TMainForm::createInstrumentsWindow() {
     InstrumentsWindow->DeleteValues = [this](int m) {
         if (DeleteInstrumentValues) DeleteInstrumentValues(m);
     };
-    connect(
-        InstrumentsWindow, &TInstForm::tableRequested, this,
-        [this](int n, const QString& title) { TFormaBase::open(context(), n, title, mdiArea); });
+    connect(InstrumentsWindow, &TInstForm::tableRequested, this, &TMainForm::openTableWindow);
     // The panels are tiled for the size the window takes: the MDI area's
     // viewport, so that its lowest row is never under the status bar.
     sub->setGeometry(QRect(QPoint(0, 0), mdiViewportSize(*this, *mdiArea)));
@@ -100,18 +95,4 @@ void TMainForm::ToolButton7Click() {
     if (m == 0) return;
     updateButtons(*this);
     InstrumentsWindow->AskToDelete(m);
-}
-
-void TMainForm::openStartWindows() {
-    QList<int> wanted = m_options.tables;
-    wanted += m_options.charts;
-    for (const int n : std::as_const(wanted)) {
-        TFormaInstP* panel = InstrumentsWindow ? InstrumentsWindow->panel(n) : nullptr;
-        if (!panel) {
-            QTextStream(stderr) << "movira: no hay instrumento " << n << '\n';
-            continue;
-        }
-        TFormaBase* table = TFormaBase::open(context(), n, panel->title(), mdiArea);
-        if (m_options.charts.contains(n)) table->BotonGraficoClick();
-    }
 }

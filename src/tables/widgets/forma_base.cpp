@@ -8,6 +8,7 @@
 #include "instruments/instrument_model.h"
 #include "storage/database.h"
 #include "tables/paged_table_model.h"
+#include "tables/widgets/csv_export_dialog.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -114,6 +115,9 @@ void TFormaBase::FormCreate() {
     ToolBar1->addSeparator();
     BotonGrafico = toolButton(ToolBar1, QStringLiteral("BotonGrafico"), QStringLiteral("Graficar"),
                               WindowIcon::Chart);
+    ToolBar1->addSeparator();
+    BotonExportar = toolButton(ToolBar1, QStringLiteral("BotonExportar"),
+                               QStringLiteral("Exportar CSV"), WindowIcon::Export);
     layout->addWidget(ToolBar1);
 
     Tabla = new PagedTableModel(m_ctx.database, this);
@@ -136,6 +140,9 @@ void TFormaBase::FormCreate() {
     connect(BotonImpre, &QToolButton::clicked, this, &TFormaBase::BotonImpreClick);
     connect(BotonBorrar, &QToolButton::clicked, this, &TFormaBase::BotonBorrarClick);
     connect(BotonGrafico, &QToolButton::clicked, this, &TFormaBase::BotonGraficoClick);
+    connect(BotonExportar, &QToolButton::clicked, this, [this] {
+        CsvExportDialog::run(this, m_ctx.database, *Tabla, TDatabase::instrumentTable(m_n));
+    });
     connect(Tabla, &PagedTableModel::editRefused, this, [this](const QString& why) {
         showMessage(this, QMessageBox::Critical, ErrorTitle, why);
     });

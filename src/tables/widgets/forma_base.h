@@ -48,6 +48,7 @@ public:
     QToolButton* BotonImpre = nullptr;
     QToolButton* BotonBorrar = nullptr;
     QToolButton* BotonGrafico = nullptr;
+    QToolButton* BotonExportar = nullptr; // "Exportar CSV": what the grid shows, to a file
     QTableView* DBGrid1 = nullptr;
     PagedTableModel* Tabla = nullptr;
     // The chart, while model.ChartOpen[N] is set.
