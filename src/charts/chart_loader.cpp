@@ -14,16 +14,14 @@ namespace {
 constexpr char16_t FieldSeparator = u'\x1f';
 
 // The nine columns the chart reads, in the order of ChartReadingTexts, joined
-// into one text per row: one value to fetch and convert instead of nine
-// halves the time of a large load.
+// into one text per row: Qt's driver turns every column of every row into a
+// value of its own, so one value instead of nine, built by SQLite's printf in
+// one buffer (a NULL gives an empty text), halves the time of a large load.
 QString selectSql(int n) {
-    QStringList fields;
-    for (const char* column : {"Fecha", "Hora", "Valor_medido", "Set_point", "Potencia", "Alarma_1",
-                               "Alarma_2", "Alarma_3", "Alarma_4"})
-        fields << QStringLiteral("ifnull(%1, '')").arg(QLatin1String(column));
-    return QStringLiteral("SELECT %1 FROM %2 ORDER BY Id")
-        .arg(fields.join(QStringLiteral(" || char(31) || ")),
-             TDatabase::quotedIdentifier(TDatabase::instrumentTable(n)));
+    const QString format = QStringList(9, QStringLiteral("%s")).join(QChar(FieldSeparator));
+    return QStringLiteral("SELECT printf('%1', Fecha, Hora, Valor_medido, Set_point, Potencia, "
+                          "Alarma_1, Alarma_2, Alarma_3, Alarma_4) FROM %2 ORDER BY Id")
+        .arg(format, TDatabase::quotedIdentifier(TDatabase::instrumentTable(n)));
 }
 
 // Splits a joined row into its nine texts; false when it does not hold nine.
