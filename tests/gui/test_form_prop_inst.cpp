@@ -72,6 +72,13 @@ private Q_SLOTS:
     void liveValuesLayout();
     void liveValuesClearedOnEachOpening();
     void liveValuesFollowCatalogueWhenShown();
+    void changeMarksValuesModified_data();
+    void changeMarksValuesModified();
+    void rangeCheckedOnChange_data();
+    void rangeCheckedOnChange();
+    void typingPastTheRangeIsRefusedAtThatKey();
+    void rangeCheckedOnLeaving_data();
+    void rangeCheckedOnLeaving();
     void instrumentsWindowSharesOneDialog();
     void screenshots();
 
@@ -94,6 +101,25 @@ private:
             if (dialog->isVisible()) dialog->hide();
         });
         panel->BotonConfigClick();
+    }
+    // Shows instrument 1's dialog expanded on "Parámetros adicionales" with
+    // every parameter enabled, the window active so that the focus moves as
+    // the user moves it.
+    void showValuesPage() {
+        model->EstadoPuerto.Open = true;
+        model->Paneles[1].Habilitado = true;
+        dialog->prepare(1);
+        for (QCheckBox* box : dialog->enableBoxes())
+            box->setChecked(true);
+        dialog->show();
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        dialog->BotonAvanzadasClick();
+        dialog->PageControl1->setCurrentWidget(dialog->TabSheet3);
+        QVERIFY(dialog->SP1->isVisible());
+    }
+    TEditKbr* valueField(const QString& name) {
+        return dialog->TabSheet3->findChild<TEditKbr*>(name);
     }
     void save(QWidget* w, const QString& name) {
         QDir().mkpath(ShotDir);
@@ -124,6 +150,7 @@ void TestFormPropInst::init() {
 }
 
 void TestFormPropInst::cleanup() {
+    model->EstadoPuerto.Open = false;
     delete dialog;
     delete panel;
     delete session;
@@ -285,7 +312,16 @@ void TestFormPropInst::liveValuesOfferedOnlyWhenReadable() {
     QVERIFY(pages->isTabVisible(pages->indexOf(dialog->TabSheet1)));
     QVERIFY(pages->isTabVisible(pages->indexOf(dialog->TabSheet2)));
     QCOMPARE(pages->isTabVisible(pages->indexOf(dialog->TabSheet3)), portOpen && enabled);
+    // A page is never on show without its tab (the tab bar would be drawn
+    // with the hidden tab's text cut into it).
+    pages->setCurrentWidget(dialog->TabSheet3);
+    QCOMPARE(pages->currentWidget() == dialog->TabSheet3, portOpen && enabled);
+    // Nor when the page was on show at the last collapse and the line is
+    // closed before the next expansion.
+    dialog->BotonAvanzadasClick();
     model->EstadoPuerto.Open = false;
+    dialog->BotonAvanzadasClick();
+    QVERIFY(pages->currentWidget() != dialog->TabSheet3);
 }
 
 void TestFormPropInst::everyWayOfClosingStores_data() {
@@ -584,11 +620,19 @@ void TestFormPropInst::liveValuesLayout() {
 
 void TestFormPropInst::liveValuesClearedOnEachOpening() {
     dialog->prepare(1);
+    MessageBoxRecorder boxes;
     dialog->SP1->setText(QStringLiteral("25.5"));
     dialog->IN2->setText(QStringLiteral("300"));
     dialog->ST1->setCurrentIndex(2);
     dialog->ST2->setCurrentIndex(1);
+    dialog->IN1->setText(QStringLiteral("3001"));
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY(!dialog->BotonActualizar->isEnabled());
     dialog->prepare(1);
+    // The clearing is no change of the user's, and leaves nothing refused.
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY(dialog->Label3->text().isEmpty());
+    QVERIFY(dialog->BotonActualizar->isEnabled());
     for (QLineEdit* f : dialog->valueFields())
         QCOMPARE(f->text(), QStringLiteral("0"));
     QCOMPARE(dialog->ST1->currentText(), QStringLiteral("OFF"));
@@ -621,6 +665,169 @@ void TestFormPropInst::liveValuesFollowCatalogueWhenShown() {
     model->EstadoPuerto.Open = false;
 }
 
+void TestFormPropInst::changeMarksValuesModified_data() {
+    QTest::addColumn<QString>("field");
+    for (const char* name : {"SP1", "SP2", "AL12", "AL22", "RS1", "RS2", "AB1", "AB2", "ABA1",
+                             "ABA2", "DR1", "DR2", "ST1", "ST2"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// A change typed by the user marks the values modified (and shows the status)
+// and leaves the write button enabled; nothing is checked as it is typed.
+void TestFormPropInst::changeMarksValuesModified() {
+    QFETCH(QString, field);
+    showValuesPage();
+    if (QTest::currentTestFailed()) return;
+    QVERIFY(dialog->Label3->text().isEmpty());
+    QVERIFY(dialog->Estado->isHidden());
+    MessageBoxRecorder boxes;
+    auto* widget = dialog->TabSheet3->findChild<QWidget*>(field);
+    QVERIFY(widget);
+    widget->setFocus();
+    if (auto* list = qobject_cast<QComboBox*>(widget))
+        QTest::keyClick(list, Qt::Key_Down);
+    else
+        QTest::keyClicks(widget, QStringLiteral("5"));
+    QCOMPARE(dialog->Label3->text(), QStringLiteral("Valores modificados"));
+    QVERIFY(dialog->Estado->isVisible());
+    QVERIFY(dialog->BotonActualizar->isEnabled());
+    QVERIFY(boxes.isEmpty());
+}
+
+void TestFormPropInst::rangeCheckedOnChange_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message"); // empty: accepted
+    const QString range = QStringLiteral("Este valor debe estar comprendido entre 0 y 3000");
+    QTest::newRow("IN1 3000") << "IN1"
+                              << "3000" << QString();
+    QTest::newRow("IN2 0") << "IN2"
+                           << "0" << QString();
+    QTest::newRow("IN1 3001") << "IN1"
+                              << "3001" << range;
+    QTest::newRow("IN2 -1") << "IN2"
+                            << "-1" << range;
+    QTest::newRow("IN1 letters") << "IN1"
+                                 << "12a"
+                                 << "'12a' no es un valor entero válido";
+    QTest::newRow("IN2 decimal") << "IN2"
+                                 << "2.5"
+                                 << "'2.5' no es un valor entero válido";
+    QTest::newRow("IN1 empty") << "IN1"
+                               << ""
+                               << "'' no es un valor entero válido";
+}
+
+void TestFormPropInst::rangeCheckedOnChange() {
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    showValuesPage();
+    if (QTest::currentTestFailed()) return;
+    TEditKbr* edit = valueField(field);
+    QVERIFY(edit);
+    MessageBoxRecorder boxes;
+    const bool accepted = message.isEmpty();
+    // Start from the other state, so that the button's change shows: an
+    // accepted value corrects one refused (the field keeps the focus), a
+    // refused one takes the focus from another field.
+    if (accepted) {
+        edit->setText(QStringLiteral("9999"));
+        QVERIFY(!dialog->BotonActualizar->isEnabled());
+    } else {
+        dialog->SP1->setFocus();
+    }
+    dialog->Label3->clear();
+    const qsizetype before = boxes.size();
+    edit->setText(text);
+    QCOMPARE(dialog->BotonActualizar->isEnabled(), accepted);
+    if (accepted) {
+        QCOMPARE(boxes.size(), before);
+        QVERIFY(dialog->Label3->text().isEmpty());
+        return;
+    }
+    QCOMPARE(boxes.size(), before + 1);
+    QCOMPARE(boxes[before].text, message);
+    QCOMPARE(boxes[before].icon, QMessageBox::NoIcon);
+    QCOMPARE(QApplication::focusWidget(), edit);
+    QCOMPARE(edit->selectedText(), text);
+    QCOMPARE(edit->text(), text);
+    QCOMPARE(dialog->Label3->text(), QStringLiteral("Valores modificados"));
+}
+
+// Typed key by key, IN1 is refused at the key that takes it past 3000, once;
+// the next key replaces the selected text and is accepted.
+void TestFormPropInst::typingPastTheRangeIsRefusedAtThatKey() {
+    showValuesPage();
+    if (QTest::currentTestFailed()) return;
+    MessageBoxRecorder boxes;
+    dialog->IN1->setFocus();
+    dialog->IN1->selectAll();
+    QTest::keyClicks(dialog->IN1, QStringLiteral("300"));
+    QVERIFY(boxes.isEmpty());
+    QTest::keyClick(dialog->IN1, Qt::Key_1);
+    QCOMPARE(boxes.texts(),
+             QStringList{QStringLiteral("Este valor debe estar comprendido entre 0 y 3000")});
+    QCOMPARE(dialog->IN1->text(), QStringLiteral("3001"));
+    QCOMPARE(dialog->IN1->selectedText(), QStringLiteral("3001"));
+    QVERIFY(!dialog->BotonActualizar->isEnabled());
+    QTest::keyClick(dialog->IN1, Qt::Key_7);
+    QCOMPARE(dialog->IN1->text(), QStringLiteral("7"));
+    QVERIFY(dialog->BotonActualizar->isEnabled());
+    QCOMPARE(boxes.size(), 1);
+}
+
+void TestFormPropInst::rangeCheckedOnLeaving_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message"); // empty: accepted
+    const QString range = QStringLiteral("Este valor debe estar comprendido entre 0 y 3000");
+    QTest::newRow("DR1 5000") << "DR1"
+                              << "5000" << range;
+    QTest::newRow("DR2 -3") << "DR2"
+                            << "-3" << range;
+    QTest::newRow("DR1 letters") << "DR1"
+                                 << "5a"
+                                 << "'5a' no es un valor entero válido";
+    QTest::newRow("DR2 3000") << "DR2"
+                              << "3000" << QString();
+    QTest::newRow("IN2 2999") << "IN2"
+                              << "2999" << QString();
+}
+
+// DR1 and DR2 are checked when the focus leaves them (a change only marks the
+// values modified); leaving IN1 or IN2 checks them again.
+void TestFormPropInst::rangeCheckedOnLeaving() {
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    showValuesPage();
+    if (QTest::currentTestFailed()) return;
+    TEditKbr* edit = valueField(field);
+    QVERIFY(edit);
+    MessageBoxRecorder boxes;
+    edit->setFocus();
+    edit->setText(text);
+    QVERIFY(boxes.isEmpty());
+    QVERIFY(dialog->BotonActualizar->isEnabled());
+    dialog->Label3->clear();
+    dialog->SP1->setFocus(Qt::TabFocusReason);
+    if (message.isEmpty()) {
+        QVERIFY(boxes.isEmpty());
+        QCOMPARE(QApplication::focusWidget(), dialog->SP1);
+        QVERIFY(dialog->BotonActualizar->isEnabled());
+        return;
+    }
+    QCOMPARE(boxes.texts(), QStringList{message});
+    QCOMPARE(QApplication::focusWidget(), edit);
+    QCOMPARE(edit->selectedText(), text);
+    QVERIFY(!dialog->BotonActualizar->isEnabled());
+    QCOMPARE(dialog->Label3->text(), QStringLiteral("Valores modificados"));
+    // Another page hides the field with the focus: no leaving, no second box.
+    dialog->PageControl1->setCurrentWidget(dialog->TabSheet2);
+    QCOMPARE(boxes.size(), 1);
+}
+
 void TestFormPropInst::instrumentsWindowSharesOneDialog() {
     TInstForm window(*model, *session);
     window.resize(800, 600);
@@ -649,6 +856,9 @@ void TestFormPropInst::screenshots() {
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     save(dialog, QStringLiteral("prop_compact.png"));
+    // The lists' widest items, to see that they show beside the arrow.
+    dialog->ST1->setCurrentIndex(2);
+    dialog->ST2->setCurrentIndex(1);
     dialog->BotonAvanzadasClick();
     const QList<std::pair<QWidget*, QString>> pages{
         {dialog->TabSheet1, QStringLiteral("prop_avanzadas1.png")},

@@ -45,6 +45,7 @@ private Q_SLOTS:
     void cleanup();
     void refreshShowsTheValues();
     void refreshFailureKeepsTheFields();
+    void readIsNoChangeOfTheUser();
     void updateScalesTheTypedValue_data();
     void updateScalesTheTypedValue();
     void listIsWrittenWithFunction5();
@@ -130,11 +131,16 @@ void TestFormPropInstTransfer::refreshShowsTheValues() {
     QVERIFY(boxes.isEmpty());
     QVERIFY(dialog->BotonRefrescar->isEnabled());
 
+    // The page as the operator sees it after the read: offered (line open,
+    // instrument enabled), with the status below.
+    model->Paneles[1].Habilitado = true;
     dialog->BotonAvanzadasClick();
     dialog->PageControl1->setCurrentWidget(dialog->TabSheet3);
-    dialog->LayOutTransferPage();
+    QCOMPARE(dialog->PageControl1->currentWidget(), dialog->TabSheet3);
+    QVERIFY(dialog->Estado->isVisible());
+    QCoreApplication::processEvents();
     QDir().mkpath(QStringLiteral("/tmp/shots"));
-    QVERIFY(dialog->grab().save(QStringLiteral("/tmp/shots/form_prop_inst_transfer.png")));
+    QVERIFY(dialog->grab().save(QStringLiteral("/tmp/shots/prop_parametros_leidos.png")));
 }
 
 void TestFormPropInstTransfer::refreshFailureKeepsTheFields() {
@@ -149,6 +155,30 @@ void TestFormPropInstTransfer::refreshFailureKeepsTheFields() {
     QCOMPARE(dialog->SP1->text(), QStringLiteral("0"));
     QCOMPARE(dialog->Label3->text(), QStringLiteral("Fallo comunicaciones al recibir"));
     QVERIFY(dialog->ProgressBar1->isHidden());
+}
+
+// Filling the fields with what was read is no change of the user's: no box
+// for an IN1 the instrument holds past 3000, the status stays "Valores
+// leidos", and the write button, off after a refused value, is on again.
+void TestFormPropInstTransfer::readIsNoChangeOfTheUser() {
+    open({"--set", "1:16440=1", "--set", "1:4=255", "--set", "1:180=3500", "--set", "1:244=1"});
+    enableOnly({"SP1", "IN1", "ST1"});
+    MessageBoxRecorder boxes;
+    dialog->IN1->setText(QStringLiteral("abc"));
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY(!dialog->BotonActualizar->isEnabled());
+    dialog->BotonRefrescar->click();
+    QCOMPARE(dialog->SP1->text(), QStringLiteral("25.5"));
+    QCOMPARE(dialog->IN1->text(), QStringLiteral("3500"));
+    QCOMPARE(dialog->ST1->currentText(), QStringLiteral("ON"));
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(dialog->Label3->text(), QStringLiteral("Valores leidos"));
+    QVERIFY(dialog->BotonActualizar->isEnabled());
+    QCoreApplication::processEvents();
+    QCOMPARE(dialog->Label3->text(), QStringLiteral("Valores leidos"));
+    // A change of the user's after the read counts again.
+    dialog->SP1->setText(QStringLiteral("26.0"));
+    QCOMPARE(dialog->Label3->text(), QStringLiteral("Valores modificados"));
 }
 
 void TestFormPropInstTransfer::updateScalesTheTypedValue_data() {
@@ -223,17 +253,22 @@ void TestFormPropInstTransfer::badValuesWriteNothing() {
     QFETCH(QString, message);
     open({"--set", "1:16440=1"});
     enableOnly({"SP1", "SP2", "IN1"});
-    dialog->SP1->setText(QStringLiteral("20"));
+    MessageBoxRecorder boxes;
     dialog->IN1->setText(QStringLiteral("5"));
     auto* field = parameter == QLatin1String("IN1") ? dialog->IN1 : dialog->SP2;
     field->setText(typed);
+    // A later change of another value enables the write button again, even
+    // over an IN1 already refused as typed: the write checks every value itself.
+    dialog->SP1->setText(QStringLiteral("20"));
+    QVERIFY(dialog->BotonActualizar->isEnabled());
+    const qsizetype boxesBefore = boxes.size();
     const TAvanzadas2Copy before{model->Avanzadas2[1].SP2, model->ArrayConfig[1].ID};
-    MessageBoxRecorder boxes;
     dialog->BotonActualizar->click();
-    QCOMPARE(boxes.size(), 1);
-    QCOMPARE(boxes[0].title, ErrorTitle);
-    QVERIFY2(boxes[0].text.contains(message), qPrintable(boxes[0].text));
-    QVERIFY(boxes[0].text.contains(parameter + QLatin1Char(':')));
+    QCOMPARE(boxes.size(), boxesBefore + 1);
+    const auto& box = boxes[boxesBefore];
+    QCOMPARE(box.title, ErrorTitle);
+    QVERIFY2(box.text.contains(message), qPrintable(box.text));
+    QVERIFY(box.text.contains(parameter + QLatin1Char(':')));
     QVERIFY(writes().isEmpty());
     QCOMPARE(field->text(), typed);
     QVERIFY(field->hasFocus() || !dialog->isActiveWindow());

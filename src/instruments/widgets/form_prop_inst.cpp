@@ -51,6 +51,7 @@ void TFormPropInst::FormCreate() {
     makeGeneralArea();
     makePages();
     makeBottomBar();
+    connectValueHandlers();
     setTexts();
     setHints();
     collapse();
@@ -156,6 +157,10 @@ void TFormPropInst::expand() {
     const bool live =
         m_model.EstadoPuerto.Open && n < m_model.Paneles.size() && m_model.Paneles[n].Habilitado;
     PageControl1->setTabVisible(PageControl1->indexOf(TabSheet3), live);
+    // A page whose tab is hidden must not stay on show: its tab bar would be
+    // drawn with the hidden tab's text cut into it.
+    if (!live && PageControl1->currentWidget() == TabSheet3)
+        PageControl1->setCurrentWidget(TabSheet1);
     if (isVisible()) {
         const QScreen* s = screen();
         const int screenTop = s ? s->availableGeometry().top() : 0;

@@ -22,6 +22,7 @@
 #include <QList>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 class AcquisitionSession;
@@ -162,6 +163,14 @@ public Q_SLOTS:
     void VaColorClick(tsh1* swatch);
     void BotonRefrescarClick();  // defined in form_prop_inst_transfer.cpp
     void BotonActualizarClick(); // defined in form_prop_inst_transfer.cpp
+    // A change typed into a value of "Parámetros adicionales" (SP1 .. ABA2
+    // but IN1, IN2; the lists): the values are marked modified and may be
+    // written.
+    void SP1Change();
+    // A change of IN1 or IN2, or the focus leaving IN1, IN2, DR1 or DR2: the
+    // field must hold an integer from 0 to 3000, or it is refused (focused,
+    // selected, a message) and the write button is disabled.
+    void IN1Change(NumberEdit* field);
 
 protected:
     // Every way of closing (OK, the close box, Escape) comes here.
@@ -210,6 +219,19 @@ private:
     void expand();
     void collapse();
     void setDialogHeight(int height);
+    // The page "Parámetros adicionales": binds the change handlers of its
+    // fields and lists, and the check made when the focus leaves IN1 .. DR2.
+    void connectValueHandlers();
+    // Runs fill with the page's change handlers quiet: what the program puts
+    // into the fields (the clearing on loading, the values read) is no change
+    // of the user's.
+    void fillValues(const std::function<void()>& fill);
+    // The write button follows the last check of the values, and is off
+    // while a transfer runs.
+    void allowWrite(bool allowed);
+    void beginTransfer();
+    void endTransfer();
+    void refuseValue(NumberEdit* field, const QString& message);
     // Reads every field; on a refusal tells the user, shows and selects the
     // field, and gives nothing.
     std::optional<InstrumentSettings> readFields();
@@ -222,4 +244,9 @@ private:
     std::array<CatalogueRow, ParameterCount> m_catalogue{};
     bool m_expanded = false;
     int m_rememberedTop = 0;
+    bool m_fillingValues = false;
+    bool m_writeAllowed = true;
+    bool m_transferRunning = false;
+    // A refusal is moving the focus back to its field: that move is no leaving.
+    bool m_refusingValue = false;
 };

@@ -16,6 +16,8 @@
 #include <QScrollBar>
 #include <QTabWidget>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int FieldHeight = 21;
@@ -105,6 +107,12 @@ void TFormPropInst::makePages() {
     PageControl1->addTab(TabSheet3, QString());
     // The layout follows the enable boxes as they stand whenever the page shows.
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+        // A page is shown only with its tab: a hidden tab made current would
+        // leave the tab bar drawn with the hidden tab's text cut into it.
+        if (index >= 0 && !PageControl1->isTabVisible(index)) {
+            PageControl1->setCurrentWidget(TabSheet1);
+            return;
+        }
         if (PageControl1->widget(index) == TabSheet3) LayOutTransferPage();
     });
 }
@@ -451,9 +459,12 @@ void TFormPropInst::LayOutTransferPage() {
             i < ScaledParameterCount ? m_catalogue[i].name->text() : m_catalogue[i].parameter;
         label->setText(name + QLatin1Char(':'));
         label->setGeometry(left - 1 - ValueLabelWidth, top, ValueLabelWidth, FieldHeight - 1);
-        // The lists need room for their arrow; nothing lies to their right in
-        // the rows they can take.
-        const int width = i < ScaledParameterCount ? ValueFieldWidth : ValueListWidth;
+        // The lists need room for their arrow beside the widest item ("AUT"),
+        // whatever the style and font; nothing lies to their right in the rows
+        // they can take.
+        const int width = i < ScaledParameterCount
+                              ? ValueFieldWidth
+                              : std::max(ValueListWidth, field->sizeHint().width());
         field->setGeometry(left, top, width, FieldHeight - 1);
         label->show();
         field->show();

@@ -45,11 +45,16 @@ void TFormPropInst::FormActivate() {
     Intervalo->setEnabled(!synchronised);
     GroupBox1->setTitle(synchronised ? QStringLiteral("Salvar datos en tabla(Sincronizados)")
                                      : QStringLiteral("Salvar datos en tabla(Desincronizados)"));
-    // The live values show only what a read brings, never an earlier instrument's.
-    for (NumberEdit* field : valueFields())
-        field->setText(QStringLiteral("0"));
-    ST1->setCurrentIndex(0);
-    ST2->setCurrentIndex(0);
+    // The live values show only what a read brings, never an earlier
+    // instrument's; clearing them is no change of the user's, and leaves
+    // nothing to refuse.
+    fillValues([this] {
+        for (NumberEdit* field : valueFields())
+            field->setText(QStringLiteral("0"));
+        ST1->setCurrentIndex(0);
+        ST2->setCurrentIndex(0);
+    });
+    allowWrite(true);
     Label3->clear();
 
     const auto i = static_cast<std::size_t>(NumeroAparato);

@@ -10,6 +10,7 @@
 #include "gui/message_box.h"
 #include "instruments/setpoint_value.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -28,12 +29,6 @@ using PT = ParameterTransfer;
 
 const QString ReadFailedText =
     QStringLiteral("Hubo un error en las comunicaciones. Por favor verifique la conexión.");
-
-// What the buttons showed before a transfer took them, to give it back after.
-struct ButtonsState {
-    bool refresh = true;
-    bool update = true;
-};
 
 // The settings of a transfer: which parameters and their "S" flags as the
 // check boxes of "Avanzadas2" stand, registers, decimals registers and CRC
@@ -95,19 +90,6 @@ void endProgress(TFormPropInst& f) {
     f.Label1->hide();
 }
 
-ButtonsState takeButtons(TFormPropInst& f) {
-    const ButtonsState before{f.BotonRefrescar->isEnabled(), f.BotonActualizar->isEnabled()};
-    // One transfer at a time: a second click would queue a second one behind it.
-    f.BotonRefrescar->setEnabled(false);
-    f.BotonActualizar->setEnabled(false);
-    return before;
-}
-
-void giveButtons(TFormPropInst& f, ButtonsState before) {
-    f.BotonRefrescar->setEnabled(before.refresh);
-    f.BotonActualizar->setEnabled(before.update);
-}
-
 void refuseAddress(TFormPropInst& f) {
     showMessage(
         &f, QMessageBox::Critical, ErrorTitle,
@@ -137,35 +119,41 @@ void TFormPropInst::BotonRefrescarClick() {
     if (!settings) return refuseAddress(*this);
     const PT::Settings s = *settings;
     startProgress(*this, PT::readSteps(s));
-    const ButtonsState buttons = takeButtons(*this);
+    beginTransfer();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     auto result = std::make_shared<PT::ReadResult>();
     const auto step = progressStep(ProgressBar1);
     QPointer<TFormPropInst> self(this);
-    m_session.submit([result, s, step](TMoviraComm& link,
-                                       TPortHandle h) { *result = PT::read(link, h, s, step); },
-                     [self, result, buttons] {
-                         if (!self) return;
-                         TFormPropInst& f = *self;
-                         giveButtons(f, buttons);
-                         if (!result->ok) {
-                             showMessage(&f, QMessageBox::Critical, ErrorTitle, ReadFailedText);
-                             endProgress(f);
-                             f.Label3->setText(QStringLiteral("Fallo comunicaciones al recibir"));
-                             return;
-                         }
-                         const auto fields = f.valueFields();
-                         for (std::size_t i = 0; i < PT::ScaledCount; ++i)
-                             fields[i]->setText(result->texts[i]);
-                         for (int i : {int(PT::ST1), int(PT::ST2)}) {
-                             // A value outside the list leaves it without a selection.
-                             listOf(f, i)->setCurrentIndex(static_cast<int>(PT::listItems().indexOf(
-                                 result->texts[static_cast<std::size_t>(i)])));
-                         }
-                         endProgress(f);
-                         f.Label3->setText(QStringLiteral("Valores leidos"));
-                     });
+    m_session.submit(
+        [result, s, step](TMoviraComm& link, TPortHandle h) {
+            *result = PT::read(link, h, s, step);
+        },
+        [self, result] {
+            if (!self) return;
+            TFormPropInst& f = *self;
+            f.endTransfer();
+            if (!result->ok) {
+                showMessage(&f, QMessageBox::Critical, ErrorTitle, ReadFailedText);
+                endProgress(f);
+                f.Label3->setText(QStringLiteral("Fallo comunicaciones al recibir"));
+                return;
+            }
+            f.fillValues([&f, &result] {
+                const auto fields = f.valueFields();
+                for (std::size_t i = 0; i < PT::ScaledCount; ++i)
+                    fields[i]->setText(result->texts[i]);
+                for (int i : {int(PT::ST1), int(PT::ST2)}) {
+                    // A value outside the list leaves it without a selection.
+                    listOf(f, i)->setCurrentIndex(static_cast<int>(
+                        PT::listItems().indexOf(result->texts[static_cast<std::size_t>(i)])));
+                }
+            });
+            // The fields hold what the instrument holds: they may be written back.
+            f.allowWrite(true);
+            endProgress(f);
+            f.Label3->setText(QStringLiteral("Valores leidos"));
+        });
 }
 
 void TFormPropInst::BotonActualizarClick() {
@@ -186,7 +174,7 @@ void TFormPropInst::BotonActualizarClick() {
 
     startProgress(*this, PT::writeSteps(s));
     Label1->setText(QStringLiteral("Actualizando valores"));
-    const ButtonsState buttons = takeButtons(*this);
+    beginTransfer();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     auto result = std::make_shared<PT::WriteResult>();
@@ -196,10 +184,10 @@ void TFormPropInst::BotonActualizarClick() {
         [result, s, values, step](TMoviraComm& link, TPortHandle h) {
             *result = PT::write(link, h, s, values, step);
         },
-        [self, result, buttons] {
+        [self, result] {
             if (!self) return;
             TFormPropInst& f = *self;
-            giveButtons(f, buttons);
+            f.endTransfer();
             endProgress(f);
             switch (result->status) {
             case PT::WriteResult::Status::Refused:
@@ -220,4 +208,86 @@ void TFormPropInst::BotonActualizarClick() {
                 return;
             }
         });
+}
+
+// ---- edits of the values ----
+
+void TFormPropInst::connectValueHandlers() {
+    // The form's handlers replace the boxes' own number check.
+    for (NumberEdit* field : {SP1, SP2, AL12, AL22, RS1, RS2, AB1, AB2, ABA1, ABA2, DR1, DR2})
+        field->setChangeHandler([this] { SP1Change(); });
+    for (NumberEdit* field : {IN1, IN2})
+        field->setChangeHandler([this, field] { IN1Change(field); });
+    for (QComboBox* list : {ST1, ST2})
+        connect(list, &QComboBox::currentIndexChanged, this, [this] { SP1Change(); });
+    // Leaving a field is the focus moving on to another control of this dialog,
+    // once the field has finished with the focus; the dialog losing the focus to
+    // another window (a message box) is no leaving.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (m_refusingValue || !old || !now || now->window() != this) return;
+        for (NumberEdit* field : {IN1, IN2, DR1, DR2}) {
+            // A field hidden with its page loses the focus without being left.
+            if (old == field && field->isVisible()) IN1Change(field);
+        }
+    });
+}
+
+void TFormPropInst::fillValues(const std::function<void()>& fill) {
+    const bool wasFilling = m_fillingValues;
+    m_fillingValues = true;
+    fill();
+    m_fillingValues = wasFilling;
+}
+
+void TFormPropInst::allowWrite(bool allowed) {
+    m_writeAllowed = allowed;
+    BotonActualizar->setEnabled(m_writeAllowed && !m_transferRunning);
+}
+
+// One transfer at a time: a second click would queue a second one behind it.
+void TFormPropInst::beginTransfer() {
+    m_transferRunning = true;
+    BotonRefrescar->setEnabled(false);
+    BotonActualizar->setEnabled(false);
+}
+
+void TFormPropInst::endTransfer() {
+    m_transferRunning = false;
+    BotonRefrescar->setEnabled(true);
+    allowWrite(m_writeAllowed);
+}
+
+void TFormPropInst::SP1Change() {
+    if (m_fillingValues) return;
+    Label3->setText(QStringLiteral("Valores modificados"));
+    if (m_expanded) Estado->show();
+    allowWrite(true);
+}
+
+void TFormPropInst::IN1Change(NumberEdit* field) {
+    if (m_fillingValues || m_refusingValue) return;
+    QString problem;
+    try {
+        const qint32 value = integerFromText(field->text());
+        if (value >= 0 && value <= PT::RangeMax) {
+            allowWrite(true);
+            return;
+        }
+        problem = PT::rangeMessage();
+    } catch (const ConversionError& e) {
+        // Text that is no integer: the same words the general error handler uses.
+        problem = QString::fromUtf8(e.what());
+    }
+    refuseValue(field, problem);
+}
+
+void TFormPropInst::refuseValue(NumberEdit* field, const QString& message) {
+    m_refusingValue = true;
+    field->setFocus();
+    field->selectAll();
+    allowWrite(false);
+    showMessage(this, QMessageBox::NoIcon, QCoreApplication::applicationName(), message);
+    Label3->setText(QStringLiteral("Valores modificados"));
+    if (m_expanded) Estado->show();
+    m_refusingValue = false;
 }
