@@ -5,9 +5,9 @@
 //    memory of the process;
 //  - live appends to the loaded chart, redraw and repaint included: one
 //    reading one step after the last, APPENDS times (default 300).
-//   bench_chart [ROWS] [APPENDS] [SECONDS_BETWEEN_ROWS]
+//   bench_chart [ROWS] [APPENDS] [SECONDS_BETWEEN_ROWS] [MARKERS 1|0]
 // The chart keeps the instrument's default settings: every series shown,
-// markers on, a page of one day and ten minutes.
+// markers on (unless MARKERS is 0), a page of one day and ten minutes.
 #include "bench_stats.h"
 
 #include "acquisition/acquisition_session.h"
@@ -31,6 +31,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <time.h>
 
 namespace {
 
@@ -41,6 +42,13 @@ double cpuSeconds() {
     getrusage(RUSAGE_SELF, &u);
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
            double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU milliseconds of the calling thread.
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 double peakRssMb() {
@@ -73,6 +81,7 @@ int main(int argc, char** argv) {
     const qint64 rows = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1000000;
     const int appends = argc > 2 ? QByteArray(argv[2]).toInt() : 300;
     const int step = argc > 3 ? QByteArray(argv[3]).toInt() : 1;
+    const bool markers = argc > 4 ? QByteArray(argv[4]).toInt() != 0 : true;
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bench_chart.mdb"));
@@ -84,6 +93,7 @@ int main(int argc, char** argv) {
     model.CantidadAparatos = 2;
     model.ActualizarMemoria();
     model.ArrayConfig[1] = InstrumentModel::defaultArrayConfig(1);
+    model.Gindividual[1].Puntos = markers;
     TMoviraComm link;
     AcquisitionSession session(model, link);
     TDatabase db;
@@ -94,8 +104,8 @@ int main(int argc, char** argv) {
     QElapsedTimer clock;
     clock.start();
     fill(db, rows, step);
-    std::printf("table: %lld rows, %d s apart, filled in %.1f s\n", rows, step,
-                double(clock.elapsed()) / 1000.0);
+    std::printf("table: %lld rows, %d s apart, filled in %.1f s; markers %s\n", rows, step,
+                double(clock.elapsed()) / 1000.0, markers ? "on" : "off");
     const double rssBefore = peakRssMb();
 
     // Full load.
@@ -124,7 +134,7 @@ int main(int argc, char** argv) {
 
     // Live appends, each a reading one step after the last one stored.
     const double last = (form->ValorActual->data()->constEnd() - 1)->key;
-    std::vector<double> ms, appendMs;
+    std::vector<double> ms, appendMs, cpuMs;
     ms.reserve(std::size_t(appends));
     appendMs.reserve(std::size_t(appends));
     for (int i = 1; i <= appends; ++i) {
@@ -138,20 +148,24 @@ int main(int argc, char** argv) {
                               QStringLiteral("0"),
                               QStringLiteral("0"),
                               QStringLiteral("0")};
+        const double cpu0 = threadCpuMs();
         clock.restart();
         form->ActualizarGrafico(r);
         appendMs.push_back(double(clock.nsecsElapsed()) / 1e6);
         // The window's repaint that shows it is part of the cost.
         app.processEvents();
         ms.push_back(double(clock.nsecsElapsed()) / 1e6);
+        cpuMs.push_back(threadCpuMs() - cpu0);
     }
     const BenchStats s(ms);
     const BenchStats a(appendMs);
+    const BenchStats c(cpuMs);
     std::printf("live append, redraw and repaint (%zu): median %.2f ms, p90 %.2f ms, p99 %.2f "
-                "ms, max %.2f ms (the append and redraw alone: median %.2f ms, p90 %.2f ms); "
-                "page %s of %s, %lld points on it per series\n",
+                "ms, max %.2f ms (the append and redraw alone: median %.2f ms, p90 %.2f ms; CPU "
+                "time of the whole: median %.2f ms, p90 %.2f ms); page %s of %s, %lld points on "
+                "it per series\n",
                 s.count(), s.median(), s.percentile(0.9), s.percentile(0.99), s.max(), a.median(),
-                a.percentile(0.9), qPrintable(form->Label4->text()),
+                a.percentile(0.9), c.median(), c.percentile(0.9), qPrintable(form->Label4->text()),
                 qPrintable(form->Label2->text()),
                 qint64(form->ValorActual->data()->findEnd(form->page().max) -
                        form->ValorActual->data()->findBegin(form->page().min)));
