@@ -233,9 +233,32 @@ QString TDatabase::dateToIso(const QString& shown) {
     return date.isValid() ? date.toString(IsoFormat) : shown;
 }
 
+// Grids and exports show every date of millions of rows: "yyyy-mm-dd" is
+// rearranged in place rather than parsed through a format.
 QString TDatabase::dateFromIso(const QString& iso) {
-    const QDate date = QDate::fromString(iso, IsoFormat);
-    return date.isValid() ? date.toString(VisibleFormat) : iso;
+    if (iso.size() != 10 || iso.at(4) != QLatin1Char('-') || iso.at(7) != QLatin1Char('-'))
+        return iso;
+    int parts[3] = {0, 0, 0};
+    const int starts[3] = {0, 5, 8};
+    const int lengths[3] = {4, 2, 2};
+    for (int p = 0; p < 3; ++p) {
+        for (int i = starts[p]; i < starts[p] + lengths[p]; ++i) {
+            const QChar c = iso.at(i);
+            if (c < QLatin1Char('0') || c > QLatin1Char('9')) return iso;
+            parts[p] = parts[p] * 10 + (c.unicode() - '0');
+        }
+    }
+    if (!QDate::isValid(parts[0], parts[1], parts[2])) return iso;
+    QString shown(10, QLatin1Char('/'));
+    const QChar* d = iso.constData();
+    QChar* out = shown.data();
+    out[0] = d[8];
+    out[1] = d[9];
+    out[3] = d[5];
+    out[4] = d[6];
+    for (int i = 0; i < 4; ++i)
+        out[6 + i] = d[i];
+    return shown;
 }
 
 QString TDatabase::visibleDateSql(const QString& column) {

@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -23,42 +24,70 @@ void flush(QIODevice& out, QByteArray& buffer) {
 
 } // namespace
 
-QString CsvExport::field(const QString& text, QChar separator) {
-    const bool quote = text.contains(separator) || text.contains(QLatin1Char('"')) ||
-                       text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')) ||
-                       text.startsWith(QLatin1Char(' ')) || text.endsWith(QLatin1Char(' '));
-    if (!quote) return text;
+namespace {
+
+bool needsQuotes(const QString& text, QChar separator) {
+    if (text.isEmpty()) return false;
+    if (text.front() == QLatin1Char(' ') || text.back() == QLatin1Char(' ')) return true;
+    for (const QChar c : text) {
+        if (c == separator || c == QLatin1Char('"') || c == QLatin1Char('\n') ||
+            c == QLatin1Char('\r'))
+            return true;
+    }
+    return false;
+}
+
+void appendField(QByteArray& out, const QString& text, QChar separator) {
+    if (!needsQuotes(text, separator)) {
+        out += text.toUtf8();
+        return;
+    }
     QString doubled = text;
     doubled.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + doubled + QLatin1Char('"');
+    out += '"';
+    out += doubled.toUtf8();
+    out += '"';
+}
+
+} // namespace
+
+QString CsvExport::field(const QString& text, QChar separator) {
+    QByteArray out;
+    appendField(out, text, separator);
+    return QString::fromUtf8(out);
 }
 
 qint64 CsvExport::write(TDatabase& db, const Source& source, QIODevice& out, QChar separator,
                         const std::function<bool(qint64)>& progress) {
+    const QByteArray separatorBytes = QString(separator).toUtf8();
     QByteArray buffer;
-    const auto line = [&](const QStringList& fields) {
-        QStringList quoted;
-        quoted.reserve(fields.size());
-        for (const QString& f : fields)
-            quoted << field(f, separator);
-        buffer += quoted.join(separator).toUtf8();
-        buffer += "\r\n";
-        if (buffer.size() >= FlushAt) flush(out, buffer);
-    };
-    line(source.titles);
+    buffer.reserve(FlushAt + 4096);
+    for (qsizetype c = 0; c < source.titles.size(); ++c) {
+        if (c) buffer += separatorBytes;
+        appendField(buffer, source.titles.at(c), separator);
+    }
+    buffer += "\r\n";
     QSqlQuery query = db.prepare(source.sql); // forward-only: rows are not kept
     TDatabase::run(query, source.values);
     const int columns = static_cast<int>(source.columns.size());
+    // How each column is shown, decided once rather than at every cell.
+    std::vector<bool> dates;
+    for (const QString& c : source.columns)
+        dates.push_back(CellRules::shown(c, QStringLiteral("2000-01-02")) !=
+                        QLatin1String("2000-01-02"));
     qint64 rows = 0;
-    QStringList fields;
     while (query.next()) {
-        fields.clear();
         for (int c = 0; c < columns; ++c) {
+            if (c) buffer += separatorBytes;
             const QVariant v = query.value(c);
-            fields << (v.isNull() ? QString()
-                                  : CellRules::shown(source.columns.at(c), v.toString()));
+            if (v.isNull()) continue;
+            const QString text = v.toString();
+            appendField(buffer,
+                        dates[static_cast<std::size_t>(c)] ? TDatabase::dateFromIso(text) : text,
+                        separator);
         }
-        line(fields);
+        buffer += "\r\n";
+        if (buffer.size() >= FlushAt) flush(out, buffer);
         ++rows;
         if (progress && rows % ProgressEvery == 0 && !progress(rows)) break;
     }

@@ -305,11 +305,11 @@ PagedTableModel::Block PagedTableModel::fetchBlock(int index) const {
         args << rows;
         descending = true;
     } else if (m_count - (first + rows) < first) {
-        sql = head + QStringLiteral("ORDER BY %1 LIMIT ? OFFSET ?").arg(sel.orderBy(true));
+        sql = sel.offsetSelect(selectList(), true);
         args = {rows, m_count - (first + rows)};
         descending = true;
     } else {
-        sql = head + QStringLiteral("ORDER BY %1 LIMIT ? OFFSET ?").arg(sel.orderBy(false));
+        sql = sel.offsetSelect(selectList(), false);
         args = {rows, first};
     }
     QSqlQuery q = m_db.exec(sql, args);

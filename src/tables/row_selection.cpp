@@ -95,13 +95,15 @@ void RowSelection::build(const QString& sortExpression, const QString& condition
     const QString name = newTemporaryName();
     const QString where = condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition;
     try {
-        m_db.exec(QStringLiteral("CREATE TEMP TABLE %1 (k, id INTEGER)").arg(name));
+        // The table is its own index (k, id): filled in order, one sort in all.
+        m_db.exec(QStringLiteral("CREATE TEMP TABLE %1 (k, id INTEGER, PRIMARY KEY (k, id)) "
+                                 "WITHOUT ROWID")
+                      .arg(name));
         m_temporary = name;
         m_db.exec(QStringLiteral("INSERT INTO temp.%1 (k, id) SELECT %2, c.Id FROM %3 c%4 "
                                  "ORDER BY 1, 2")
                       .arg(name, sortExpression, q(m_table), where),
                   values);
-        m_db.exec(QStringLiteral("CREATE INDEX temp.%1_k ON %1 (k, id)").arg(name));
     } catch (...) {
         dropTemporary();
         throw;
@@ -125,6 +127,17 @@ void RowSelection::dropTemporary() {
 QString RowSelection::from() const {
     if (m_kind == Kind::All) return q(m_table) + QStringLiteral(" c");
     return QStringLiteral("temp.%1 o JOIN %2 c ON c.Id = o.id").arg(m_temporary, q(m_table));
+}
+
+QString RowSelection::offsetSelect(const QString& columns, bool descending) const {
+    if (m_kind == Kind::All)
+        return QStringLiteral("SELECT c.Id, %1 FROM %2 c ORDER BY %3 LIMIT ? OFFSET ?")
+            .arg(columns, q(m_table), orderBy(descending));
+    // The rows skipped are counted in the key table alone, never joined.
+    const QString order = descending ? QStringLiteral("k DESC, id DESC") : QStringLiteral("k, id");
+    return QStringLiteral("SELECT o.k, o.id, %1 FROM (SELECT k, id FROM temp.%2 ORDER BY %3 "
+                          "LIMIT ? OFFSET ?) o JOIN %4 c ON c.Id = o.id ORDER BY %5")
+        .arg(columns, m_temporary, order, q(m_table), orderBy(descending));
 }
 
 QString RowSelection::keySelect() const {

@@ -58,6 +58,9 @@ public:
     // The key columns read before the shown ones: 1 ("Id") or 2 (sort value, Id).
     int keyParts() const { return m_kind == Kind::All ? 1 : 2; }
     QString keySelect() const;
+    // A whole statement reading the keys and columns of a block counted from
+    // either end: its placeholders are the block's size and the rows skipped.
+    QString offsetSelect(const QString& columns, bool descending) const;
     QString orderBy(bool descending) const;
     // A condition "past" / "before" the key values bound after it.
     QString after() const;

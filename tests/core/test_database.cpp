@@ -674,6 +674,15 @@ private Q_SLOTS:
         QTest::newRow("empty") << ""
                                << "";
     }
+
+    // Stored texts that only look like ISO dates (a hand-edited cell) are
+    // shown as they are.
+    void isoLookalikesAreShownAsStored() {
+        for (const QString& text : {QStringLiteral("2024-02-31"), QStringLiteral("2024-1-05"),
+                                    QStringLiteral("20a4-01-05"), QStringLiteral("2024/01/05"),
+                                    QStringLiteral("2024-01-050")})
+            QCOMPARE(TDatabase::dateFromIso(text), text);
+    }
     void datesCrossTheBoundary() {
         QFETCH(QString, shown);
         QFETCH(QString, stored);
