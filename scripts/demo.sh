@@ -85,6 +85,8 @@ write_configuration() {
             printf '[Instrumento%d]\nTipo de instrumento=%d\nHabilitado=1\nID=%d\n' \
                 "$n" "$tipo" "$n"
             printf 'SalvarTabla=1\nBarrido=%d\n' "$DEMO_BARRIDO"
+            # Pages of two minutes and a left axis fitting the simulated process.
+            printf 'dias=00\nTiempo=00:02:00\nMaximoTemp=40\nMinimoTemp=0\n'
         done
     } >"$PROGRAM_HOME/MVdatos/Movira.ini"
 }
@@ -100,11 +102,10 @@ fresh_program_folder() {
 
 # ---------------------------------------------------------------- the program
 
-# Instrument 1's table and chart open from the start, so the screenshot shows
-# rows arriving and the chart appending them.
+# Arguments: the windows to open at start (--table N, --chart N).
 start_movira() {
     "$BUILD_DIR/bin/movira" --home "$PROGRAM_HOME" --database "$DATABASE" --acquire \
-        --no-splash --chart 1 &
+        --no-splash "$@" &
     MOVIRA_PID=$!
 }
 
@@ -173,13 +174,20 @@ check_midrun_copy() {
 # The unattended run: start, acquire, look, close. Runs with a display (Xvfb).
 run_unattended() {
     trap stop_movira EXIT
-    start_movira
+    # First half: instrument 1's table open, its rows arriving.
+    start_movira --table 1
     wait_for_main_window
-    say "acquiring for $DEMO_WAIT s"
+    say "acquiring for $DEMO_WAIT s (instrument 1's table open)"
     half=$((DEMO_WAIT / 2))
     sleep "$half"
     # What a user does with a stick: copy the recording while the program runs.
     cp "$DATABASE" "$MIDRUN_COPY"
+    # Second half: the program starts again on the same recording with the
+    # chart open; it loads the first half and appends each new reading.
+    stop_movira
+    start_movira --chart 1
+    wait_for_main_window
+    say "started again with instrument 1's chart open"
     sleep $((DEMO_WAIT - half))
     take_screenshot
     stop_movira
