@@ -2,8 +2,10 @@
 // button opens the instrument's table, rows recorded from movira-sim arrive
 // in it, "Graficar" draws them and each new reading is appended; switching
 // the database leaves no window on the old one.
+#include "acquisition/recorder.h"
 #include "app/widgets/main_form.h"
 #include "charts/widgets/graf_form.h"
+#include "gui/mdi_child.h"
 #include "instruments/widgets/forma_inst_p.h"
 #include "instruments/widgets/inst_form.h"
 #include "storage/database.h"
@@ -12,13 +14,18 @@
 #include "support/test_paths.h"
 #include "tables/paged_table_model.h"
 #include "tables/widgets/forma_base.h"
+#include "tables/widgets/forma_elecc_inst.h"
+#include "tables/widgets/forma_tabla_comb.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMdiArea>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <qcustomplot.h>
@@ -116,6 +123,31 @@ private Q_SLOTS:
         QVERIFY(tableWindow(1)->VentanaGrafico);
         QVERIFY(!tableWindow(2)->VentanaGrafico);
         QVERIFY(model().ChartOpen[1]);
+    }
+
+    // "Tabla combinada": the chooser, then one window while the command waits;
+    // closing the window gives the command back.
+    void theCombinedTableIsOneWindowAtATime() {
+        QTimer::singleShot(0, this, [] {
+            auto* chooser = qobject_cast<TFormaEleccInst*>(QApplication::activeModalWidget());
+            QVERIFY(chooser);
+            chooser->BotonVer->click();
+        });
+        m_window->TablaMultipleExecute();
+        QPointer<TFormaTablaComb> table =
+            qobject_cast<TFormaTablaComb*>(model().VentanaTablaComb.data());
+        QVERIFY(table);
+        QVERIFY(!m_window->TablaMultiple->isEnabled());
+        QCOMPARE(table->Tabla->columnNames(),
+                 (QStringList{"Id", "Fecha", "Hora", "V_medido(Ins1)", "V_medido(Ins2)"}));
+        m_window->ADOConnection1->exec(QStringLiteral(
+            "INSERT INTO Combinada (Fecha, Hora) VALUES ('2024-01-05', '10:00:00')"));
+        m_window->Datos->RefreshCombinedTable();
+        QCOMPARE(table->Tabla->rowCount(), 1);
+        mdiFrameOf(table)->close();
+        QTRY_VERIFY(!table);
+        QVERIFY(m_window->TablaMultiple->isEnabled());
+        QVERIFY(!model().VentanaTablaComb);
     }
 
     void switchingTheDatabaseClosesTheTableAndChart() {
