@@ -24,6 +24,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <qcustomplot.h>
+
 #include <memory>
 
 class TestFormaBase : public QObject {
@@ -215,6 +217,8 @@ private slots:
         QCOMPARE(rowsStored(), 0);
         QTRY_VERIFY(!w->VentanaGrafico->loading());
         QCOMPARE(w->Tabla->rowCount(), 0);
+        // The chart was loaded again from the emptied table.
+        QCOMPARE(w->VentanaGrafico->ValorActual->dataCount(), 0);
     }
 
     void aClosedDatabaseTakesItsWindowsAlong() {
