@@ -9,6 +9,7 @@
 #include "app/widgets/main_form_parts.h"
 #include "app/widgets/movira_application.h"
 #include "app/widgets/toolbar_icons.h"
+#include "charts/widgets/forma_graf_tab_com.h"
 #include "gui/message_box.h"
 #include "tables/widgets/forma_base.h"
 #include "tables/widgets/forma_tabla_comb.h"
@@ -112,6 +113,11 @@ void TMainForm::FormCreate() {
     Datos->RefreshCombinedTable = [this] {
         if (auto* table = qobject_cast<TFormaTablaComb*>(m_model.VentanaTablaComb.data()))
             table->RefrescarTabla();
+    };
+    // After each stored reading the open combined chart takes it in.
+    Datos->AppendToCombinedChart = [this](int n, const StoredReading& reading) {
+        if (auto* chart = qobject_cast<TFormaGrafTabCom*>(m_model.VentanaGrafComb.data()))
+            chart->appendReading(n, reading);
     };
     // After each stored reading the open table window hands it to its chart.
     Datos->ActualizarGrafico = [this](int n, const StoredReading& reading) {

@@ -1,5 +1,6 @@
 #include "tables/widgets/forma_tabla_comb.h"
 
+#include "charts/widgets/forma_graf_tab_com.h"
 #include "gui/mdi_child.h"
 #include "gui/message_box.h"
 #include "gui/window_icons.h"
@@ -14,6 +15,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QTableView>
@@ -191,7 +194,9 @@ void TFormaTablaComb::BotonImpreClick() {
 }
 
 void TFormaTablaComb::BotonGraficoClick() {
-    // Opens the combined chart, which comes with the combined chart window.
+    // The chart goes into the same work area; an open one is only restored.
+    auto* sub = qobject_cast<QMdiSubWindow*>(mdiFrameOf(this));
+    TFormaGrafTabCom::open(m_ctx, Tabla, sub ? sub->mdiArea() : nullptr);
 }
 
 void TFormaTablaComb::BotonExportarClick() {
@@ -204,6 +209,9 @@ void TFormaTablaComb::RefrescarTabla() {
 }
 
 void TFormaTablaComb::closeEvent(QCloseEvent* event) {
+    // The chart reads this window's rows: it goes with it.
+    if (auto* chart = qobject_cast<TFormaGrafTabCom*>(m_ctx.model.VentanaGrafComb.data()))
+        chart->closeChart();
     if (!m_closed) {
         m_closed = true;
         emit closed();
