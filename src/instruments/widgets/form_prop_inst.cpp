@@ -36,7 +36,13 @@ TFormPropInst::TFormPropInst(InstrumentModel& model, AcquisitionSession& session
     FormCreate();
 }
 
-TFormPropInst::~TFormPropInst() = default;
+// The page's handlers end before the widgets are torn down: the teardown
+// moves the focus and empties the lists, which is no edit of the user's.
+TFormPropInst::~TFormPropInst() {
+    disconnect(m_leaveWatch);
+    for (QComboBox* list : {ST1, ST2})
+        list->disconnect(this);
+}
 
 void TFormPropInst::FormCreate() {
     setObjectName(QStringLiteral("FormPropInst"));

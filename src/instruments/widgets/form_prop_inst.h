@@ -249,4 +249,7 @@ private:
     bool m_transferRunning = false;
     // A refusal is moving the focus back to its field: that move is no leaving.
     bool m_refusingValue = false;
+    // The watch on the focus leaving IN1 .. DR2; ended first on destruction,
+    // when the widgets' teardown moves the focus about.
+    QMetaObject::Connection m_leaveWatch;
 };

@@ -223,13 +223,14 @@ void TFormPropInst::connectValueHandlers() {
     // Leaving a field is the focus moving on to another control of this dialog,
     // once the field has finished with the focus; the dialog losing the focus to
     // another window (a message box) is no leaving.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
-        if (m_refusingValue || !old || !now || now->window() != this) return;
-        for (NumberEdit* field : {IN1, IN2, DR1, DR2}) {
-            // A field hidden with its page loses the focus without being left.
-            if (old == field && field->isVisible()) IN1Change(field);
-        }
-    });
+    m_leaveWatch =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+            if (m_refusingValue || !old || !now || now->window() != this) return;
+            for (NumberEdit* field : {IN1, IN2, DR1, DR2}) {
+                // A field hidden with its page loses the focus without being left.
+                if (old == field && field->isVisible()) IN1Change(field);
+            }
+        });
 }
 
 void TFormPropInst::fillValues(const std::function<void()>& fill) {
