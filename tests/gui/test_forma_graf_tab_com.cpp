@@ -7,6 +7,7 @@
 #include "app/widgets/movira_application.h"
 #include "charts/chart_time.h"
 #include "charts/widgets/forma_graf_tab_com.h"
+#include "charts/widgets/forma_prop_graf_comb.h"
 #include "charts/widgets/graf_form.h"
 #include "storage/database.h"
 #include "support/gui/message_box_recorder.h"
@@ -15,6 +16,7 @@
 #include "tables/paged_table_model.h"
 #include "tables/widgets/forma_tabla_comb.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -26,6 +28,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <qcustomplot.h>
 
@@ -310,7 +313,7 @@ private slots:
     }
     void loadEndsWithTheTableWindowOrTheConnection() {
         QFETCH(bool, closeConnection);
-        fill(60000, 0, 1);
+        fill(30000, 0, 1);
         openTable();
         m_table->BotonGraficoClick();
         QPointer<TFormaGrafTabCom> c = chart();
@@ -326,6 +329,77 @@ private slots:
         QTRY_VERIFY(!c);
         QVERIFY(!model().VentanaGrafComb);
         QTest::qWait(20);
+    }
+
+    void cancelQuestion_data() {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("Yes keeps the points read so far") << true;
+        QTest::newRow("No lets the load finish") << false;
+    }
+    void cancelQuestion() {
+        QFETCH(bool, yes);
+        fill(30000, 0, 1);
+        openTable();
+        MessageBoxRecorder boxes(yes ? QMessageBox::Yes : QMessageBox::No);
+        m_table->BotonGraficoClick();
+        TFormaGrafTabCom* c = chart();
+        QVERIFY(c->loading());
+        QCOMPARE(c->BitBtn1->text(), QStringLiteral("&Cancelar"));
+        c->BitBtn1Click();
+        QVERIFY(waitLoaded(c));
+        QCOMPARE(boxes.texts(),
+                 QStringList{QStringLiteral("Desea cancelar la actualización del gráfico?")});
+        QVERIFY(c->GrupoBarra->isHidden());
+        const int read = c->series(1, SeriesValorActual)->data()->size();
+        if (yes) {
+            QVERIFY(read > 0 && read < 30000);
+            QCOMPARE(c->InicioPaginas, ZeroDateTimeX); // the pages stay as they were
+        } else {
+            QCOMPARE(read, 30000);
+        }
+    }
+
+    void axisMinimumAboveMaximum() {
+        model().Config.minimoder = 600; // above maximoder, 500
+        fill(3);
+        openTable();
+        MessageBoxRecorder boxes;
+        TFormaGrafTabCom* c = openChart();
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY(boxes[0].text.startsWith(
+            QStringLiteral("El mínimo de un  eje del gráfico no puede ser mayor que el máximo")));
+        QVERIFY(c->automaticAxes());
+        // Scaled to the data: the measured values 100 to 102 are all in view.
+        QVERIFY(c->Chart1->yAxis->range().contains(100) && c->Chart1->yAxis->range().contains(102));
+        model().Config.minimoder = 0;
+        c->BotonActualizarClick();
+        QVERIFY(waitLoaded(c));
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY(!c->automaticAxes());
+        QCOMPARE(c->Chart1->yAxis2->range().upper, 500.0);
+    }
+
+    void propertiesAcceptedRebuildTheChart() {
+        fill(3);
+        openTable();
+        TFormaGrafTabCom* c = openChart();
+        g(1).CLVM = 0x000000FF; // red
+        g(2).Ejeizq = false;
+        model().InicioRonda = false;
+        // "Ver cruz grande" checked in the dialog, which is then accepted.
+        QTimer::singleShot(0, this, [] {
+            auto* dialog = qobject_cast<TFormaPropGrafComb*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            dialog->CheckCruz->setChecked(true);
+            dialog->BitBtn1Click();
+        });
+        c->PropsClick();
+        QVERIFY(waitLoaded(c));
+        QCOMPARE(c->series(1, SeriesValorActual)->pen().color(), QColor(Qt::red));
+        QCOMPARE(c->series(2, SeriesValorActual)->valueAxis(), c->Chart1->yAxis2);
+        QCOMPARE(c->Chart1->graphCount(), 2);
+        QVERIFY(c->crosshairOn());
+        QVERIFY(model().InicioRonda);
     }
 
     void closingClearsTheWindowReference() {

@@ -5,6 +5,7 @@
 #include "charts/combined_chart_loader.h"
 #include "charts/widgets/chart_markers.h"
 #include "charts/widgets/chart_overlay.h"
+#include "charts/widgets/forma_prop_graf_comb.h"
 #include "gui/mdi_child.h"
 #include "gui/window_icons.h"
 #include "instruments/instrument_model.h"
@@ -403,12 +404,11 @@ void TFormaGrafTabCom::BotonImprimirClick() {
 }
 
 void TFormaGrafTabCom::PropsClick() {
-    // The dialog's list maps its positions to instruments 1 to N.
-    auto& list = m_ctx.model.ListaGrafComb;
-    list.assign(std::size_t(m_ctx.model.CantidadAparatos.load()), 0);
-    for (int n = 1; n <= m_ctx.model.instrumentCount(); ++n)
-        list[std::size_t(n - 1)] = quint8(n);
-    // The combined properties dialog is shown here once its window is in.
+    // On "Aceptar" the dialog has rebuilt the chart (BotonActualizarClick,
+    // which makes every series anew); what is left of the creation step is
+    // a new synchronised step for the recorder.
+    const QPointer<TFormaGrafTabCom> self(this);
+    if (TFormaPropGrafComb::edit(*this, m_ctx) && self) m_ctx.model.InicioRonda = true;
 }
 
 void TFormaGrafTabCom::BitBtn1Click() {
