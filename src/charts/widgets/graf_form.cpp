@@ -6,6 +6,7 @@
 #include "charts/chart_time.h"
 #include "charts/widgets/chart_markers.h"
 #include "charts/widgets/chart_overlay.h"
+#include "charts/widgets/forma_prop_graf.h"
 #include "charts/widgets/graph_buffers.h"
 #include "gui/mdi_child.h"
 #include "gui/window_icons.h"
@@ -30,6 +31,9 @@
 #include <qcustomplot.h>
 
 namespace {
+
+// Around the plot area when the chart has no back colour of its own.
+const QColor DefaultBackColor(0xF4, 0xF6, 0xFA);
 
 QToolButton* toolButton(QToolBar* bar, const QString& text, const QIcon& icon) {
     auto* b = new QToolButton(bar);
@@ -103,7 +107,7 @@ void TGrafForm::createControls() {
 
     ToolBar1 = new QToolBar(this);
     ToolBar1->setIconSize(QSize(18, 18));
-    // Printing and the properties dialog are built with the chart dialogs.
+    // Printing is built with the chart print dialog.
     BotonImprimir =
         toolButton(ToolBar1, QStringLiteral("Imprimir"), ::windowIcon(WindowIcon::Print));
     BotonPropiedades =
@@ -152,7 +156,7 @@ void TGrafForm::createChart() {
     Chart1 = new QCustomPlot(this);
     Chart1->setMinimumHeight(240);
     Chart1->setNoAntialiasingOnDrag(true);
-    Chart1->setBackground(QBrush(QColor(0xF4, 0xF6, 0xFA)));
+    Chart1->setBackground(QBrush(DefaultBackColor));
     Chart1->axisRect()->setBackground(Qt::white);
 
     // Title above the legend above the plot.
@@ -161,7 +165,7 @@ void TGrafForm::createChart() {
         new QCPTextElement(Chart1, QString(), QFont(QStringLiteral("Arial"), 11, QFont::Bold));
     Chart1->plotLayout()->addElement(0, 0, ChartTitle);
     Chart1->plotLayout()->insertRow(1);
-    auto* legendCell = new QCPLayoutGrid;
+    auto* legendCell = m_legendCell = new QCPLayoutGrid;
     Chart1->plotLayout()->addElement(1, 0, legendCell);
     Chart1->axisRect()->insetLayout()->take(Chart1->legend);
     legendCell->addElement(0, 0, Chart1->legend);
@@ -284,7 +288,7 @@ void TGrafForm::createChart() {
     connect(Chart1, &QCustomPlot::mouseRelease, this, &TGrafForm::Chart1MouseUp);
     connect(Chart1, &QCustomPlot::plottableClick, this,
             [this](QCPAbstractPlottable* p, int, QMouseEvent* e) { SeriesClick(p, e); });
-    // Double-click opens the properties dialog once it exists (BotonPropiedadesClick).
+    // Double-click opens the properties dialog, as "Propiedades" does.
     connect(Chart1, &QCustomPlot::mouseDoubleClick, this, [this] { BotonPropiedadesClick(); });
 }
 
@@ -425,7 +429,71 @@ void TGrafForm::BotonImprimirClick() {
 }
 
 void TGrafForm::BotonPropiedadesClick() {
-    // The chart properties dialog; built with the chart dialogs.
+    TFormaPropGraf::edit(*this, m_ctx);
+}
+
+void TGrafForm::setChartBackground(const ChartBackground& background) {
+    m_background = background;
+    if (background.gradient) {
+        // Over the whole chart, whatever its size.
+        QLinearGradient gradient(0, 0, 0, 1);
+        gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
+        gradient.setColorAt(0, background.gradientStart);
+        gradient.setColorAt(1, background.gradientEnd);
+        Chart1->setBackground(QBrush(gradient));
+    } else {
+        Chart1->setBackground(QBrush(backColor()));
+    }
+    // A colour or gradient of its own shows through the plot area too;
+    // the default look keeps the plot area white.
+    const bool own = background.gradient || background.color;
+    Chart1->axisRect()->setBackground(own ? QBrush(Qt::NoBrush) : QBrush(Qt::white));
+    Chart1->replot(QCustomPlot::rpQueuedReplot);
+}
+
+QColor TGrafForm::backColor() const {
+    return m_background.color.value_or(DefaultBackColor);
+}
+
+bool TGrafForm::gridVisible() const {
+    return Chart1->xAxis->grid()->visible() && Chart1->yAxis->grid()->visible() &&
+           Chart1->yAxis2->grid()->visible();
+}
+
+void TGrafForm::setGridVisible(bool on) {
+    for (QCPAxis* axis : {Chart1->xAxis, Chart1->yAxis, Chart1->yAxis2})
+        axis->grid()->setVisible(on);
+    Chart1->replot(QCustomPlot::rpQueuedReplot);
+}
+
+bool TGrafForm::titleVisible() const {
+    return ChartTitle->visible();
+}
+
+// A hidden layout element keeps its room; out of the layout it gives it up.
+void TGrafForm::setTitleVisible(bool on) {
+    ChartTitle->setVisible(on);
+    QCPLayoutGrid* layout = Chart1->plotLayout();
+    const bool inLayout = layout->hasElement(0, 0);
+    if (!on && inLayout)
+        layout->take(ChartTitle);
+    else if (on && !inLayout)
+        layout->addElement(0, 0, ChartTitle);
+    Chart1->replot(QCustomPlot::rpQueuedReplot);
+}
+
+bool TGrafForm::legendVisible() const {
+    return Chart1->legend->visible();
+}
+
+void TGrafForm::setLegendVisible(bool on) {
+    Chart1->legend->setVisible(on);
+    const bool inLayout = m_legendCell->hasElement(0, 0);
+    if (!on && inLayout)
+        m_legendCell->take(Chart1->legend);
+    else if (on && !inLayout)
+        m_legendCell->addElement(0, 0, Chart1->legend);
+    Chart1->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void TGrafForm::BitBtn1Click() {

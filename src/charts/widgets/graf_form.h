@@ -13,12 +13,14 @@
 #include "charts/chart_pages.h"
 #include "charts/chart_points.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class ChartLoader;
 class GraphBuffers;
@@ -28,6 +30,7 @@ class QCloseEvent;
 class QCPAbstractPlottable;
 class QCPGraph;
 class QCPLayer;
+class QCPLayoutGrid;
 class QCPTextElement;
 class QCustomPlot;
 class QGroupBox;
@@ -122,6 +125,26 @@ public:
     bool automaticAxes() const { return m_automaticAxes; }
     ChartOverlay* overlay() const { return m_overlay; }
 
+    // ---- the look set by the properties dialog; it lives as long as the window ----
+    struct ChartBackground {
+        std::optional<QColor> color; // a back colour of its own; none: the default look
+        bool gradient = false;       // from gradientStart at the top to gradientEnd at the bottom
+        QColor gradientStart{255, 255, 255};
+        QColor gradientEnd{200, 214, 232};
+    };
+    const ChartBackground& chartBackground() const { return m_background; }
+    void setChartBackground(const ChartBackground& background);
+    // The colour behind the chart: its own, or the default.
+    QColor backColor() const;
+    // The grids of all three axes.
+    bool gridVisible() const;
+    void setGridVisible(bool on);
+    // A hidden title or legend gives its room to the plot.
+    bool titleVisible() const;
+    void setTitleVisible(bool on);
+    bool legendVisible() const;
+    void setLegendVisible(bool on);
+
 signals:
     // Once, when the window closes; ChartOpen[n] is already cleared.
     void closed(int n);
@@ -186,6 +209,9 @@ private:
     bool m_changeHandlers = false; // TiempoChange runs on text changes
     bool m_inTiempoChange = false;
     bool m_closedSent = false;
+
+    ChartBackground m_background;
+    QCPLayoutGrid* m_legendCell = nullptr;
 
     bool m_rightDrag = false;
     QPoint m_dragStart;
