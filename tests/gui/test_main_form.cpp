@@ -233,8 +233,12 @@ void TestMainForm::menuAndToolbarShareOneAction() {
     QVERIFY(!w.ToolButton7->isEnabled());
     QVERIFY(w.ToolButton6->isEnabled());
 
-    // Triggering from the button runs the same handler as the menu item.
+    // Triggering from the button runs the same handler as the menu item (its
+    // chooser, answered here with "&Cancelar").
     QSignalSpy spy(w.TablaMultiple, &QAction::triggered);
+    QTimer::singleShot(0, &w, [] {
+        if (QWidget* chooser = QApplication::activeModalWidget()) chooser->close();
+    });
     w.ToolButton5->click();
     QCOMPARE(spy.count(), 1);
 }
