@@ -437,7 +437,7 @@ void TestFormaPropGraf::badNumbersAreRefused_data() {
     QTest::newRow("alarm minimum empty")
         << "MinimoAl"
         << " "
-        << "El campo \"Mínimo del grágico: strAlarms\" está vacío: ingrese un número entre "
+        << "El campo \"Mínimo del grágico: Alarmas\" está vacío: ingrese un número entre "
            "-1000000000 y 1000000000.";
     QTest::newRow("too large")
         << "MaximoTemp"

@@ -292,7 +292,9 @@ void TFormaPropGraf::createLimits() {
         auto* g = new QGroupBox(title, this);
         tempLabel = new QLabel(QStringLiteral("Temperatura"), g);
         temp = numberEdit(g, tempName, 80);
-        alarmLabel = new QLabel(QStringLiteral("strAlarms"), g);
+        // The right axis carries the power and the alarms; the name of an
+        // unresolved text resource ("strAlarms") is no caption for an operator.
+        alarmLabel = new QLabel(QStringLiteral("Alarmas"), g);
         alarm = numberEdit(g, alarmName, 80);
         tempLabel->setBuddy(temp);
         alarmLabel->setBuddy(alarm);
