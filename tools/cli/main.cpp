@@ -25,10 +25,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const std::map<QString, std::function<int(const QStringList&)>> commands{
-        {QStringLiteral("read"), runRead},
-        {QStringLiteral("write"), runWrite},
-        {QStringLiteral("poll"), runPoll},
-        {QStringLiteral("params"), runParams},
+        {QStringLiteral("read"), runRead},     {QStringLiteral("write"), runWrite},
+        {QStringLiteral("poll"), runPoll},     {QStringLiteral("params"), runParams},
         {QStringLiteral("export"), runExport},
     };
     const QString name = args.value(1);
