@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPolygonF>
+#include <QToolBar>
+#include <QToolButton>
 
 namespace {
 
@@ -138,4 +140,18 @@ QIcon windowIcon(WindowIcon which) {
     icon.addPixmap(pixmap(which, false), QIcon::Normal);
     icon.addPixmap(pixmap(which, true), QIcon::Disabled);
     return icon;
+}
+
+QToolButton* addToolButton(QToolBar* bar, const QString& name, const QString& text, WindowIcon icon,
+                           QSize minimum, Qt::ToolButtonStyle style) {
+    auto* b = new QToolButton(bar);
+    b->setObjectName(name);
+    b->setText(text);
+    b->setIcon(windowIcon(icon));
+    b->setIconSize(style == Qt::ToolButtonTextBesideIcon ? QSize(24, 24) : QSize(22, 22));
+    b->setToolButtonStyle(style);
+    b->setMinimumSize(minimum);
+    b->setFixedHeight(std::max(minimum.height(), b->sizeHint().height()));
+    bar->addWidget(b);
+    return b;
 }

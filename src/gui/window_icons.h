@@ -19,3 +19,11 @@ enum class WindowIcon {
 };
 
 QIcon windowIcon(WindowIcon which);
+
+class QToolBar;
+class QToolButton;
+
+// A captioned button with its picture, added to a data window's toolbar: at
+// least minimum in size, wider when its caption needs it.
+QToolButton* addToolButton(QToolBar* bar, const QString& name, const QString& text, WindowIcon icon,
+                           QSize minimum, Qt::ToolButtonStyle style);

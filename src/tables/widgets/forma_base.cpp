@@ -9,6 +9,7 @@
 #include "storage/database.h"
 #include "tables/paged_table_model.h"
 #include "tables/widgets/csv_export_dialog.h"
+#include "tables/widgets/record_grid.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -26,7 +27,6 @@ namespace {
 constexpr int MinGridWidth = 600;
 constexpr int MaxGridWidth = 1180;
 constexpr int GridHeight = 420;
-constexpr int RowHeight = 24;
 
 // The readings the grid titles with the instrument's own names, columns 4 to
 // 10 of every instrument table, in table order.
@@ -36,17 +36,7 @@ QStringList valueTitles(const TAvanzadas1& a) {
 }
 
 QToolButton* toolButton(QToolBar* bar, const QString& name, const QString& text, WindowIcon icon) {
-    auto* b = new QToolButton(bar);
-    b->setObjectName(name);
-    b->setText(text);
-    b->setIcon(windowIcon(icon));
-    b->setIconSize(QSize(24, 24));
-    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    // 96 x 36 at least; a longer caption ("Borrar Tabla") widens its button.
-    b->setMinimumSize(96, 36);
-    b->setFixedHeight(36);
-    bar->addWidget(b);
-    return b;
+    return addToolButton(bar, name, text, icon, QSize(96, 36), Qt::ToolButtonTextBesideIcon);
 }
 
 } // namespace
@@ -121,18 +111,7 @@ void TFormaBase::FormCreate() {
     layout->addWidget(ToolBar1);
 
     Tabla = new PagedTableModel(m_ctx.database, this);
-    DBGrid1 = new QTableView(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setModel(Tabla);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid1->setAlternatingRowColors(true);
-    DBGrid1->setWordWrap(false);
-    // Fixed row heights keep a grid of a million rows as cheap as one of ten.
-    DBGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    DBGrid1->verticalHeader()->setDefaultSectionSize(RowHeight);
-    DBGrid1->verticalHeader()->setFixedWidth(14);
-    DBGrid1->horizontalHeader()->setHighlightSections(false);
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    DBGrid1 = new RecordGrid(Tabla, this);
     DBGrid1->setMinimumHeight(GridHeight);
     DBGrid1->installEventFilter(this);
     layout->addWidget(DBGrid1);
@@ -184,12 +163,7 @@ void TFormaBase::fitColumns() {
 }
 
 void TFormaBase::showLastRow() {
-    const int last = Tabla->rowCount() - 1;
-    if (last < 0) return;
-    const int column = std::max(0, DBGrid1->currentIndex().column());
-    const QModelIndex index = Tabla->index(last, column);
-    DBGrid1->setCurrentIndex(index);
-    DBGrid1->scrollTo(index, QAbstractItemView::PositionAtBottom);
+    DBGrid1->showLastRow();
 }
 
 void TFormaBase::BotonImpreClick() {

@@ -10,13 +10,13 @@
 // on a connection that is gone.
 
 #include "acquisition/app_context.h"
+#include "tables/widgets/record_grid.h"
 
 #include <QPointer>
 #include <QWidget>
 
 class PagedTableModel;
 class QMdiArea;
-class QTableView;
 class QToolBar;
 class QToolButton;
 class TGrafForm;
@@ -49,7 +49,7 @@ public:
     QToolButton* BotonBorrar = nullptr;
     QToolButton* BotonGrafico = nullptr;
     QToolButton* BotonExportar = nullptr; // "Exportar CSV": what the grid shows, to a file
-    QTableView* DBGrid1 = nullptr;
+    RecordGrid* DBGrid1 = nullptr;
     PagedTableModel* Tabla = nullptr;
     // The chart, while model.ChartOpen[N] is set.
     QPointer<TGrafForm> VentanaGrafico;

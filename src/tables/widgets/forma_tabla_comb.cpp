@@ -9,6 +9,7 @@
 #include "tables/combined_columns.h"
 #include "tables/paged_table_model.h"
 #include "tables/widgets/csv_export_dialog.h"
+#include "tables/widgets/record_grid.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -28,18 +29,9 @@ namespace {
 
 const QString FilterOn = QStringLiteral("Filtrar tabla");
 const QString FilterOff = QStringLiteral("Quitar filtro");
-constexpr int RowHeight = 24;
 
 QToolButton* toolButton(QToolBar* bar, const QString& name, const QString& text, WindowIcon icon) {
-    auto* b = new QToolButton(bar);
-    b->setObjectName(name);
-    b->setText(text);
-    b->setIcon(windowIcon(icon));
-    b->setIconSize(QSize(22, 22));
-    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    b->setMinimumSize(71, 36);
-    bar->addWidget(b);
-    return b;
+    return addToolButton(bar, name, text, icon, QSize(71, 36), Qt::ToolButtonTextUnderIcon);
 }
 
 } // namespace
@@ -92,17 +84,7 @@ void TFormaTablaComb::FormCreate() {
     ToolBar1->addWidget(GroupBox1);
 
     Tabla = new PagedTableModel(m_ctx.database, this);
-    DBGrid1 = new QTableView(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setModel(Tabla);
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid1->setAlternatingRowColors(true);
-    DBGrid1->setWordWrap(false);
-    DBGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    DBGrid1->verticalHeader()->setDefaultSectionSize(RowHeight);
-    DBGrid1->verticalHeader()->setFixedWidth(14);
-    DBGrid1->horizontalHeader()->setHighlightSections(false);
+    DBGrid1 = new RecordGrid(Tabla, this);
     DBGrid1->setMinimumSize(640, 360);
 
     auto* layout = new QVBoxLayout(this);
@@ -141,11 +123,7 @@ void TFormaTablaComb::buildColumns() {
 }
 
 void TFormaTablaComb::showLastRow() {
-    const int last = Tabla->rowCount() - 1;
-    if (last < 0) return;
-    const QModelIndex index = Tabla->index(last, std::max(0, DBGrid1->currentIndex().column()));
-    DBGrid1->setCurrentIndex(index);
-    DBGrid1->scrollTo(index, QAbstractItemView::PositionAtBottom);
+    DBGrid1->showLastRow();
 }
 
 void TFormaTablaComb::DBGrid1CellClick(const QModelIndex& index) {

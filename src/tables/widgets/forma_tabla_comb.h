@@ -9,6 +9,7 @@
 // the window is made; a change of the choice shows at the next opening.
 
 #include "acquisition/app_context.h"
+#include "tables/widgets/record_grid.h"
 
 #include <QWidget>
 
@@ -17,7 +18,6 @@ class QGroupBox;
 class QLabel;
 class QMdiArea;
 class QModelIndex;
-class QTableView;
 class QToolBar;
 class QToolButton;
 
@@ -47,7 +47,7 @@ public:
                 *BotonFiltro = nullptr, *BotonOrden = nullptr, *BotonExportar = nullptr;
     QGroupBox* GroupBox1 = nullptr;
     QLabel* Label1 = nullptr;
-    QTableView* DBGrid1 = nullptr;
+    RecordGrid* DBGrid1 = nullptr;
     PagedTableModel* Tabla = nullptr;
 
     // The column last clicked (its field), the clicked value as shown, and
