@@ -14,7 +14,8 @@ std::optional<double> wholeNumber(QStringView text) {
 
 } // namespace
 
-std::optional<CombinedSeriesSpec> CombinedSeries::spec(const InstrumentModel& model, int n, int v) {
+std::optional<CombinedSeriesEntry> CombinedSeries::entry(const InstrumentModel& model, int n,
+                                                         int v) {
     const std::size_t i = std::size_t(n);
     if (n < 1 || n > model.instrumentCount() || i >= model.Gcombinada.size() ||
         i >= model.Avanzadas1.size() || i >= model.ArrayConfig.size() || v < 0 ||
@@ -32,7 +33,7 @@ std::optional<CombinedSeriesSpec> CombinedSeries::spec(const InstrumentModel& mo
     const TAvanzadas1& a = model.Avanzadas1[i];
     const std::array<QString, ChartSeriesCount> names = {
         a.NombreVA, a.NombreSP, a.NombrePot, a.NombreAl1, a.NombreAl2, a.NombreAl3, a.NombreAl4};
-    CombinedSeriesSpec s;
+    CombinedSeriesEntry s;
     s.instrument = n;
     s.value = v;
     s.column = TDatabase::combinedColumns(n).at(v);
@@ -42,11 +43,11 @@ std::optional<CombinedSeriesSpec> CombinedSeries::spec(const InstrumentModel& mo
     return s;
 }
 
-QList<CombinedSeriesSpec> CombinedSeries::plotted(const InstrumentModel& model) {
-    QList<CombinedSeriesSpec> all;
+QList<CombinedSeriesEntry> CombinedSeries::plotted(const InstrumentModel& model) {
+    QList<CombinedSeriesEntry> all;
     for (int n = 1; n <= model.instrumentCount(); ++n) {
         for (int v = 0; v < ChartSeriesCount; ++v) {
-            if (auto s = spec(model, n, v)) all.append(std::move(*s));
+            if (auto s = entry(model, n, v)) all.append(std::move(*s));
         }
     }
     return all;

@@ -16,7 +16,7 @@
 
 class InstrumentModel;
 
-struct CombinedSeriesSpec {
+struct CombinedSeriesEntry {
     int instrument = 0;
     int value = SeriesValorActual; // a ChartSeries
     QString column;                // "V_medido(Ins3)"
@@ -34,9 +34,9 @@ public:
     // Every series the chart may hold, instrument by instrument (1 upwards),
     // each instrument's values in the order measured value, set point, power,
     // alarms 1 to 4.
-    static QList<CombinedSeriesSpec> plotted(const InstrumentModel& model);
+    static QList<CombinedSeriesEntry> plotted(const InstrumentModel& model);
     // Value v of instrument n when it is plotted; nothing otherwise.
-    static std::optional<CombinedSeriesSpec> spec(const InstrumentModel& model, int n, int v);
+    static std::optional<CombinedSeriesEntry> entry(const InstrumentModel& model, int n, int v);
 
     // How a full load reads a value, and how a reading appended live does:
     // they differ only for alarms 2 to 4 (levels 10, 20, 30 in a load, the

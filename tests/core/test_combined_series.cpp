@@ -76,7 +76,7 @@ private Q_SLOTS:
         model.Gcombinada[2].Alarma3T = true;  // both
         model.Gcombinada[2].Alarma3G = true;
         model.Gcombinada[2].Ejeizq = false;
-        const QList<CombinedSeriesSpec> all = CombinedSeries::plotted(model);
+        const QList<CombinedSeriesEntry> all = CombinedSeries::plotted(model);
         QCOMPARE(all.size(), 3);
         QCOMPARE(all[0].column, QStringLiteral("V_medido(Ins1)"));
         QCOMPARE(all[1].column, QStringLiteral("V_medido(Ins2)"));
@@ -85,8 +85,8 @@ private Q_SLOTS:
         QCOMPARE(all[2].color, model.Gcombinada[2].CLAL3);
         QCOMPARE(all[2].title,
                  model.Avanzadas1[2].NombreAl3 + "(" + model.ArrayConfig[2].Titulo + ")");
-        QVERIFY(!CombinedSeries::spec(model, 1, SeriesSetPoint));
-        QVERIFY(!CombinedSeries::spec(model, 3, SeriesValorActual)); // no such instrument
+        QVERIFY(!CombinedSeries::entry(model, 1, SeriesSetPoint));
+        QVERIFY(!CombinedSeries::entry(model, 3, SeriesValorActual)); // no such instrument
     }
 
     void loaderKeepsThePassOrder() {

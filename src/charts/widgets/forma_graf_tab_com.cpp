@@ -365,15 +365,15 @@ QCPGraph* TFormaGrafTabCom::series(int n, int v) const {
                              : SeriesAlarma[i][std::size_t(v - SeriesAlarma1)];
 }
 
-QCPGraph* TFormaGrafTabCom::makeSeries(const CombinedSeriesSpec& spec) {
-    QCPGraph*& g = slot(spec.instrument, spec.value);
+QCPGraph* TFormaGrafTabCom::makeSeries(const CombinedSeriesEntry& entry) {
+    QCPGraph*& g = slot(entry.instrument, entry.value);
     if (g) return g;
-    g = Chart1->addGraph(Chart1->xAxis, spec.leftAxis ? Chart1->yAxis : Chart1->yAxis2);
+    g = Chart1->addGraph(Chart1->xAxis, entry.leftAxis ? Chart1->yAxis : Chart1->yAxis2);
     g->setAdaptiveSampling(true);
-    g->setName(spec.title);
-    const auto c = quint32(spec.color);
+    g->setName(entry.title);
+    const auto c = quint32(entry.color);
     const QColor color(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-    if (spec.line()) {
+    if (entry.line()) {
         g->setPen(QPen(color, std::max(1, int(m_ctx.model.Config.espesor))));
         // Markers follow the setting in force when the series is made.
         if (m_ctx.model.Config.Puntos) g->setScatterStyle(circleMarker(color, LineMarkerSize));

@@ -147,7 +147,7 @@ private:
 
     // Series.
     QCPGraph*& slot(int n, int v);
-    QCPGraph* makeSeries(const CombinedSeriesSpec& spec);
+    QCPGraph* makeSeries(const CombinedSeriesEntry& entry);
     void removeSeries();
     void thinMarkers();
 
@@ -185,7 +185,7 @@ private:
 
     // The columns of the running load, and their points until it ends;
     // declared before the loader, which writes to them.
-    QList<CombinedSeriesSpec> m_columns;
+    QList<CombinedSeriesEntry> m_columns;
     std::vector<QVector<QCPGraphData>> m_buffers;
     std::unique_ptr<CombinedChartLoader> m_loader;
     QTimer m_loadTimer;

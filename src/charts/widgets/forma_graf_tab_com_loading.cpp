@@ -45,7 +45,7 @@ void TFormaGrafTabCom::BotonActualizarClick() {
     m_columns = CombinedSeries::plotted(m_ctx.model);
     QStringList columns = {QStringLiteral("Fecha"), QStringLiteral("Hora")};
     std::vector<int> values;
-    for (const CombinedSeriesSpec& s : std::as_const(m_columns)) {
+    for (const CombinedSeriesEntry& s : std::as_const(m_columns)) {
         columns << s.column;
         values.push_back(s.value);
     }
@@ -100,9 +100,9 @@ bool TFormaGrafTabCom::applyAxisLimits() {
 
 void TFormaGrafTabCom::add(int column, double x, double y) {
     QVector<QCPGraphData>& buffer = m_buffers[std::size_t(column)];
-    const CombinedSeriesSpec& spec = m_columns[column];
+    const CombinedSeriesEntry& entry = m_columns[column];
     // The first usable value makes the series (and its place in the legend).
-    if (!series(spec.instrument, spec.value)) makeSeries(spec);
+    if (!series(entry.instrument, entry.value)) makeSeries(entry);
     buffer.emplaceBack(x, y);
 }
 
@@ -163,10 +163,10 @@ void TFormaGrafTabCom::moveLoadedPoints() {
     for (std::size_t c = 0; c < m_buffers.size(); ++c) {
         QVector<QCPGraphData>& points = m_buffers[c];
         if (points.isEmpty()) continue;
-        const CombinedSeriesSpec& spec = m_columns[qsizetype(c)];
+        const CombinedSeriesEntry& entry = m_columns[qsizetype(c)];
         // An empty graph shares the buffer; readings appended live during the
         // load are merged with it.
-        if (QCPGraph* g = series(spec.instrument, spec.value))
+        if (QCPGraph* g = series(entry.instrument, entry.value))
             g->data()->add(points, m_loader->sorted(int(c)));
         points = QVector<QCPGraphData>();
     }
@@ -229,12 +229,12 @@ void TFormaGrafTabCom::appendReading(int n, const StoredReading& r) {
                                                                 &r.AL2, &r.AL3, &r.AL4};
     bool added = false;
     for (int v = 0; v < ChartSeriesCount; ++v) {
-        const auto spec = CombinedSeries::spec(m_ctx.model, n, v);
-        if (!spec) continue;
+        const auto entry = CombinedSeries::entry(m_ctx.model, n, v);
+        if (!entry) continue;
         const auto y = CombinedSeries::y(v, *texts[std::size_t(v)], CombinedSeries::Rule::Live);
         if (!y) continue;
         // A value the last load met nowhere gets its series now, as a load makes it.
-        makeSeries(*spec)->addData(*x, *y);
+        makeSeries(*entry)->addData(*x, *y);
         added = true;
     }
     if (!added) return;
