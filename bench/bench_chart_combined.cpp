@@ -14,6 +14,8 @@
 #include "storage/database.h"
 #include "tables/widgets/forma_tabla_comb.h"
 
+#include "bench_memory.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -27,12 +29,6 @@
 namespace {
 
 constexpr int Instruments = 4;
-
-double peakMiB() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_maxrss) / 1024.0;
-}
 
 double cpuSeconds() {
     timespec t{};

@@ -9,6 +9,7 @@
 #include "acquisition/app_context.h"
 #include "acquisition/recorder.h"
 #include "acquisition/serial_link.h"
+#include "bench_memory.h"
 #include "bench_stats.h"
 #include "gui/mdi_child.h"
 #include "instruments/instrument_model.h"
@@ -29,15 +30,6 @@
 #include <cstdio>
 
 namespace {
-
-long rssKiB() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
 
 void fill(TDatabase& db, int rows) {
     QSqlDatabase conn = db.database();
@@ -100,7 +92,7 @@ int main(int argc, char** argv) {
     t.start();
     fill(db, rows);
     std::printf("table of %d rows written in %.1f s\n", rows, msSince(t) / 1000.0);
-    const long rssStart = rssKiB();
+    const double rssStart = residentMiB();
 
     std::vector<double> opens;
     TFormaBase* w = nullptr;
@@ -132,7 +124,7 @@ int main(int argc, char** argv) {
         "refresh after a new row (%zu): median %.2f ms, p99 %.2f ms, max %.2f ms (target 20 ms)\n",
         r.count(), r.median(), r.percentile(0.99), r.max());
 
-    const long rssOpen = rssKiB();
+    const double rssOpen = residentMiB();
     QScrollBar* bar = w->DBGrid1->verticalScrollBar();
     std::vector<double> jumps;
     for (int i = 0; i < 200; ++i) {
@@ -145,10 +137,9 @@ int main(int argc, char** argv) {
     std::printf("jump to a random screenful (200): median %.2f ms, p99 %.2f ms, max %.2f ms\n",
                 j.median(), j.percentile(0.99), j.max());
     std::printf(
-        "resident memory: %ld MiB before opening, %ld MiB after the refreshes, %ld MiB after "
+        "resident memory: %.0f MiB before opening, %.0f MiB after the refreshes, %.0f MiB after "
         "the jumps; model blocks cached %d, statements run %d\n",
-        rssStart / 1024, rssOpen / 1024, rssKiB() / 1024, w->Tabla->cachedBlocks(),
-        w->Tabla->queriesRun());
+        rssStart, rssOpen, residentMiB(), w->Tabla->cachedBlocks(), w->Tabla->queriesRun());
     w->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     db.close();

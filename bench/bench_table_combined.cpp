@@ -16,6 +16,8 @@
 #include "tables/row_selection.h"
 #include "tables/widgets/forma_tabla_comb.h"
 
+#include "bench_memory.h"
+
 #include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -25,29 +27,11 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
-#include <sys/resource.h>
-
 #include <cstdio>
 
 namespace {
 
 constexpr int Instruments = 3;
-
-long rssMiB() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong() / 1024;
-    }
-    return -1;
-}
-
-long peakMiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
-}
 
 // Rows as the recorder writes them for three instruments: every value of each.
 void fill(TDatabase& db, int rows) {
@@ -116,8 +100,8 @@ int main(int argc, char** argv) {
     QElapsedTimer t;
     t.start();
     fill(db, rows);
-    std::printf("combined table of %d rows written in %.1f s; resident %ld MiB\n", rows,
-                msSince(t) / 1000.0, rssMiB());
+    std::printf("combined table of %d rows written in %.1f s; resident %.0f MiB\n", rows,
+                msSince(t) / 1000.0, residentMiB());
 
     t.restart();
     auto* w = new TFormaTablaComb(ctx);
@@ -129,8 +113,8 @@ int main(int argc, char** argv) {
         t.restart();
         action();
         w->DBGrid1->viewport()->repaint();
-        std::printf("%-40s %8.1f ms, %d rows shown; resident %ld MiB\n", what, msSince(t),
-                    w->Tabla->rowCount(), rssMiB());
+        std::printf("%-40s %8.1f ms, %d rows shown; resident %.0f MiB\n", what, msSince(t),
+                    w->Tabla->rowCount(), residentMiB());
     };
     // A reading that occurs in one row of 500.
     const QModelIndex cell = w->Tabla->index(w->Tabla->rowCount() - 1, 3);
@@ -165,15 +149,15 @@ int main(int argc, char** argv) {
     source.titles = source.columns;
     source.sql = w->Tabla->selection()->fullPassSql(source.columns);
     source.values = w->Tabla->selection()->fullPassValues();
-    const long before = rssMiB();
+    const double before = residentMiB();
     t.restart();
     const qint64 written = CsvExport::write(db, source, out);
     out.close();
     std::printf(
-        "CSV export of %lld rows: %.1f ms (target 5000 ms), %.1f MB written; resident %ld MiB "
-        "before, %ld MiB after, peak of the process %ld MiB\n",
+        "CSV export of %lld rows: %.1f ms (target 5000 ms), %.1f MB written; resident %.0f MiB "
+        "before, %.0f MiB after, peak of the process %.0f MiB\n",
         static_cast<long long>(written), msSince(t), double(QFile(csv).size()) / 1e6, before,
-        rssMiB(), peakMiB());
+        residentMiB(), peakMiB());
     w->close();
     delete w;
     db.close();
