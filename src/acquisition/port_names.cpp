@@ -38,3 +38,20 @@ QString portDevicePath(const QString& portName, const QString& programDir) {
     }
     return defaultComDevice(n);
 }
+
+bool isDevicePortName(const QString& portName) {
+    const QString name = portName.trimmed();
+    if (name.isEmpty()) return false;
+#ifdef Q_OS_WIN
+    return comNumber(name) > 0 || name.startsWith(QStringLiteral("\\\\.\\"));
+#else
+    return QDir::isAbsolutePath(name);
+#endif
+}
+
+QString portOpenFailureText(const QString& portName) {
+    return QStringLiteral("No se pudo abrir el puerto de comunicaciones: ") + portName +
+           QStringLiteral(". ") +
+           QStringLiteral("Verifique que el puerto sea el correcto, o que no "
+                          "este siendo usado por otro programa");
+}

@@ -12,3 +12,12 @@ QString portDevicePath(const QString& portName, const QString& programDir);
 
 // The platform's device for COM number n (1-based), without any configuration.
 QString defaultComDevice(int n);
+
+// Whether a port text names a device directly rather than a COMn name: an
+// absolute path on Linux and macOS ("/dev/ttyUSB0", a /dev/serial/by-id link),
+// a COM name or a "\\.\" device name on Windows.
+bool isDevicePortName(const QString& portName);
+
+// The message shown when the port of portName cannot be used (it does not open
+// at the start of acquisition, or it is not on this machine).
+QString portOpenFailureText(const QString& portName);

@@ -12,6 +12,8 @@ class TestPortNames : public QObject {
 private Q_SLOTS:
     void mapping_data();
     void mapping();
+    void devicePathsAreToldFromComNames_data();
+    void devicePathsAreToldFromComNames();
 };
 
 void TestPortNames::mapping_data() {
@@ -50,6 +52,25 @@ void TestPortNames::mapping() {
         f.write(ini);
     }
     QCOMPARE(portDevicePath(name, home.path()), device);
+}
+
+void TestPortNames::devicePathsAreToldFromComNames_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("device");
+    QTest::newRow("COM name") << "COM1" << false;
+    QTest::newRow("COM name past eight") << "COM12" << false;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("a word") << "puerto" << false;
+    QTest::newRow("node") << "/dev/ttyUSB0" << true;
+    QTest::newRow("by-id link") << "/dev/serial/by-id/usb-FTDI-if00-port0" << true;
+    QTest::newRow("blanks around") << "  /dev/ttyS1 " << true;
+    QTest::newRow("relative path") << "dev/ttyS1" << false;
+}
+
+void TestPortNames::devicePathsAreToldFromComNames() {
+    QFETCH(QString, name);
+    QFETCH(bool, device);
+    QCOMPARE(isDevicePortName(name), device);
 }
 
 QTEST_APPLESS_MAIN(TestPortNames)
