@@ -1,5 +1,6 @@
 #include "app/config_file.h"
 
+#include "app/access_gate.h"
 #include "app/config_keys.h"
 #include "app/ini_file.h"
 #include "app/password_hash.h"
@@ -141,7 +142,9 @@ void readPasswords(const IniFile& ini, Tconfig& c) {
 void readRemainingConfig(const IniFile& ini, Tconfig& c) {
     static const Tconfig def;
     readKeys(ini, GeneralSection, GeneralReadAfterCount, c, def);
-    if (c.Mantener_Nivel) c.Nivel = readValue(ini, GeneralSection, LevelKey, def.Nivel);
+    // A level the program never sets (a hand-edited file) starts as Operador.
+    if (c.Mantener_Nivel)
+        c.Nivel = sanitizedLevel(ini.readInteger(GeneralSection, LevelKey, def.Nivel));
     readPasswords(ini, c);
     readKeys(ini, CombinedChartSection, CombinedChartKeys, c, def);
     readKeys(ini, ChartsSection, ChartsKeys, c, def);

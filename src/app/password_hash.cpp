@@ -125,8 +125,14 @@ bool checkPassword(const QString& typed, const QString& stored) {
         return checkPbkdf2(typed, stored);
     case PasswordForm::SaltedSha256:
         return checkSaltedSha256(typed, stored);
-    case PasswordForm::Clear:
-        return sameBytes(typed.toUtf8(), stored.toUtf8());
+    case PasswordForm::Clear: {
+        // Digests of equal length, so the time does not tell how long the
+        // stored password is or where the first difference lies.
+        const auto digest = [](const QString& text) {
+            return QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256);
+        };
+        return sameBytes(digest(typed), digest(stored));
+    }
     }
     return false;
 }

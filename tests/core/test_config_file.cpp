@@ -97,7 +97,8 @@ void changeConfig(Tconfig& c) {
     changeEverything(c, CombinedChartKeys, 40);
     changeEverything(c, ChartsKeys, 60);
     c.TableReadOnly = false;
-    c.Mantener_Nivel = true; // so that Nivel is read back
+    c.Mantener_Nivel = true;    // so that Nivel is read back
+    c.Nivel = EngineeringLevel; // only 0, 1 and 3 are read back as they are
     c.Password_Ingenieria = makePasswordVerifier(QStringLiteral("ing"), 1000);
     c.Password_Avanzado = makePasswordVerifier(QStringLiteral("ava"), 1000);
 }

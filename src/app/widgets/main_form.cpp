@@ -354,8 +354,9 @@ bool TMainForm::StartUp() {
     // The instruments window builds the panels and starts the clock.
     createInstrumentsWindow();
     if (!Timer1->isActive()) Timer1->start();
-    // The access level is applied by the access-level dialog's code; the help
-    // file is HelpFile in the program folder (HelpExecute).
+    // The level and options dialogs, then the level over every window.
+    createAccessDialogs();
+    NivelNuevo();
     Timer1Timer(); // the clock shows at once rather than after a second
     return true;
 }
@@ -397,14 +398,6 @@ void TMainForm::SaveSettingsExecute() {
 
 void TMainForm::ConfigurarExecute() {
     // Opens the communication parameters dialog, built with that dialog.
-}
-
-void TMainForm::OpcionesExecute() {
-    // Opens the options dialog, built with the access levels.
-}
-
-void TMainForm::Nivel1Execute() {
-    // Opens the access level dialog and applies the level, built with the access levels.
 }
 
 void TMainForm::AboutExecute() {

@@ -32,6 +32,8 @@ class TMoviraCommLamps;
 class TFormaEleccInst;
 class TFormaInicio;
 class TInstForm;
+class TNiveldeacceso1;
+class TConf_Opciones;
 class AcquisitionSession;
 class TDatabase;
 class TRecorder;
@@ -120,6 +122,15 @@ public:
     // the database code while a database is open, empty otherwise.
     std::function<void(int)> DeleteInstrumentValues;
 
+    // ---- access levels (main_form_access.cpp) ----
+    TNiveldeacceso1* Niveldeacceso1 = nullptr; // level dialog, made at start-up
+    TConf_Opciones* Conf_Opciones = nullptr;   // options dialog, made at start-up
+    // Shows, hides, enables and disables what the current level may reach.
+    void NivelNuevo();
+    // The level's part of the communication dialog ("Puerto PC"); also called
+    // by that dialog's creation, since it may be made after the level is set.
+    void applyLevelToComDialog();
+
 public Q_SLOTS:
     // main_form.cpp
     void SaveSettingsExecute();
@@ -138,6 +149,7 @@ public Q_SLOTS:
     // main_form_instruments.cpp
     void ToolButton6Click();
     void ToolButton7Click();
+    // (OpcionesExecute and Nivel1Execute are in main_form_access.cpp)
 
 protected:
     void closeEvent(QCloseEvent* event) override; // FormCloseQuery + exit sequence
@@ -162,6 +174,8 @@ private:
     void createInstrumentsWindow();
     // main_form.cpp: the exit sequence's end of acquisition, without asking.
     void stopAcquisitionForExit();
+    // main_form_access.cpp: the level and options dialogs, once.
+    void createAccessDialogs();
 
     StartOptions m_options;
     InstrumentModel m_model;

@@ -217,6 +217,25 @@ void TFormPropInst::done(int) {
 
 // ---- what the transfer uses ----
 
+QList<QWidget*> TFormPropInst::advancedControls() const {
+    return {SP1b,      sp2b,       AL1B,        AL2B,    Rs1b,      rs2b,  IN1B,      IN2B,
+            DR1B,      DR2B,       AB1B,        AB2B,    ABA1B,     ABA2B, ST1B,      ST2B,
+            VActual,   ValNProg,   ValNSeg,     ValTemp, SPointRd,  Pot,   Val100Pot, Sens,
+            Sens2,     A1,         Val100A1,    A2,      ValumbAl2, A3,    ValumbAl3, A4,
+            ValumbAl4, FueraRango, FueraRango2, CRC,     SSP1,      SSP2,  SAL1,      SAL2,
+            SRS1,      SRS2,       SIN1,        SIN2,    SDR1,      SDR2,  SAB1,      SAB2,
+            SABA1,     SABA2};
+}
+
+void TFormPropInst::applyAccessLevel(quint8 level) {
+    BotonAvanzadas->setVisible(level != OperatorLevel);
+    if (level == OperatorLevel) return;
+    const bool engineering = level == EngineeringLevel;
+    BotonActualizar->setVisible(engineering);
+    for (QWidget* control : advancedControls())
+        control->setEnabled(engineering);
+}
+
 std::array<QCheckBox*, TFormPropInst::ParameterCount> TFormPropInst::enableBoxes() const {
     std::array<QCheckBox*, ParameterCount> boxes{};
     for (std::size_t i = 0; i < boxes.size(); ++i)

@@ -62,6 +62,13 @@ public:
     void prepare(int n);
     // Loads the dialog from the records of instrument NumeroAparato.
     void FormActivate();
+    // What the access level lets the user reach: "Avanzadas" only above
+    // Operador; writing to the instrument, the advanced number fields and
+    // check boxes only for Ingenieria. Operador leaves the rest as it was,
+    // since it never reaches the expanded part.
+    void applyAccessLevel(quint8 level);
+    // The advanced number fields and check boxes the level enables.
+    QList<QWidget*> advancedControls() const;
     // Stores the dialog into instrument NumeroAparato's records. False (and
     // nothing stored) when a number field is refused; the dialog's own close
     // has already told the user.

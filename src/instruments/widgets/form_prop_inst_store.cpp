@@ -36,6 +36,7 @@ void TFormPropInst::prepare(int n) {
     Intervalo->setValue(c.Barrido);
     arrangeRows(c.Tipo);
     PageControl1->setCurrentWidget(TabSheet1);
+    applyAccessLevel(m_model.Config.Nivel);
     FormActivate();
 }
 

@@ -1,0 +1,65 @@
+#include "app/widgets/conf_opciones.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TConf_Opciones::TConf_Opciones(InstrumentModel& model, QWidget* parent)
+    : QDialog(parent), m_model(model) {
+    setObjectName(QStringLiteral("Conf_Opciones"));
+    setWindowTitle(QStringLiteral("Opciones"));
+    // A dialog border with a close box.
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+
+    CheckBox1 = new QCheckBox(QStringLiteral("Pedir nombre de partida"), this);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox1->setToolTip(
+        QStringLiteral("Pedir código de partida al presionar el botón \"Adquirir\""));
+    CheckBox2 = new QCheckBox(QStringLiteral("Mantener nivel de acceso"), this);
+    CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
+    CheckBox2->setToolTip(QStringLiteral("Mantener el nivel de acceso al reiniciar el programa"));
+    for (QCheckBox* box : {CheckBox1, CheckBox2})
+        box->setMinimumHeight(28); // a finger's height on a touch screen
+
+    BitBtn1 = new QPushButton(QStringLiteral("Aceptar"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setDefault(true);
+    BitBtn2 = new QPushButton(QStringLiteral("Cancelar"), this);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    BitBtn2->setAutoDefault(false);
+    for (QPushButton* b : {BitBtn1, BitBtn2})
+        b->setMinimumSize(100, 34);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BitBtn1);
+    buttons->addWidget(BitBtn2);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(CheckBox1);
+    layout->addWidget(CheckBox2);
+    layout->addSpacing(8);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    setMinimumWidth(300);
+
+    connect(BitBtn1, &QPushButton::clicked, this, &TConf_Opciones::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TConf_Opciones::showEvent(QShowEvent* event) {
+    CheckBox1->setChecked(m_model.Config.Pedir_Partida);
+    CheckBox2->setChecked(m_model.Config.Mantener_Nivel);
+    QDialog::showEvent(event);
+}
+
+void TConf_Opciones::BitBtn1Click() {
+    m_model.Config.Mantener_Nivel = CheckBox2->isChecked();
+    m_model.Config.Pedir_Partida = CheckBox1->isChecked();
+    // A changed option applies from a fresh start of every recording, so a
+    // batch already running never goes on under another rule.
+    for (int n = 1; n < m_model.CantidadAparatos.load(); ++n)
+        m_model.ArrayConfig[static_cast<std::size_t>(n)].SalvarTabla = false;
+    accept();
+}

@@ -1,0 +1,36 @@
+#pragma once
+// TConf_Opciones: the "Opciones" dialog, two options of the whole program:
+// asking for a batch name when an instrument's recording is switched on, and
+// keeping the access level across restarts. Created once at start-up and
+// reused; each showing starts from the options in force.
+
+#include "instruments/instrument_model.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QPushButton;
+
+class TConf_Opciones : public QDialog {
+    Q_OBJECT
+public:
+    explicit TConf_Opciones(InstrumentModel& model, QWidget* parent = nullptr);
+
+    // ---- controls ----
+    QCheckBox* CheckBox1 = nullptr; // "Pedir nombre de partida"
+    QCheckBox* CheckBox2 = nullptr; // "Mantener nivel de acceso"
+    QPushButton* BitBtn1 = nullptr; // OK
+    QPushButton* BitBtn2 = nullptr; // cancel
+
+public Q_SLOTS:
+    // OK: takes both options and switches the recording of every instrument
+    // off (the main window then sets the panels' buttons back to "Adquirir").
+    void BitBtn1Click();
+
+protected:
+    // The boxes show the options in force each time the dialog opens.
+    void showEvent(QShowEvent* event) override;
+
+private:
+    InstrumentModel& m_model;
+};
