@@ -4,6 +4,7 @@
 
 #include "acquisition/widgets/moviracomm_lamps.h"
 #include "app/config_file.h"
+#include "app/widgets/forma_com.h"
 #include "app/widgets/forma_inicio.h"
 #include "app/widgets/main_form_layout.h"
 #include "app/widgets/main_form_parts.h"
@@ -397,7 +398,11 @@ void TMainForm::SaveSettingsExecute() {
 }
 
 void TMainForm::ConfigurarExecute() {
-    // Opens the communication parameters dialog, built with that dialog.
+    if (!FormaCom) {
+        FormaCom = new TFormaCom(m_model, programDir(), this);
+        applyLevelToComDialog(); // the level may have been set before the dialog existed
+    }
+    FormaCom->exec(); // loads the settings on showing; they apply at the next start
 }
 
 void TMainForm::AboutExecute() {

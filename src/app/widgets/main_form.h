@@ -30,6 +30,7 @@ class QLocalServer;
 class QMenu;
 class TMoviraCommLamps;
 class TFormaEleccInst;
+class TFormaCom;
 class TFormaInicio;
 class TInstForm;
 class TNiveldeacceso1;
@@ -116,6 +117,7 @@ public:
     TInstForm* InstrumentsWindow = nullptr;
     TFormaInicio* SplashWindow = nullptr;      // splash, created by StartUp (or "Acerca de...")
     TFormaEleccInst* FormaEleccInst = nullptr; // chooser of the combined table, made at first use
+    TFormaCom* FormaCom = nullptr; // communication parameters, made at first use and reused
     std::unique_ptr<TDatabase> ADOConnection1;
     std::unique_ptr<TRecorder> Datos;
     // Deletes the recorded rows of instrument N ("Delete * FROM INSTRUMENTO" + N); set by
