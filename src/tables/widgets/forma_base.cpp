@@ -8,6 +8,7 @@
 #include "instruments/instrument_model.h"
 #include "storage/database.h"
 #include "tables/paged_table_model.h"
+#include "tables/reports/forma_impre.h"
 #include "tables/widgets/csv_export_dialog.h"
 #include "tables/widgets/record_grid.h"
 
@@ -167,7 +168,11 @@ void TFormaBase::showLastRow() {
 }
 
 void TFormaBase::BotonImpreClick() {
-    // Prints through the instrument report, which comes with the reports.
+    // The report runs the window's statement again; a query error reaches the
+    // general handler before any preview.
+    TFormaImpre report(m_ctx.database);
+    report.fill(m_sql, windowTitle());
+    report.preview(this);
 }
 
 void TFormaBase::BotonBorrarClick() {

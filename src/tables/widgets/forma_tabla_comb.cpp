@@ -8,6 +8,8 @@
 #include "storage/database.h"
 #include "tables/combined_columns.h"
 #include "tables/paged_table_model.h"
+#include "tables/reports/forma_impre_comb.h"
+#include "tables/row_selection.h"
 #include "tables/widgets/csv_export_dialog.h"
 #include "tables/widgets/record_grid.h"
 
@@ -168,7 +170,17 @@ void TFormaTablaComb::BotonBorrarClick() {
 }
 
 void TFormaTablaComb::BotonImpreClick() {
-    // Prints through the combined report, which comes with the reports.
+    // The report prints the grid's columns over the rows the grid shows, with
+    // its filter and order.
+    const RowSelection* rows = Tabla->selection();
+    if (!rows) return;
+    const QStringList fields = Tabla->columnNames();
+    QStringList titles;
+    for (int c = 0; c < Tabla->columnCount(); ++c)
+        titles << Tabla->headerData(c, Qt::Horizontal).toString();
+    TFormaImpreComb report(m_ctx.database);
+    report.fill(fields, titles, rows->fullPassSql(fields), rows->fullPassValues(), windowTitle());
+    report.preview(this);
 }
 
 void TFormaTablaComb::BotonGraficoClick() {
