@@ -8,10 +8,12 @@
 #include "acquisition/serial_devices.h"
 #include "acquisition/serial_link.h"
 #include "app/widgets/forma_com.h"
+#include "app/widgets/main_form.h"
 #include "instruments/instrument_model.h"
 #include "instruments/instrument_setup.h"
 #include "support/gui/message_box_recorder.h"
 #include "support/sim_process.h"
+#include "support/test_paths.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -27,6 +29,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -482,6 +485,39 @@ private Q_SLOTS:
         f.open();
         QVERIFY(!d.findChild<QLabel*>(QStringLiteral("COM5Device"))->isEnabled());
         QVERIFY(!f.deviceItems().contains(f.comDevice(5) + "  (COM5)"));
+    }
+
+    // "Configurar" shows one dialog, made at the first use, with the port
+    // page as the access level allows.
+    void configurarShowsOneDialogLockedForAvanzado() {
+        QTemporaryDir home;
+        QDir(home.path()).mkpath(QStringLiteral("MVdatos"));
+        StartOptions options;
+        options.programDir = home.path();
+        options.noSplash = true;
+        TMainForm window(options);
+        window.model().Config.Nivel = AdvancedLevel;
+        window.NivelNuevo();
+        QVERIFY(!window.FormaCom);
+
+        const auto configure = [&window] {
+            QTimer::singleShot(0, &window, [&window] {
+                QVERIFY(window.FormaCom && window.FormaCom->isVisible());
+                QVERIFY(window.FormaCom->isModal());
+                window.FormaCom->BitBtn2->click();
+            });
+            window.Configurar->trigger();
+        };
+        configure();
+        TFormaCom* dialog = window.FormaCom;
+        QVERIFY(dialog);
+        QVERIFY(!dialog->TabSheet1->isEnabled());
+
+        window.model().Config.Nivel = EngineeringLevel;
+        window.NivelNuevo();
+        configure();
+        QCOMPARE(window.FormaCom, dialog); // reused
+        QVERIFY(dialog->TabSheet1->isEnabled());
     }
 
     // On this machine's own devices, with COM names at their default devices.
