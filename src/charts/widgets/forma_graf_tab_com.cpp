@@ -5,6 +5,7 @@
 #include "charts/combined_chart_loader.h"
 #include "charts/widgets/chart_markers.h"
 #include "charts/widgets/chart_overlay.h"
+#include "charts/widgets/forma_impresion.h"
 #include "charts/widgets/forma_prop_graf_comb.h"
 #include "gui/mdi_child.h"
 #include "gui/window_icons.h"
@@ -400,7 +401,7 @@ void TFormaGrafTabCom::thinMarkers() {
 }
 
 void TFormaGrafTabCom::BotonImprimirClick() {
-    // The chart print dialog hands Chart1 to the printer; built with the chart dialogs.
+    TFormaImpresion::printChart(this, Chart1, ChartTitle);
 }
 
 void TFormaGrafTabCom::PropsClick() {

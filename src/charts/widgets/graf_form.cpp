@@ -6,6 +6,7 @@
 #include "charts/chart_time.h"
 #include "charts/widgets/chart_markers.h"
 #include "charts/widgets/chart_overlay.h"
+#include "charts/widgets/forma_impresion.h"
 #include "charts/widgets/forma_prop_graf.h"
 #include "charts/widgets/graph_buffers.h"
 #include "gui/mdi_child.h"
@@ -107,7 +108,6 @@ void TGrafForm::createControls() {
 
     ToolBar1 = new QToolBar(this);
     ToolBar1->setIconSize(QSize(18, 18));
-    // Printing is built with the chart print dialog.
     BotonImprimir =
         toolButton(ToolBar1, QStringLiteral("Imprimir"), ::windowIcon(WindowIcon::Print));
     BotonPropiedades =
@@ -425,7 +425,7 @@ void TGrafForm::applyMarkers() {
 }
 
 void TGrafForm::BotonImprimirClick() {
-    // The chart print dialog hands Chart1 to the printer; built with the chart dialogs.
+    TFormaImpresion::printChart(this, Chart1, ChartTitle);
 }
 
 void TGrafForm::BotonPropiedadesClick() {
