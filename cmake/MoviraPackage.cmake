@@ -41,8 +41,8 @@ if(UNIX AND NOT APPLE)
     install(FILES ${MOVIRA_PACKAGING_DIR}/movira.svg
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
     install(FILES ${MOVIRA_PACKAGING_DIR}/Qualix.ini
-            DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
-    install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/movira/examples)
+    install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/movira)
 
     # Manual pages are installed compressed, as Debian wants them.
     find_program(MOVIRA_GZIP gzip)
@@ -76,17 +76,17 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "data acquisition for temperature controllers on a serial line")
+# The summary above is the description's first line; these are the rest.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "data acquisition for temperature controllers on a serial line
- Movira polls up to twenty temperature controllers and ramp/soak programmers
- of one instrument family on an RS-485 line, shows each on a front-plate
- panel, lets the operator change set points, output power and programs, and
- records the readings into a database for tables, charts and printed reports.
- The user interface is in Spanish.
- .
- Also included: cfgcopy (copies the configuration of one installation to
- another), movira-cli (one transaction or poll from the command line) and
- movira-sim (instruments simulated on a pseudo-terminal).")
+    "Movira polls up to twenty temperature controllers and ramp/soak programmers
+of one instrument family on an RS-485 line, shows each on a front-plate
+panel, lets the operator change set points, output power and programs, and
+records the readings into a database for tables, charts and printed reports.
+The user interface is in Spanish.
+
+Also included: cfgcopy (copies the configuration of one installation to
+another), movira-cli (one transaction or poll from the command line) and
+movira-sim (instruments simulated on a pseudo-terminal).")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -5,7 +5,8 @@ set -eu
 PKGS="build-essential cmake ninja-build pkg-config
 qt6-base-dev qt6-qpa-plugins qt6-serialport-dev libqt6sql6-sqlite libgl-dev qt6-translations-l10n
 libqcustomplot-dev libqcustomplot2.1-qt6 fonts-liberation2
-xvfb xauth xdotool imagemagick x11-utils sqlite3 python3 poppler-utils"
+xvfb xauth xdotool imagemagick x11-utils sqlite3 python3 poppler-utils
+dpkg-dev desktop-file-utils"
 missing=""
 for p in $PKGS; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs what is missing, builds with AddressSanitizer and
-# UndefinedBehaviorSanitizer (warnings are errors, benchmarks built too), and
-# runs every test through ctest.
+# UndefinedBehaviorSanitizer (warnings are errors, benchmarks built too),
+# runs every test through ctest and checks the Debian package of the build.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -9,3 +9,5 @@ cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMOVIRA_SANITIZE=ON 
     -DMOVIRA_WERROR=ON -DMOVIRA_BENCH=ON
 cmake --build build-test
 ctest --test-dir build-test --output-on-failure -j2
+# The Debian package of this build: its files, dependencies and programs.
+scripts/package.sh build-test

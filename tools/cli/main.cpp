@@ -17,7 +17,9 @@ const char* const Usage =
     "  write  one write transaction; prints the signed value of the reply\n"
     "  poll   one poll of an instrument; prints the reading texts\n"
     "  params read|write the parameters SP1 .. ST2 of an instrument (JSON)\n"
-    "  export one recorded table as CSV\n";
+    "  export one recorded table as CSV\n"
+    "  -h, --help     this text\n"
+    "  -v, --version  the program's name and version\n";
 
 } // namespace
 
@@ -33,6 +35,10 @@ int main(int argc, char** argv) {
     if (name == QLatin1String("--help") || name == QLatin1String("-h") ||
         name == QLatin1String("help")) {
         std::printf("%s", Usage);
+        return 0;
+    }
+    if (name == QLatin1String("--version") || name == QLatin1String("-v")) {
+        std::printf("movira-cli %s\n", MOVIRA_VERSION);
         return 0;
     }
     const auto it = commands.find(name);

@@ -60,6 +60,8 @@ void listenForCommands(QCoreApplication& app, SimServer& server) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("movira-sim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(MOVIRA_VERSION));
     SimOptions options = parseSimOptions(app.arguments());
 
     PtyDevice pty;

@@ -66,6 +66,7 @@ SimOptions parseSimOptions(const QStringList& arguments) {
     QCommandLineParser p;
     p.setApplicationDescription(QString::fromUtf8(Description));
     p.addHelpOption();
+    p.addVersionOption();
     const QCommandLineOption address(QStringLiteral("address"),
                                      QStringLiteral("Bus address to answer, optionally with type."),
                                      QStringLiteral("A[:controller|programmer]"));
@@ -88,6 +89,7 @@ SimOptions parseSimOptions(const QStringList& arguments) {
     p.addOptions({address, set, fault, link, log, tau, frozen});
     if (!p.parse(arguments)) fail(p.errorText());
     if (p.isSet(QStringLiteral("help"))) p.showHelp(0);
+    if (p.isSet(QStringLiteral("version"))) p.showVersion();
     if (!p.positionalArguments().isEmpty())
         fail(QStringLiteral("unexpected argument '%1'").arg(p.positionalArguments().first()));
 
