@@ -356,7 +356,8 @@ private Q_SLOTS:
         f.model.ContadorSinc = 4;
         f.open();
         TFormaCom& d = *f.dialog;
-        d.COM5->click();
+        d.OtherPort->click();
+        d.OtherDevice->setEditText(f.devicePath(QStringLiteral("ttyUSB0")));
         d.BaudRate->setCurrentIndex(0);
         d.Sincronismo->click();
         d.TiempoSinc1->setValue(99);
@@ -371,6 +372,7 @@ private Q_SLOTS:
 
         f.open();
         QCOMPARE(f.checkedPort(), QStringLiteral("COM1"));
+        QCOMPARE(d.OtherDevice->currentText(), QString());
         QCOMPARE(d.BaudRate->currentText(), QStringLiteral("9600 baudios"));
         QVERIFY(d.Sincronismo->isChecked());
         QCOMPARE(d.TiempoSinc1->value(), 10);

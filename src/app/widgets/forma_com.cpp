@@ -276,6 +276,7 @@ void TFormaCom::FormActivate() {
     for (QRadioButton* com : comButtons())
         if (com->text() == c.Puerto) {
             com->setChecked(true);
+            OtherDevice->setEditText(QString()); // no device typed in a cancelled showing
             known = true;
         }
     if (!known && isDevicePortName(c.Puerto)) {
