@@ -12,3 +12,7 @@ int runPoll(const QStringList& args);
 int runParams(const QStringList& args);
 // export: one recorded table as CSV (standard output or a file).
 int runExport(const QStringList& args);
+// report: the instrument or combined report of a recorded table as PDF.
+int runReport(const QStringList& args);
+// movira-cli report from main(): makes the painting application it needs.
+int runReportMain(int argc, char** argv);

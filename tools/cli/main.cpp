@@ -18,12 +18,15 @@ const char* const Usage =
     "  poll   one poll of an instrument; prints the reading texts\n"
     "  params read|write the parameters SP1 .. ST2 of an instrument (JSON)\n"
     "  export one recorded table as CSV\n"
+    "  report the instrument or combined report of a recorded table as PDF\n"
     "  -h, --help     this text\n"
     "  -v, --version  the program's name and version\n";
 
 } // namespace
 
 int main(int argc, char** argv) {
+    // report paints its pages, which takes an application of its own.
+    if (argc > 1 && qstrcmp(argv[1], "report") == 0) return runReportMain(argc, argv);
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const std::map<QString, std::function<int(const QStringList&)>> commands{

@@ -1,0 +1,152 @@
+// movira-cli report: the instrument or combined report of a recorded table as
+// a PDF file, without a display (the offscreen platform when none is set), for
+// scheduled reports. The rows are the ones the export selects (the same
+// selection and date limits); the database is opened exclusively, as the
+// program opens it, so a database held by a recorder fails at once.
+
+#include "cli_link.h"
+#include "commands.h"
+
+#include "app/config_file.h"
+#include "gui/print_output.h"
+#include "instruments/instrument_model.h"
+#include "storage/database.h"
+#include "tables/combined_columns.h"
+#include "tables/reports/forma_impre.h"
+#include "tables/reports/forma_impre_comb.h"
+#include "tables/row_selection.h"
+
+#include <QCommandLineParser>
+#include <QDate>
+#include <QGuiApplication>
+#include <QPrinter>
+#include <QRegularExpression>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+namespace {
+
+const char* const ReportUsage =
+    "movira-cli report --database PATH --table InstrumentoN|Combinada [--from dd/mm/yyyy] "
+    "[--to dd/mm/yyyy] [--home DIR] --pdf FILE";
+
+int usage(const QString& error) {
+    return usageError(QString::fromLatin1(ReportUsage), error);
+}
+
+int fail(const QString& text) {
+    std::fprintf(stderr, "movira-cli report: %s\n", qPrintable(text));
+    return 1;
+}
+
+// An open end when the option is absent; nullopt when it is no date.
+std::optional<QDate> dateLimit(const QCommandLineParser& p, const QString& name) {
+    if (!p.isSet(name)) return QDate();
+    const QDate d = QDate::fromString(p.value(name), QStringLiteral("dd/MM/yyyy"));
+    return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
+}
+
+// The settings of a program folder, when one is named: instrument titles and
+// value names for the report's titles.
+std::unique_ptr<InstrumentModel> settings(const QCommandLineParser& p) {
+    if (!p.isSet(QStringLiteral("home"))) return nullptr;
+    auto model = std::make_unique<InstrumentModel>();
+    model->RutaIni = iniPathFor(p.value(QStringLiteral("home")));
+    CargarIni(*model);
+    return model;
+}
+
+} // namespace
+
+int runReportMain(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    return runReport(QGuiApplication::arguments().mid(2));
+}
+
+int runReport(const QStringList& args) {
+    QCommandLineParser p;
+    p.addOptions({
+        {QStringLiteral("database"), QStringLiteral("Database file."), QStringLiteral("PATH")},
+        {QStringLiteral("table"), QStringLiteral("InstrumentoN or Combinada."),
+         QStringLiteral("NAME")},
+        {QStringLiteral("from"), QStringLiteral("First date."), QStringLiteral("dd/mm/yyyy")},
+        {QStringLiteral("to"), QStringLiteral("Last date."), QStringLiteral("dd/mm/yyyy")},
+        {QStringLiteral("home"), QStringLiteral("Program folder (instrument titles)."),
+         QStringLiteral("DIR")},
+        {QStringLiteral("pdf"), QStringLiteral("PDF file to write."), QStringLiteral("FILE")},
+    });
+    if (!p.parse(QStringList{QStringLiteral("report")} + args)) return usage(p.errorText());
+    if (!p.positionalArguments().isEmpty())
+        return usage(
+            QStringLiteral("unexpected argument '%1'").arg(p.positionalArguments().first()));
+    for (const char* required : {"database", "table", "pdf"}) {
+        if (!p.isSet(QLatin1String(required)))
+            return usage(QStringLiteral("--%1 is required").arg(QLatin1String(required)));
+    }
+    const std::optional<QDate> from = dateLimit(p, QStringLiteral("from"));
+    const std::optional<QDate> to = dateLimit(p, QStringLiteral("to"));
+    if (!from || !to) return usage(QStringLiteral("--from and --to take a date dd/mm/yyyy"));
+    const QString table = p.value(QStringLiteral("table"));
+    const QRegularExpressionMatch instrument =
+        QRegularExpression(QStringLiteral("^instrumento(\\d+)$"),
+                           QRegularExpression::CaseInsensitiveOption)
+            .match(table);
+    const bool combined = table.compare(QLatin1String("Combinada"), Qt::CaseInsensitive) == 0;
+    if (!instrument.hasMatch() && !combined)
+        return usage(QStringLiteral("--table must be InstrumentoN or Combinada"));
+    const std::unique_ptr<InstrumentModel> model = settings(p);
+
+    TDatabase db;
+    try {
+        db.open(p.value(QStringLiteral("database")));
+        RowSelection rows(db, table);
+        rows.limitDates(*from, *to);
+        std::unique_ptr<ReportForm> report;
+        if (combined) {
+            const QStringList fields = rows.tableColumns();
+            QStringList titles = fields;
+            for (int n = 1; model && n < model->instrumentCount() + 1; ++n) {
+                const QStringList own = TDatabase::combinedColumns(n);
+                for (int k = 0; k < own.size(); ++k) {
+                    const qsizetype at = fields.indexOf(own.at(k), 0);
+                    if (at >= 0)
+                        titles[at] = CombinedColumns::valueName(*model, n, k) + QLatin1Char('(') +
+                                     model->ArrayConfig.at(static_cast<std::size_t>(n)).Titulo +
+                                     QLatin1Char(')');
+                }
+            }
+            auto form = std::make_unique<TFormaImpreComb>(db);
+            form->fill(fields, titles, rows.fullPassSql(fields), rows.fullPassValues(),
+                       QStringLiteral("Tabla combinada"));
+            report = std::move(form);
+        } else {
+            const int n = instrument.captured(1).toInt();
+            QString title = table;
+            if (model && n >= 1 && static_cast<std::size_t>(n) < model->ArrayConfig.size())
+                title = model->ArrayConfig.at(static_cast<std::size_t>(n)).Titulo;
+            auto form = std::make_unique<TFormaImpre>(db);
+            form->fill(rows.fullPassSql(rows.tableColumns()), rows.fullPassValues(),
+                       QStringLiteral("Datos adquiridos de: ") + title);
+            report = std::move(form);
+        }
+        int pages = 0;
+        const QString error = writePdfFile(p.value(QStringLiteral("pdf")), [&](QPrinter& printer) {
+            pages = report->print(printer);
+            return pages > 0;
+        });
+        if (!error.isEmpty()) return fail(error);
+        if (pages < 0) return fail(QStringLiteral("no se pudo escribir el PDF"));
+        // No rows, no page: no file either, and the run is not a failure.
+        if (pages == 0)
+            std::fprintf(stderr,
+                         "movira-cli report: la tabla no tiene datos; no se escribió el PDF\n");
+    } catch (const TDatabaseError& e) {
+        return fail(e.text());
+    } catch (const std::runtime_error& e) {
+        return fail(QString::fromUtf8(e.what()));
+    }
+    return 0;
+}
