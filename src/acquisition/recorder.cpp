@@ -1,6 +1,7 @@
 #include "acquisition/recorder.h"
 
 #include "storage/database.h"
+#include "storage/server_row_writer.h"
 
 #include <QLoggingCategory>
 #include <QStringList>
@@ -129,12 +130,28 @@ QSqlQuery& TRecorder::combinedStatement(int count) {
 void TRecorder::insertInstrumentRow(int n) {
     const InstrumentModel& m = m_model;
     const QString& batch = m.Paneles[n].NombrePartida;
+    QVariantList values{textValue(TDatabase::dateToIso(m.FechaRegistro)),
+                        textValue(m.HoraRegistro),
+                        textValue(m.ValorVM),
+                        batch.isEmpty() ? QVariant() : QVariant(batch),
+                        textValue(m.ValorSP),
+                        textValue(m.ValorPot),
+                        textValue(m.ValorAL1),
+                        textValue(m.ValorAL2),
+                        textValue(m.ValorAL3),
+                        textValue(m.ValorAL4)};
+    if (ServerRowWriter* writer = m_db.rowWriter()) {
+        // A server: the row is handed over and the poll goes on at once.
+        static const QStringList columns{
+            QStringLiteral("Fecha"),    QStringLiteral("Hora"),      QStringLiteral("Valor_medido"),
+            QStringLiteral("Partida"),  QStringLiteral("Set_point"), QStringLiteral("Potencia"),
+            QStringLiteral("Alarma_1"), QStringLiteral("Alarma_2"),  QStringLiteral("Alarma_3"),
+            QStringLiteral("Alarma_4")};
+        writer->submit({TDatabase::instrumentTable(n), columns, std::move(values), {}, {}});
+        return;
+    }
     QSqlQuery& query = instrumentStatement(n);
-    TDatabase::run(query,
-                   {textValue(TDatabase::dateToIso(m.FechaRegistro)), textValue(m.HoraRegistro),
-                    textValue(m.ValorVM), batch.isEmpty() ? QVariant() : QVariant(batch),
-                    textValue(m.ValorSP), textValue(m.ValorPot), textValue(m.ValorAL1),
-                    textValue(m.ValorAL2), textValue(m.ValorAL3), textValue(m.ValorAL4)});
+    TDatabase::run(query, values);
     query.finish();
 }
 
@@ -148,6 +165,13 @@ void TRecorder::insertCombinedRow() {
         values << textValue(m.UltimoVM[i]) << textValue(m.UltimoSP[i]) << textValue(m.UltimoPot[i])
                << textValue(m.UltimoAL1[i]) << textValue(m.UltimoAL2[i])
                << textValue(m.UltimoAL3[i]) << textValue(m.UltimoAL4[i]);
+    }
+    if (ServerRowWriter* writer = m_db.rowWriter()) {
+        QStringList columns{QStringLiteral("Fecha"), QStringLiteral("Hora")};
+        for (int i = 1; i <= count; ++i)
+            columns << TDatabase::combinedColumns(i);
+        writer->submit({QStringLiteral("Combinada"), columns, std::move(values), {}, {}});
+        return;
     }
     QSqlQuery& query = combinedStatement(count);
     TDatabase::run(query, values);

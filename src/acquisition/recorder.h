@@ -10,7 +10,9 @@
 //   step's row to COMBINADA. Each row is committed when it is stored.
 // - DatosAfterPost(): after every instrument row; feeds the open live charts.
 //
-// Everything runs on the GUI thread. Database errors are thrown as
+// Everything runs on the GUI thread. On a server (TDatabase::rowWriter) a row
+// is handed to the writer's thread instead and the poll goes on at once; the
+// writer keeps it in a local spool while the server is away. Database errors are thrown as
 // TDatabaseError and end the poll; rows already stored stay stored. A row
 // that fails stays due and is tried again at the next poll, so recording
 // resumes by itself once the cause (a full disk, a missing table) is gone.

@@ -1,8 +1,13 @@
 #include "storage/database.h"
 
+#include "storage/bases_list.h"
+#include "storage/postgres_dialect.h"
+#include "storage/server_row_writer.h"
 #include "storage/sqlite_dialect.h"
 
+#include <QCoreApplication>
 #include <QDate>
+#include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSet>
@@ -19,6 +24,14 @@ namespace {
 // The driver's failure in an operator's words, the driver's own text after it.
 QString errorText(const QSqlError& error, const QString& path = {}) {
     return SqliteDialect::describeError(error.nativeErrorCode(), error.text().trimmed(), path);
+}
+
+bool onServer(const QSqlDriver* driver) {
+    return driver && driver->dbmsType() == QSqlDriver::PostgreSQL;
+}
+
+QString serverErrorText(const QSqlError& error, const QString& target) {
+    return PostgresDialect::describeError(error.nativeErrorCode(), error.text().trimmed(), target);
 }
 
 // "Instrumento1 a Instrumento20, Combinada": runs of three or more
@@ -96,6 +109,22 @@ QSqlDatabase TDatabase::database() const {
 void TDatabase::open(const QString& path) {
     close();
     if (path.isEmpty()) throw TDatabaseError(QStringLiteral("No se indicó ninguna base de datos"));
+    if (DatabaseTarget::isServerText(path)) {
+        const DatabaseTarget target = DatabaseTarget::parse(path);
+        try {
+            openServer(target);
+        } catch (...) {
+            m_writer.reset();
+            QSqlDatabase::database(m_connectionName, false).close();
+            QSqlDatabase::removeDatabase(m_connectionName);
+            m_target = {};
+            throw;
+        }
+        m_path = target.text();
+        qCDebug(lcDatabase) << "opened" << m_path;
+        return;
+    }
+    m_target = DatabaseTarget::parse(path);
     const QFileInfo info(path);
     if (!info.exists()) throw TDatabaseError(QStringLiteral("El archivo no existe: %1").arg(path));
     if (!info.isFile())
@@ -132,6 +161,62 @@ void TDatabase::openChecked(const QString& path) {
     }
 }
 
+QString TDatabase::spoolFileFor(const QString& station) const {
+    const QString dir = m_programDir.isEmpty() && QCoreApplication::instance()
+                            ? QCoreApplication::applicationDirPath()
+                            : m_programDir;
+    return QDir(dir).filePath(QStringLiteral("MVdatos/spool-%1.db").arg(station));
+}
+
+void TDatabase::openServer(const DatabaseTarget& target) {
+    const QString shown = target.text();
+    QSqlDatabase db = QSqlDatabase::addDatabase(PostgresDialect::driverName(), m_connectionName);
+    if (!db.isValid())
+        throw TDatabaseError(QStringLiteral("Falta el controlador de PostgreSQL de Qt (paquete "
+                                            "libqt6sql6-psql): no se puede abrir %1")
+                                 .arg(shown));
+    db.setHostName(target.host);
+    db.setPort(target.port);
+    db.setDatabaseName(target.dbname);
+    db.setUserName(target.user);
+    db.setConnectOptions(PostgresDialect::connectOptions());
+    if (!db.open()) throw TDatabaseError(serverErrorText(db.lastError(), shown));
+    const QString programDir = m_programDir.isEmpty() && QCoreApplication::instance()
+                                   ? QCoreApplication::applicationDirPath()
+                                   : m_programDir;
+    QSqlQuery query(db);
+    const QStringList setup =
+        PostgresDialect::schemaSetup(target.station, templatePath(programDir));
+    for (const QString& sql : setup) {
+        if (!query.exec(sql)) {
+            const QSqlError error = query.lastError();
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            throw TDatabaseError(serverErrorText(error, shown));
+        }
+    }
+    for (const QString& sql : PostgresDialect::sessionSetup(target.station)) {
+        if (!query.exec(sql)) throw TDatabaseError(serverErrorText(query.lastError(), shown));
+    }
+    // The same check as a file's: every table a recording needs, in the station's schema.
+    if (!query.exec(
+            QStringLiteral("SELECT table_name FROM information_schema.tables WHERE "
+                           "table_schema = current_schema() AND table_type = 'BASE TABLE'")))
+        throw TDatabaseError(serverErrorText(query.lastError(), shown));
+    QSet<QString> present;
+    while (query.next())
+        present.insert(query.value(0).toString().toUpper());
+    query.finish();
+    QStringList missing;
+    for (const QString& table : requiredTables()) {
+        if (!present.contains(table.toUpper())) missing << table;
+    }
+    if (!missing.isEmpty())
+        throw TDatabaseError(QStringLiteral("La base de datos %1 no tiene las tablas: %2")
+                                 .arg(shown, listOfTables(missing)));
+    m_target = target;
+    m_writer = std::make_unique<ServerRowWriter>(target, spoolFileFor(target.station));
+}
+
 QStringList TDatabase::requiredTables() {
     QStringList tables;
     for (int n = 1; n <= InstrumentTableCount; ++n)
@@ -165,6 +250,8 @@ void TDatabase::close() {
     for (const auto& [key, listener] : listeners) {
         if (listener) listener();
     }
+    // Rows still on their way are stored or spooled before the connection goes.
+    m_writer.reset();
     {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
         db.close();
@@ -172,13 +259,32 @@ void TDatabase::close() {
     QSqlDatabase::removeDatabase(m_connectionName);
     if (!m_path.isEmpty()) qCDebug(lcDatabase) << "closed" << m_path;
     m_path.clear();
+    m_target = {};
 }
 
 QSqlQuery TDatabase::prepare(const QString& sql) const {
     if (!isOpen()) throw TDatabaseError(QStringLiteral("No hay cargada ninguna base de datos"));
     QSqlQuery query(database());
     query.setForwardOnly(true);
-    if (!query.prepare(sql)) throw TDatabaseError(errorText(query.lastError(), m_path));
+    bool prepared = query.prepare(sql);
+    if (!prepared && m_target.isServer() &&
+        PostgresDialect::isConnectionFailure(query.lastError().nativeErrorCode(),
+                                             query.lastError().text())) {
+        // The server restarted or the network came back: one new connection.
+        QSqlDatabase db = database();
+        db.close();
+        if (db.open()) {
+            QSqlQuery setup(db);
+            for (const QString& step : PostgresDialect::sessionSetup(m_target.station))
+                setup.exec(step);
+        }
+        query = QSqlQuery(db);
+        query.setForwardOnly(true);
+        prepared = query.prepare(sql);
+    }
+    if (!prepared)
+        throw TDatabaseError(m_target.isServer() ? serverErrorText(query.lastError(), m_path)
+                                                 : errorText(query.lastError(), m_path));
     return query;
 }
 
@@ -186,7 +292,9 @@ void TDatabase::run(QSqlQuery& query, const QVariantList& values) {
     for (int i = 0; i < values.size(); ++i)
         query.bindValue(i, values.at(i));
     if (!query.exec()) {
-        const QString text = errorText(query.lastError());
+        const QString text = onServer(query.driver())
+                                 ? serverErrorText(query.lastError(), QStringLiteral("la estación"))
+                                 : errorText(query.lastError());
         query.finish();
         throw TDatabaseError(text);
     }
@@ -215,6 +323,43 @@ void TDatabase::removeCloseListener(int key) {
 
 QString TDatabase::quotedIdentifier(const QString& name) {
     return SqliteDialect::quoteIdentifier(name);
+}
+
+QString TDatabase::quoted(const QString& name) const {
+    return m_target.isServer() ? PostgresDialect::quoteIdentifier(name)
+                               : SqliteDialect::quoteIdentifier(name);
+}
+
+QString TDatabase::visibleDate(const QString& column) const {
+    return m_target.isServer() ? PostgresDialect::visibleDateSql(column)
+                               : SqliteDialect::visibleDateSql(column);
+}
+
+QString TDatabase::numericSort(const QString& field) const {
+    return m_target.isServer() ? PostgresDialect::numericSortSql(field)
+                               : QStringLiteral("COALESCE(CAST(%1 AS REAL), 0)").arg(field);
+}
+
+QString TDatabase::joinedTexts(const QStringList& quotedColumns, QChar separator) const {
+    if (m_target.isServer()) return PostgresDialect::joinedTextsSql(quotedColumns, separator);
+    const QString format = QStringList(quotedColumns.size(), QStringLiteral("%s")).join(separator);
+    return QStringLiteral("printf('%1', %2)").arg(format, quotedColumns.join(QLatin1Char(',')));
+}
+
+QStringList TDatabase::keyTableSetup(const QString& name, const QString& select) const {
+    if (m_target.isServer())
+        // The key's type follows the sort expression; the index is made once filled.
+        return {QStringLiteral("CREATE TEMP TABLE %1 AS %2").arg(name, select),
+                QStringLiteral("CREATE INDEX ON pg_temp.%1 (k, id)").arg(name)};
+    // The table is its own index (k, id): filled in order, one sort in all.
+    return {
+        QStringLiteral("CREATE TEMP TABLE %1 (k, id INTEGER, PRIMARY KEY (k, id)) WITHOUT ROWID")
+            .arg(name),
+        QStringLiteral("INSERT INTO temp.%1 (k, id) %2").arg(name, select)};
+}
+
+QString TDatabase::keyTable(const QString& name) const {
+    return (m_target.isServer() ? QStringLiteral("pg_temp.") : QStringLiteral("temp.")) + name;
 }
 
 QString TDatabase::instrumentTable(int n) {

@@ -19,9 +19,14 @@
 #include <QString>
 #include <QVariantList>
 
+#include "storage/database_target.h"
+
 #include <functional>
 #include <map>
+#include <memory>
 #include <stdexcept>
+
+class ServerRowWriter;
 
 // A database error: what went wrong in Spanish (in use, not a database, cannot
 // open, disk full, tables missing ...), with the driver's own text after it in
@@ -43,12 +48,30 @@ public:
     // before. Throws TDatabaseError when the path is empty, names no file,
     // names a file that is no database, lacks a table of requiredTables(), or
     // the file is held by someone else.
+    //
+    // path may also name a station on a PostgreSQL server
+    // (postgresql://[user@]host[:port]/dbname?station=NAME, DatabaseTarget):
+    // the station's schema and tables are made when missing, and rows the
+    // recorder stores go through rowWriter(). The server must answer at open.
     void open(const QString& path);
+    // The program folder: the template "Modelo.mod" that defines a station's
+    // tables on a server, and MVdatos/spool-<station>.db, the spool of rows
+    // kept while the server is away. Defaults to the executable's folder.
+    void setProgramDir(const QString& dir) { m_programDir = dir; }
+    // The spool file of station's rows under the program folder.
+    QString spoolFileFor(const QString& station) const;
     // Closes the connection (no-op when closed). Listeners run first.
     void close();
     bool isOpen() const;
-    // Path of the open file; empty when closed.
+    // Path of the open file (or the server target as given); empty when closed.
     QString path() const { return m_path; }
+    // What is open: an SQLite file or a station on a server.
+    const DatabaseTarget& target() const { return m_target; }
+    bool isServer() const { return m_target.isServer() && isOpen(); }
+    // The recorder's road to the server (rows committed on a thread of their
+    // own, spooled while the server is away); null for an SQLite file,
+    // where rows are stored on the caller's thread.
+    ServerRowWriter* rowWriter() const { return m_writer.get(); }
 
     // The connection, for queries and models of the table windows.
     QSqlDatabase database() const;
@@ -82,6 +105,21 @@ public:
 
     // A column or table name quoted for SQL ("V_medido(Ins3)" needs it).
     static QString quotedIdentifier(const QString& name);
+    // The same for the open connection's database (a server folds names to
+    // lower case).
+    QString quoted(const QString& name) const;
+    // visibleDateSql for the open connection's database.
+    QString visibleDate(const QString& column) const;
+    // A reading column (text) as a number for sorting; 0 for texts that are
+    // no number.
+    QString numericSort(const QString& field) const;
+    // One SELECT expression: the quoted columns' texts joined by separator,
+    // NULL as an empty text.
+    QString joinedTexts(const QStringList& quotedColumns, QChar separator) const;
+    // Statements that make the temporary key table name from select (which
+    // yields k, id in order), and the name to read it by.
+    QStringList keyTableSetup(const QString& name, const QString& select) const;
+    QString keyTable(const QString& name) const;
     // "Instrumento" + N, the table of instrument N.
     static QString instrumentTable(int n);
     // The seven value columns of instrument N in COMBINADA, in table order:
@@ -99,9 +137,13 @@ public:
 
 private:
     void openChecked(const QString& path);
+    void openServer(const DatabaseTarget& target);
 
     QString m_connectionName;
     QString m_path;
+    DatabaseTarget m_target;
+    QString m_programDir;
+    std::unique_ptr<ServerRowWriter> m_writer;
     std::map<int, std::function<void()>> m_closeListeners;
     int m_nextListener = 1;
 };

@@ -1,0 +1,528 @@
+// Recording into a station on a real PostgreSQL server (MOVIRA_PG_TEST,
+// started by scripts/pg-test-server.sh; skipped without it): the same rows as
+// in an SQLite file, stations kept apart, the refusals of a bad address, a
+// server that stops for a while or never answers, and a recorder killed while
+// it spools. Nothing may be lost or stored twice, and the poll never waits.
+
+#include "acquisition/acquisition_session.h"
+#include "acquisition/recorder.h"
+#include "acquisition/serial_link.h"
+#include "storage/database.h"
+#include "storage/server_row_writer.h"
+#include "support/test_paths.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTime>
+#include <QUrl>
+
+#include <csignal>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+QString serverUrl() {
+    return qEnvironmentVariable("MOVIRA_PG_TEST");
+}
+
+// Three synchronised instruments recorded second by second as the main
+// window's timer and the poll do it, with readings that tell rows apart.
+class Station {
+public:
+    explicit Station(TDatabase& db) : m_db(db) {
+        m_model.CantidadAparatos = 4;
+        m_model.ActualizarMemoria();
+        m_model.Config.Sincronismo = true;
+        m_model.Config.TiempoSinc = 1;
+        for (int n = 1; n <= 3; ++n) {
+            m_model.ArrayConfig[n].Habilitado = true;
+            m_model.ArrayConfig[n].SalvarTabla = true;
+            m_model.Paneles[n].Habilitado = true;
+        }
+        m_model.Paneles[2].NombrePartida = QStringLiteral("Lote 7");
+        m_rec = std::make_unique<TRecorder>(m_model, m_db);
+        m_session = std::make_unique<AcquisitionSession>(m_model, m_link);
+        m_session->setRecorder(m_rec.get());
+        m_session->tick();
+        m_session->prepareRun();
+        m_model.Adquiriendo = true;
+    }
+    ~Station() {
+        m_session.reset();
+        m_rec.reset();
+    }
+
+    // One second: the schedule, then a poll of every instrument. Returns the
+    // time the polls' record steps took, in milliseconds.
+    double second() {
+        m_rec->recordingSchedule();
+        QElapsedTimer t;
+        t.start();
+        for (int n = 1; n <= 3; ++n) {
+            m_clock = m_clock.addSecs(1);
+            m_model.FechaActual = QStringLiteral("15/12/2026");
+            m_model.HoraActual = m_clock.toString(QStringLiteral("hh:mm:ss"));
+            ++m_reading;
+            m_model.ValorVM = QStringLiteral("%1.5").arg(m_reading);
+            m_model.ValorSP =
+                n == 3 ? QStringLiteral("Err") : QStringLiteral("SP%1").arg(m_reading);
+            m_model.ValorPot = QString::number(n * 10);
+            m_model.ValorAL1 = QStringLiteral(" oF ");
+            m_model.ValorAL2 = QString();
+            m_model.ValorAL3 = QStringLiteral("391");
+            m_model.ValorAL4 = QStringLiteral("0");
+            m_session->recordIfDue(n);
+        }
+        return double(t.nsecsElapsed()) / 1e6;
+    }
+
+private:
+    TDatabase& m_db;
+    InstrumentModel m_model;
+    TMoviraComm m_link;
+    std::unique_ptr<TRecorder> m_rec;
+    std::unique_ptr<AcquisitionSession> m_session;
+    QTime m_clock{8, 0, 0};
+    int m_reading = 0;
+};
+
+// A TCP port that takes connections and never says a word.
+class SilentServer {
+public:
+    SilentServer() {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&a), len) == 0 && ::listen(m_fd, 64) == 0 &&
+            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+            m_port = ntohs(a.sin_port);
+    }
+    ~SilentServer() { ::close(m_fd); }
+    int port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+// Rows of a table as texts, in the order of their keys.
+QList<QStringList> tableRows(TDatabase& db, const QString& table, int columns) {
+    QList<QStringList> rows;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT * FROM %1 ORDER BY Id").arg(table));
+    while (q.next()) {
+        QStringList row;
+        // The key and the row identity are the database's own; the rest is the recording.
+        for (int c = 1; c < columns; ++c)
+            row << (q.value(c).isNull() ? QStringLiteral("<null>") : q.value(c).toString());
+        rows << row;
+    }
+    return rows;
+}
+
+} // namespace
+
+class TestPostgresRecording : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_admin;
+    int m_nextStation = 0;
+
+    QString target(const QString& station) const {
+        return serverUrl() + QStringLiteral("?station=") + station;
+    }
+    // A station name not used before in this server.
+    QString freshStation() {
+        const QString name = QStringLiteral("prueba_%1_%2")
+                                 .arg(QCoreApplication::applicationPid())
+                                 .arg(++m_nextStation);
+        QSqlQuery(QSqlDatabase::database(m_admin))
+            .exec(QStringLiteral("DROP SCHEMA IF EXISTS \"%1\" CASCADE").arg(name));
+        return name;
+    }
+    QSqlQuery admin(const QString& sql) {
+        QSqlQuery q(QSqlDatabase::database(m_admin));
+        if (q.exec(sql)) return q;
+        // The server was restarted by a test: connect again.
+        QSqlDatabase db = QSqlDatabase::database(m_admin);
+        db.close();
+        db.open();
+        q = QSqlQuery(db);
+        if (!q.exec(sql)) qWarning() << q.lastError().text();
+        return q;
+    }
+    qint64 adminCount(const QString& sql) {
+        QSqlQuery q = admin(sql);
+        return q.next() ? q.value(0).toLongLong() : -1;
+    }
+    void serverScript(const QString& what) {
+        QCOMPARE(QProcess::execute(sourcePath(QStringLiteral("scripts/pg-test-server.sh")),
+                                   {what, qEnvironmentVariable("MOVIRA_PG_DIR")}),
+                 0);
+    }
+    void openStation(TDatabase& db, const QString& station) {
+        db.setProgramDir(m_dir.path());
+        db.open(target(station));
+    }
+
+private slots:
+    void initTestCase() {
+        if (serverUrl().isEmpty())
+            QSKIP("MOVIRA_PG_TEST is not set (scripts/pg-test-server.sh start)");
+        QVERIFY(m_dir.isValid());
+        const QUrl url(serverUrl());
+        m_admin = QStringLiteral("test-admin");
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_admin);
+        db.setHostName(url.host());
+        db.setPort(url.port(5432));
+        db.setUserName(url.userName());
+        db.setDatabaseName(url.path().mid(1));
+        QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+    }
+    void cleanupTestCase() {
+        if (!m_admin.isEmpty()) {
+            QSqlDatabase::database(m_admin).close();
+            QSqlDatabase::removeDatabase(m_admin);
+        }
+    }
+
+    void theServerGetsTheSameRowsAsAFile() {
+        const QString file = m_dir.filePath(QStringLiteral("same.mdb"));
+        QVERIFY(QFile::copy(binPath(QStringLiteral("Modelo.mod")), file));
+        QFile(file).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        TDatabase sqlite;
+        sqlite.open(file);
+        TDatabase server;
+        openStation(server, freshStation());
+        QVERIFY(server.isServer());
+        QVERIFY(server.rowWriter());
+        {
+            Station a(sqlite), b(server);
+            for (int s = 0; s < 12; ++s) {
+                a.second();
+                b.second();
+            }
+        }
+        QVERIFY(server.rowWriter()->waitIdle(10000));
+        for (const QString& table : {QStringLiteral("Instrumento1"), QStringLiteral("Instrumento2"),
+                                     QStringLiteral("Instrumento3")}) {
+            const auto expected = tableRows(sqlite, table, 11);
+            QCOMPARE(expected.size(), 12);
+            QCOMPARE(tableRows(server, table, 11), expected);
+        }
+        const auto combined = tableRows(sqlite, QStringLiteral("Combinada"), 3 + 20 * 7);
+        QCOMPARE(combined.size(), 11);
+        QCOMPARE(tableRows(server, QStringLiteral("Combinada"), 3 + 20 * 7), combined);
+        QCOMPARE(server.rowWriter()->counters().spooled, 0);
+    }
+
+    void stationsKeepTheirRowsApart() {
+        const QString one = freshStation(), two = freshStation();
+        TDatabase a, b;
+        openStation(a, one);
+        openStation(b, two);
+        {
+            Station sa(a), sb(b);
+            for (int s = 0; s < 5; ++s)
+                sa.second();
+            for (int s = 0; s < 3; ++s)
+                sb.second();
+        }
+        QVERIFY(a.rowWriter()->waitIdle(10000));
+        QVERIFY(b.rowWriter()->waitIdle(10000));
+        QCOMPARE(adminCount(QStringLiteral("SELECT count(*) FROM \"%1\".instrumento1").arg(one)),
+                 5);
+        QCOMPARE(adminCount(QStringLiteral("SELECT count(*) FROM \"%1\".instrumento1").arg(two)),
+                 3);
+        // Each connection sees its own station's rows only.
+        QCOMPARE(tableRows(a, QStringLiteral("Instrumento2"), 11).size(), 5);
+        QCOMPARE(tableRows(b, QStringLiteral("Instrumento2"), 11).size(), 3);
+        // Opening a station again finds its tables and keeps its rows.
+        a.close();
+        openStation(a, one);
+        QCOMPARE(tableRows(a, QStringLiteral("Instrumento1"), 11).size(), 5);
+    }
+
+    void badTargetsGiveAClearMessage_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("password");
+        QTest::addColumn<QString>("message");
+        const QUrl url(serverUrl());
+        const QString hostPort = QStringLiteral("%1:%2").arg(url.host()).arg(url.port());
+        QTest::newRow("quote in the station")
+            << serverUrl() + QStringLiteral("?station=x%22;DROP") << QByteArray()
+            << "solo puede tener letras, dígitos y _";
+        QTest::newRow("semicolon in the station")
+            << serverUrl() + QStringLiteral("?station=x;y") << QByteArray() << "solo puede tener";
+        QTest::newRow("unknown host")
+            << QStringLiteral("postgresql://movira@no-such-host.invalid/movira_test?station=s")
+            << QByteArray() << "No se encuentra el servidor";
+        QTest::newRow("wrong password")
+            << QStringLiteral("postgresql://movira_pw@%1/movira_test?station=s").arg(hostPort)
+            << QByteArray("mala") << "no aceptó el usuario o la contraseña";
+        QTest::newRow("no such database")
+            << QStringLiteral("postgresql://movira@%1/no_existe?station=s").arg(hostPort)
+            << QByteArray() << "no existe en el servidor";
+        QTest::newRow("nobody listening")
+            << QStringLiteral("postgresql://movira@127.0.0.1:1/movira_test?station=s")
+            << QByteArray() << "No se puede conectar con el servidor";
+    }
+    void badTargetsGiveAClearMessage() {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, password);
+        QFETCH(QString, message);
+        if (!password.isEmpty()) qputenv("PGPASSWORD", password);
+        TDatabase db;
+        try {
+            db.open(text);
+            QFAIL("opened");
+        } catch (const TDatabaseError& e) {
+            QVERIFY2(e.text().contains(message), qPrintable(e.text()));
+        }
+        qunsetenv("PGPASSWORD");
+        QVERIFY(!db.isOpen());
+        QVERIFY(!db.rowWriter());
+    }
+
+    void thePasswordComesFromTheEnvironment() {
+        const QUrl url(serverUrl());
+        qputenv("PGPASSWORD", "secreta");
+        TDatabase db;
+        db.setProgramDir(m_dir.path());
+        db.open(QStringLiteral("postgresql://movira_pw@%1:%2/movira_test?station=%3")
+                    .arg(url.host())
+                    .arg(url.port())
+                    .arg(QStringLiteral("pw_%1").arg(QCoreApplication::applicationPid())));
+        qunsetenv("PGPASSWORD");
+        QVERIFY(db.isServer());
+    }
+
+    void aServerThatNeverAnswersNeitherHangsNorLosesRows() {
+        SilentServer silent;
+        QVERIFY(silent.port() > 0);
+        const QString text =
+            QStringLiteral("postgresql://movira@127.0.0.1:%1/movira_test?station=s")
+                .arg(silent.port());
+        QElapsedTimer t;
+        t.start();
+        TDatabase db;
+        try {
+            db.open(text);
+            QFAIL("opened");
+        } catch (const TDatabaseError& e) {
+            QVERIFY2(e.text().contains(QStringLiteral("no responde")), qPrintable(e.text()));
+        }
+        QVERIFY2(t.elapsed() < 8000, qPrintable(QString::number(t.elapsed())));
+
+        // A writer whose server went silent: every row goes to the spool, and
+        // handing a row over never waits.
+        const QString spool = m_dir.filePath(QStringLiteral("silent.db"));
+        {
+            ServerRowWriter writer(DatabaseTarget::parse(text), spool);
+            double slowest = 0;
+            for (int i = 0; i < 20; ++i) {
+                QElapsedTimer s;
+                s.start();
+                writer.submit({QStringLiteral("Instrumento1"),
+                               {QStringLiteral("Hora")},
+                               {QString::number(i)},
+                               {},
+                               {}});
+                slowest = std::max(slowest, double(s.nsecsElapsed()) / 1e6);
+                QThread::msleep(50);
+            }
+            QVERIFY2(slowest < 5, qPrintable(QString::number(slowest)));
+            QTRY_COMPARE_WITH_TIMEOUT(writer.counters().spooled, 20, 10000);
+            QVERIFY(!writer.counters().online);
+        }
+        QSqlDatabase check = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "silent-check");
+        check.setDatabaseName(spool);
+        QVERIFY(check.open());
+        QSqlQuery q(check);
+        QVERIFY(q.exec(QStringLiteral("SELECT count(*) FROM spool")) && q.next());
+        QCOMPARE(q.value(0).toInt(), 20);
+        q.finish();
+        check.close();
+        check = QSqlDatabase();
+        QSqlDatabase::removeDatabase("silent-check");
+    }
+
+    void aServerStoppedMidRunLosesNothingAndStoresNothingTwice() {
+        if (qEnvironmentVariableIsEmpty("MOVIRA_PG_DIR"))
+            QSKIP("MOVIRA_PG_DIR is not set: the server cannot be stopped from here");
+        const QString station = freshStation();
+        TDatabase db;
+        openStation(db, station);
+        int seconds = 0;
+        double slowest = 0;
+        {
+            Station s(db);
+            for (int i = 0; i < 5; ++i, ++seconds)
+                slowest = std::max(slowest, s.second());
+            QVERIFY(db.rowWriter()->waitIdle(10000));
+            serverScript(QStringLiteral("pause"));
+            // About twenty seconds without a server, a poll every 200 ms.
+            for (int i = 0; i < 100; ++i, ++seconds) {
+                slowest = std::max(slowest, s.second());
+                QThread::msleep(200);
+            }
+            QVERIFY(db.rowWriter()->counters().spooled > 0);
+            QVERIFY(!db.rowWriter()->counters().online);
+            serverScript(QStringLiteral("resume"));
+            for (int i = 0; i < 10; ++i, ++seconds) {
+                slowest = std::max(slowest, s.second());
+                QThread::msleep(100);
+            }
+        }
+        QVERIFY(db.rowWriter()->waitIdle(30000));
+        const auto c = db.rowWriter()->counters();
+        QVERIFY2(c.replayed > 0 && c.replayed == c.spooled,
+                 qPrintable(QStringLiteral("%1 %2").arg(c.spooled).arg(c.replayed)));
+        // The poll never waited for the server.
+        QVERIFY2(slowest < 50, qPrintable(QString::number(slowest)));
+        // Every second's row, once, in order.
+        const QString t = QStringLiteral("\"%1\".instrumento1").arg(station);
+        QCOMPARE(adminCount(QStringLiteral("SELECT count(*) FROM %1").arg(t)), seconds);
+        QCOMPARE(adminCount(QStringLiteral("SELECT count(DISTINCT hora) FROM %1").arg(t)), seconds);
+        QCOMPARE(adminCount(QStringLiteral("SELECT count(*) FROM (SELECT hora < lag(hora) OVER "
+                                           "(ORDER BY id) AS back FROM %1) x WHERE back")
+                                .arg(t)),
+                 0);
+        QCOMPARE(adminCount(QStringLiteral("SELECT count(*) FROM \"%1\".combinada").arg(station)),
+                 seconds - 1);
+        // The table windows' connection comes back by itself.
+        QCOMPARE(tableRows(db, QStringLiteral("Instrumento3"), 11).size(), seconds);
+    }
+
+    void aSpooledRowSentTwiceIsStoredOnce() {
+        // Rows spooled while nobody listens, one of them then already on the
+        // server (a crash after the server's commit, before the spool's delete).
+        const QString station = freshStation();
+        TDatabase db;
+        openStation(db, station);
+        const QString spool = db.spoolFileFor(station);
+        db.close();
+        const QString dead =
+            QStringLiteral("postgresql://movira@127.0.0.1:1/movira_test?station=%1").arg(station);
+        QUuid first;
+        {
+            ServerRowWriter writer(DatabaseTarget::parse(dead), spool);
+            for (int i = 0; i < 10; ++i) {
+                ServerRow row{QStringLiteral("Instrumento1"),
+                              {QStringLiteral("Hora"), QStringLiteral("Valor_medido")},
+                              {QStringLiteral("09:00:%1").arg(i, 2, 10, QLatin1Char('0')),
+                               QString::number(i)},
+                              QUuid::createUuid(),
+                              {}};
+                if (i == 0) first = row.id;
+                writer.submit(row);
+            }
+            QTRY_COMPARE_WITH_TIMEOUT(writer.counters().spooled, 10, 10000);
+        }
+        admin(QStringLiteral("INSERT INTO \"%1\".instrumento1 (hora, valor_medido, movira_fila) "
+                             "VALUES ('09:00:00', '0', '%2')")
+                  .arg(station, first.toString(QUuid::WithoutBraces)));
+        openStation(db, station);
+        QVERIFY(db.rowWriter()->waitIdle(10000));
+        QCOMPARE(db.rowWriter()->counters().replayed, 10);
+        const QString t = QStringLiteral("\"%1\".instrumento1").arg(station);
+        QCOMPARE(adminCount(QStringLiteral("SELECT count(*) FROM %1").arg(t)), 10);
+        QCOMPARE(adminCount(QStringLiteral("SELECT count(DISTINCT valor_medido) FROM %1").arg(t)),
+                 10);
+    }
+
+    void aRecorderKilledWhileSpoolingLosesAtMostTheRowInFlight() {
+        const QString station = freshStation();
+        TDatabase db;
+        openStation(db, station);
+        const QString spool = db.spoolFileFor(station);
+        db.close();
+        // A child process spools rows for a server that is not there and is
+        // killed without warning.
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("MOVIRA_TEST_SPOOL_CHILD"), spool);
+        env.insert(QStringLiteral("MOVIRA_TEST_SPOOL_STATION"), station);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForStarted());
+        qint64 reported = 0;
+        QElapsedTimer t;
+        t.start();
+        QByteArray seen;
+        // Each line: rows in the spool, rows handed over.
+        const auto lastLine = [&seen] {
+            const qsizetype end = seen.lastIndexOf('\n');
+            const qsizetype begin = end > 0 ? seen.lastIndexOf('\n', end - 1) + 1 : 0;
+            return end < 0 ? QList<QByteArray>{} : seen.mid(begin, end - begin).split(' ');
+        };
+        while (reported < 60 && t.elapsed() < 20000) {
+            child.waitForReadyRead(200);
+            seen += child.readAllStandardOutput();
+            if (const auto line = lastLine(); line.size() == 2) reported = line.at(0).toLongLong();
+        }
+        QVERIFY2(reported >= 60, seen.right(200).constData());
+        ::kill(pid_t(child.processId()), SIGKILL);
+        child.waitForFinished();
+        seen += child.readAllStandardOutput();
+        const auto line = lastLine();
+        QCOMPARE(line.size(), 2);
+        reported = line.at(0).toLongLong();
+        const qint64 submitted = line.at(1).toLongLong();
+
+        openStation(db, station);
+        QVERIFY(db.rowWriter()->waitIdle(20000));
+        const QString table = QStringLiteral("\"%1\".instrumento1").arg(station);
+        const qint64 stored = adminCount(QStringLiteral("SELECT count(*) FROM %1").arg(table));
+        // Every row counted as spooled is there, once; at most the row being
+        // handed over when the kill came is missing.
+        QVERIFY2(stored >= reported && stored <= submitted + 1,
+                 qPrintable(QStringLiteral("%1 %2 %3").arg(stored).arg(reported).arg(submitted)));
+        QCOMPARE(
+            adminCount(QStringLiteral("SELECT count(DISTINCT valor_medido) FROM %1").arg(table)),
+            stored);
+        QCOMPARE(adminCount(QStringLiteral("SELECT max(valor_medido::int) FROM %1").arg(table)),
+                 stored - 1);
+    }
+};
+
+// The child of the kill test: spools numbered rows for a server that is not
+// there, printing how many the spool holds, until it is killed.
+int spoolUntilKilled(const QString& spool, const QString& station) {
+    const DatabaseTarget dead = DatabaseTarget::parse(
+        QStringLiteral("postgresql://movira@127.0.0.1:1/movira_test?station=%1").arg(station));
+    ServerRowWriter writer(dead, spool);
+    for (int i = 0;; ++i) {
+        writer.submit({QStringLiteral("Instrumento1"),
+                       {QStringLiteral("Hora"), QStringLiteral("Valor_medido")},
+                       {QStringLiteral("10:00:00"), QString::number(i)},
+                       {},
+                       {}});
+        QThread::msleep(10);
+        printf("%lld %d\n", static_cast<long long>(writer.counters().spooled), i + 1);
+        fflush(stdout);
+    }
+}
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet("MOVIRA_TEST_SPOOL_CHILD"))
+        return spoolUntilKilled(qEnvironmentVariable("MOVIRA_TEST_SPOOL_CHILD"),
+                                qEnvironmentVariable("MOVIRA_TEST_SPOOL_STATION"));
+    TestPostgresRecording test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_postgres_recording.moc"
