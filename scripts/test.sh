@@ -8,6 +8,10 @@ scripts/install-deps.sh
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMOVIRA_SANITIZE=ON \
     -DMOVIRA_WERROR=ON -DMOVIRA_BENCH=ON
 cmake --build build-test
+# A PostgreSQL server of the tests' own for the server storage tests, stopped
+# however ctest ends.
+eval "$(scripts/pg-test-server.sh start)"
+trap 'scripts/pg-test-server.sh stop "$MOVIRA_PG_DIR"' EXIT INT TERM
 ctest --test-dir build-test --output-on-failure -j2
 # The Debian package of this build: its files, dependencies and programs.
 scripts/package.sh build-test
