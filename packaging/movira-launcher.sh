@@ -7,5 +7,5 @@ if [ -z "${MOVIRA_HOME:-}" ] && [ -n "${HOME:-}" ]; then
     MOVIRA_HOME=$HOME/Movira
     export MOVIRA_HOME
 fi
-here=$(dirname "$(readlink -f "$0")")
-exec "$here/../lib/movira/movira" "$@"
+prefix=$(dirname "$(dirname "$(readlink -f "$0")")")
+exec "$prefix/lib/movira/movira" "$@"
