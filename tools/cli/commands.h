@@ -12,6 +12,8 @@ int runPoll(const QStringList& args);
 int runParams(const QStringList& args);
 // export: one recorded table as CSV (standard output or a file).
 int runExport(const QStringList& args);
+// status: what the recorder of a program folder (movira-recorder) reads, as JSON.
+int runStatus(const QStringList& args);
 // report: the instrument or combined report of a recorded table as PDF.
 int runReport(const QStringList& args);
 // movira-cli report from main(): makes the painting application it needs.

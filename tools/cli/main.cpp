@@ -12,13 +12,14 @@
 namespace {
 
 const char* const Usage =
-    "usage: movira-cli read|write|poll|params|export [options]   (movira-cli COMMAND --help)\n"
+    "usage: movira-cli read|write|poll|params|export|status [options]  (COMMAND --help)\n"
     "  read   one read transaction; prints the signed value\n"
     "  write  one write transaction; prints the signed value of the reply\n"
     "  poll   one poll of an instrument; prints the reading texts\n"
     "  params read|write the parameters SP1 .. ST2 of an instrument (JSON)\n"
     "  export one recorded table as CSV\n"
     "  report the instrument or combined report of a recorded table as PDF\n"
+    "  status what the running movira-recorder of a program folder reads (JSON)\n"
     "  -h, --help     this text\n"
     "  -v, --version  the program's name and version\n";
 
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
     const std::map<QString, std::function<int(const QStringList&)>> commands{
         {QStringLiteral("read"), runRead},     {QStringLiteral("write"), runWrite},
         {QStringLiteral("poll"), runPoll},     {QStringLiteral("params"), runParams},
-        {QStringLiteral("export"), runExport},
+        {QStringLiteral("export"), runExport}, {QStringLiteral("status"), runStatus},
     };
     const QString name = args.value(1);
     if (name == QLatin1String("--help") || name == QLatin1String("-h") ||

@@ -2,6 +2,7 @@
 // only arrange or open windows, message 1400 and the exit sequence.
 #include "app/widgets/main_form.h"
 
+#include "acquisition/program_settings.h"
 #include "acquisition/widgets/moviracomm_lamps.h"
 #include "app/config_file.h"
 #include "app/widgets/forma_com.h"
@@ -127,11 +128,9 @@ void TMainForm::FormCreate() {
         if (auto* table = qobject_cast<TFormaBase*>(m_model.TableWindows[i].Form.data()))
             table->ActualizarGrafico(reading);
     };
-    // The configuration file of the program folder.
-    m_model.RutaIni = iniPathFor(m_options.programDir);
-    CargarIni(m_model);
-    // COM names map to devices through the "Puertos" section of this folder's file.
-    ModComm1.setPortMap(m_options.programDir);
+    // The configuration file of the program folder; COM names map to devices
+    // through its "Puertos" section. movira-recorder reads them the same way.
+    loadProgramSettings(m_model, ModComm1, m_options.programDir);
     // The general error handler is MoviraApplication::notify, in place for as
     // long as the application object lives.
 

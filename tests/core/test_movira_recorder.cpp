@@ -1,0 +1,325 @@
+// movira-recorder, the program's acquisition without windows, run as it runs
+// at boot: the real binary against movira-sim on a pseudo-terminal, recording
+// into a copy of the template, asked by movira-cli status and stopped by
+// SIGTERM; and the starts that must fail with a clear message.
+#include "storage/database.h"
+#include "support/sim_process.h"
+#include "support/test_files.h"
+#include "support/test_paths.h"
+
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTime>
+
+#include <sys/stat.h>
+
+namespace {
+
+// The recorder as a process, with everything it said on standard error.
+class RecorderProcess {
+public:
+    ~RecorderProcess() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    void start(const QStringList& args) {
+        m_process.start(binPath(QStringLiteral("movira-recorder")), args);
+    }
+    QString log() {
+        m_log += QString::fromUtf8(m_process.readAllStandardError());
+        return m_log;
+    }
+    // Waits until a line of the log contains fragment.
+    bool waitForLine(const QString& fragment, int timeoutMs = 15000) {
+        const QDeadlineTimer deadline(timeoutMs);
+        while (!log().contains(fragment)) {
+            if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning) {
+                qWarning().noquote() << "log so far:" << log();
+                return log().contains(fragment);
+            }
+            m_process.waitForReadyRead(50);
+        }
+        return true;
+    }
+    bool finish(int timeoutMs = 30000) {
+        const bool done = m_process.waitForFinished(timeoutMs);
+        log();
+        return done;
+    }
+    QProcess& process() { return m_process; }
+
+private:
+    QProcess m_process;
+    QString m_log;
+};
+
+struct CliRun {
+    int exitCode = -1;
+    QJsonObject json;
+    QString err;
+};
+
+CliRun status(const QString& home) {
+    QProcess p;
+    p.start(binPath(QStringLiteral("movira-cli")),
+            {QStringLiteral("status"), QStringLiteral("--home"), home});
+    CliRun r;
+    if (!p.waitForFinished(15000)) return r;
+    r.exitCode = p.exitCode();
+    r.json = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QJsonObject instrument(const QJsonObject& status, int n) {
+    for (const QJsonValue& v : status[QStringLiteral("instruments")].toArray())
+        if (v[QStringLiteral("n")].toInt() == n) return v.toObject();
+    return {};
+}
+
+// A program folder with its Movira.ini: three controllers on the simulator,
+// 1 recording every second, 3 every three seconds, 2 every second.
+struct Folder {
+    QTemporaryDir dir;
+    QString database;
+
+    Folder() {
+        QDir(dir.path()).mkpath(QStringLiteral("MVdatos"));
+        database = dir.filePath(QStringLiteral("rec.mdb"));
+        QFile::copy(binPath(QStringLiteral("Modelo.mod")), database);
+        QFile(database).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+    QString home() const { return dir.path(); }
+    void writeIni(const QString& port) const {
+        QByteArray ini = "[Puertos]\nPuerto=" + port.toUtf8() +
+                         "\n[General]\nTiempoScan=0\ncantidad de aparatos=4\n"
+                         "Sincronismo=0\nPedir_Partida=0\n";
+        for (int n = 1; n <= 3; ++n)
+            ini += QStringLiteral("[Instrumento%1]\nTitulo=Horno %1\nHabilitado=1\nID=%1\n"
+                                  "SalvarTabla=1\nBarrido=%2\n")
+                       .arg(n)
+                       .arg(n == 3 ? 3 : 1)
+                       .toUtf8();
+        writeFile(dir.filePath(QStringLiteral("MVdatos/Movira.ini")), ini);
+    }
+    QStringList args() const {
+        return {QStringLiteral("--home"), home(), QStringLiteral("--database"), database};
+    }
+};
+
+// Instrument n's stored rows: when each was read and its measured value.
+struct StoredRows {
+    QList<QDateTime> times;
+    QStringList values;
+    // The rows read at or after from.
+    StoredRows since(const QDateTime& from) const {
+        StoredRows later;
+        for (qsizetype i = 0; i < times.size(); ++i) {
+            if (times[i] < from) continue;
+            later.times << times[i];
+            later.values << values[i];
+        }
+        return later;
+    }
+    // Seconds between consecutive rows.
+    QList<qint64> gaps() const {
+        QList<qint64> result;
+        for (qsizetype i = 1; i < times.size(); ++i)
+            result << times[i - 1].secsTo(times[i]);
+        return result;
+    }
+};
+
+StoredRows storedRows(const QString& path, int n) {
+    TDatabase db;
+    db.open(path);
+    StoredRows rows;
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT Fecha, Hora, Valor_medido FROM Instrumento%1 ORDER BY Id").arg(n));
+    while (q.next()) {
+        rows.times << QDateTime::fromString(q.value(0).toString() + QLatin1Char(' ') +
+                                                q.value(1).toString(),
+                                            QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        rows.values << q.value(2).toString();
+    }
+    return rows;
+}
+
+} // namespace
+
+class TestMoviraRecorder : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void recordsOnTheScheduleAnswersStatusAndStopsOnSigterm() {
+        SimProcess sim;
+        // 1 answers; 2 sends damaged replies, so its first poll latches the
+        // fault; 3 fails one read until the fault is cleared.
+        QVERIFY2(
+            sim.start({"--frozen", "--address", "1", "--address", "2", "--address", "3", "--set",
+                       "1:4096=-1234", "--set", "1:16440=1", "--set", "3:4096=250", "--set",
+                       "3:16440=0", "--fault", "2:badcrc", "--fault", "3:badcrc,reg=4120"}),
+            qPrintable(sim.error()));
+        Folder folder;
+        folder.writeIni(sim.devicePath());
+
+        RecorderProcess recorder;
+        recorder.start(folder.args());
+        QVERIFY(recorder.waitForLine(QStringLiteral("En marcha: puerto ") + sim.devicePath()));
+        QVERIFY(recorder.log().contains(folder.database));
+        QVERIFY(recorder.log().contains(QStringLiteral("1 «Horno 1» dirección 1 graba cada 1 s")));
+        QVERIFY(recorder.log().contains(QStringLiteral("3 «Horno 3» dirección 3 graba cada 3 s")));
+        QVERIFY(recorder.waitForLine(QStringLiteral("Instrumento 2: en falla (7 lecturas")));
+        QVERIFY(recorder.waitForLine(QStringLiteral("Instrumento 3: 1 lectura fallida")));
+
+        // A second recorder for the same folder refuses to start.
+        {
+            RecorderProcess second;
+            second.start(folder.args());
+            QVERIFY(second.finish());
+            QCOMPARE(second.process().exitCode(), 1);
+            QVERIFY2(second.log().contains(QStringLiteral("Ya hay un registrador en marcha")),
+                     qPrintable(second.log()));
+        }
+
+        CliRun r = status(folder.home());
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.json[QStringLiteral("running")].toBool(), true);
+        QCOMPARE(r.json[QStringLiteral("online")].toBool(), true);
+        QCOMPARE(r.json[QStringLiteral("database")].toString(), folder.database);
+        QCOMPARE(r.json[QStringLiteral("instruments")].toArray().size(), 3);
+        const QJsonObject one = instrument(r.json, 1);
+        QCOMPARE(one[QStringLiteral("title")].toString(), QStringLiteral("Horno 1"));
+        QCOMPARE(one[QStringLiteral("VM")].toString(), QStringLiteral("-123.4"));
+        QCOMPARE(one[QStringLiteral("EnFalla")].toBool(), false);
+        QVERIFY(one[QStringLiteral("rows")].toInt() >= 1);
+        QCOMPARE(instrument(r.json, 2)[QStringLiteral("EnFalla")].toBool(), true);
+        QCOMPARE(instrument(r.json, 2)[QStringLiteral("VM")].toString(), QStringLiteral("Err"));
+        QCOMPARE(instrument(r.json, 3)[QStringLiteral("VM")].toString(), QStringLiteral("250"));
+        QCOMPARE(instrument(r.json, 3)[QStringLiteral("AL1")].toString(), QStringLiteral("Err"));
+        QCOMPARE(instrument(r.json, 3)[QStringLiteral("EnFalla")].toBool(), false);
+
+        // The socket is the user's own.
+        const QString socket = r.json[QStringLiteral("socket")].toString();
+        QVERIFY(!socket.isEmpty());
+        struct stat info = {};
+        QCOMPARE(::stat(QFile::encodeName(socket).constData(), &info), 0);
+        QVERIFY(S_ISSOCK(info.st_mode));
+        QCOMPARE(info.st_mode & 0777, mode_t(0600));
+
+        QVERIFY(sim.control(QStringLiteral("fault 3 none")));
+        QVERIFY(recorder.waitForLine(QStringLiteral("Instrumento 3: responde de nuevo")));
+        r = status(folder.home());
+        QCOMPARE(instrument(r.json, 3)[QStringLiteral("AL1")].toString(), QStringLiteral("50"));
+        // From here every poll is quick; a failing read costs a time-out and
+        // the quiet wait after it, which hold back the other instruments too.
+        const QDateTime quick =
+            QDateTime::fromString(instrument(r.json, 3)[QStringLiteral("time")].toString(),
+                                  QStringLiteral("dd/MM/yyyy HH:mm:ss"))
+                .addSecs(1);
+        QVERIFY(quick.isValid());
+        QTest::qWait(7000);
+
+        recorder.process().terminate(); // SIGTERM
+        QVERIFY(recorder.finish());
+        QCOMPARE(recorder.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(recorder.process().exitCode(), 0);
+        const QRegularExpressionMatch stopped =
+            QRegularExpression(QStringLiteral("Detenido: (\\d+) filas grabadas \\(1: (\\d+), 2: "
+                                              "(\\d+), 3: (\\d+)\\)"))
+                .match(recorder.log());
+        QVERIFY2(stopped.hasMatch(), qPrintable(recorder.log()));
+        QVERIFY(!QFile::exists(socket));
+        // Nothing reaches the line after the stop.
+        const auto requests = sim.requests().size();
+        QTest::qWait(300);
+        QCOMPARE(sim.requests().size(), requests);
+
+        // Every row the recorder counted is in the file, on its schedule.
+        const StoredRows rows1 = storedRows(folder.database, 1);
+        const StoredRows rows2 = storedRows(folder.database, 2);
+        const StoredRows rows3 = storedRows(folder.database, 3);
+        QCOMPARE(rows1.times.size(), stopped.captured(2).toInt());
+        QCOMPARE(rows2.times.size(), stopped.captured(3).toInt());
+        QCOMPARE(rows3.times.size(), stopped.captured(4).toInt());
+        QVERIFY(rows1.times.size() >= one[QStringLiteral("rows")].toInt());
+        for (const QString& v : rows1.values)
+            QCOMPARE(v, QStringLiteral("-123.4"));
+        // The first poll of the run records every instrument; a latched one
+        // is polled no more, so nothing after that.
+        QCOMPARE(rows2.values, QStringList{QStringLiteral("Err")});
+        // Once every poll is quick: 1 every second, 3 every three seconds.
+        const StoredRows quick1 = rows1.since(quick);
+        const StoredRows quick3 = rows3.since(quick);
+        QVERIFY2(quick1.times.size() >= 5, qPrintable(QString::number(quick1.times.size())));
+        QVERIFY2(quick3.times.size() >= 2, qPrintable(QString::number(quick3.times.size())));
+        for (qint64 gap : quick1.gaps())
+            QVERIFY2(gap >= 1 && gap <= 2, qPrintable(QString::number(gap)));
+        for (qint64 gap : quick3.gaps())
+            QVERIFY2(gap >= 2 && gap <= 4, qPrintable(QString::number(gap)));
+        QVERIFY(quick1.times.size() > 2 * quick3.times.size() - 2);
+    }
+
+    void startsThatCannotRecordEndWithAMessage_data() {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no Movira.ini") << "ini" << 1 << "No existe el archivo de configuración";
+        QTest::newRow("port that does not exist")
+            << "port" << 1 << "No se pudo abrir el puerto de comunicaciones";
+        QTest::newRow("database that does not exist")
+            << "missing database" << 1 << "No se pudo abrir la base de datos";
+        QTest::newRow("database that is no database")
+            << "text database" << 1 << "No se pudo abrir la base de datos";
+        QTest::newRow("no --database") << "no database option" << 2 << "--database is required";
+        QTest::newRow("unknown option") << "unknown option" << 2 << "usage: movira-recorder";
+    }
+
+    void startsThatCannotRecordEndWithAMessage() {
+        QFETCH(QString, what);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        Folder folder;
+        const QString port = folder.dir.filePath(QStringLiteral("no-such-tty"));
+        if (what != QLatin1String("ini")) folder.writeIni(port);
+        QStringList args = folder.args();
+        if (what == QLatin1String("missing database"))
+            args.last() = folder.dir.filePath(QStringLiteral("none.mdb"));
+        if (what == QLatin1String("text database")) {
+            writeFile(folder.database, "no es una base de datos\n");
+        }
+        if (what == QLatin1String("no database option")) args = args.mid(0, 2);
+        if (what == QLatin1String("unknown option")) args << QStringLiteral("--bogus");
+
+        RecorderProcess recorder;
+        recorder.start(args);
+        QVERIFY(recorder.finish());
+        QCOMPARE(recorder.process().exitCode(), exitCode);
+        QVERIFY2(recorder.log().contains(message), qPrintable(recorder.log()));
+        if (what == QLatin1String("port")) QVERIFY(recorder.log().contains(port));
+        // Nobody answers status afterwards.
+        if (exitCode == 1) QCOMPARE(status(folder.home()).exitCode, 1);
+    }
+
+    void statusWithoutARecorderSaysSo() {
+        Folder folder;
+        const CliRun r = status(folder.home());
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY(r.json.isEmpty());
+        QVERIFY2(r.err.contains(QStringLiteral("no recorder is running")), qPrintable(r.err));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMoviraRecorder)
+#include "test_movira_recorder.moc"

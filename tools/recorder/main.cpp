@@ -1,0 +1,134 @@
+// movira-recorder: the program's acquisition without windows, for a machine
+// that only records (started at boot by systemd). It polls and records as the
+// main window does with the same program folder, logs one line per event on
+// standard error, answers movira-cli status on a local socket and ends
+// cleanly on SIGTERM or SIGINT.
+
+#include "recorder_service.h"
+#include "status_server.h"
+#include "status_socket.h"
+
+#include "app/close_signals.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int ExitFailure = 1; // the settings, the database, the port or the socket
+constexpr int ExitUsage = 2;
+
+const char* const Description =
+    "Records the instruments of a Movira program folder without windows: the same\n"
+    "Movira.ini, schedule, rows and fault latch as the program's \"Adquirir datos\".\n"
+    "Every event (start, an instrument failing, latched or answering again, the\n"
+    "port lost and back, a row that cannot be stored, the stop) is one line on\n"
+    "standard error; under systemd the journal keeps them\n"
+    "(journalctl -u movira-recorder). SIGTERM or SIGINT stop acquisition, every\n"
+    "stored row committed, and end with status 0. Exit status 1: the settings, the\n"
+    "database or the port cannot be opened (no retry; systemd restarts the unit),\n"
+    "or another recorder runs for the folder; 2: bad arguments.\n"
+    "movira-cli status --home DIR prints what a running recorder reads.";
+
+// One line, flushed at once: journald timestamps each line as it arrives.
+void logLine(const QString& line) {
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+int usageError(const QString& text) {
+    logLine(QStringLiteral("movira-recorder: ") + text);
+    logLine(QStringLiteral("usage: movira-recorder --home DIR --database PATH (see --help)"));
+    return ExitUsage;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("movira-recorder"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(MOVIRA_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromLatin1(Description));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption home(
+        QStringLiteral("home"),
+        QStringLiteral("Program folder (MVdatos/Movira.ini, the Puertos section); default: "
+                       "MOVIRA_HOME or the executable's folder."),
+        QStringLiteral("DIR"));
+    const QCommandLineOption database(
+        QStringLiteral("database"),
+        QStringLiteral("The database to record into (required), as movira --database takes it."),
+        QStringLiteral("PATH"));
+    const QCommandLineOption verbose(
+        QStringLiteral("verbose"), QStringLiteral("Diagnostics of the link and the session too."));
+    parser.addOptions({home, database, verbose});
+    if (!parser.parse(app.arguments())) return usageError(parser.errorText());
+    if (parser.isSet(QStringLiteral("help"))) {
+        std::printf("%s", qPrintable(parser.helpText()));
+        return 0;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        std::printf("movira-recorder %s\n", MOVIRA_VERSION);
+        return 0;
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return usageError(
+            QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+    if (parser.value(database).isEmpty())
+        return usageError(QStringLiteral("--database is required"));
+
+    // The core's own diagnostics would repeat the event lines; --verbose adds them.
+    QLoggingCategory::setFilterRules(parser.isSet(verbose) ? QStringLiteral("movira.*.debug=true")
+                                                           : QStringLiteral("movira.*=false"));
+
+    QString dir = parser.value(home);
+    if (dir.isEmpty()) dir = qEnvironmentVariable("MOVIRA_HOME");
+    if (dir.isEmpty()) dir = QCoreApplication::applicationDirPath();
+    dir = QDir(dir).absolutePath();
+    QString target = parser.value(database);
+    // A path is taken from where the recorder was started; a URL as it is.
+    if (!target.contains(QStringLiteral("://"))) target = QFileInfo(target).absoluteFilePath();
+
+    RecorderService service(dir, target, logLine);
+    // SIGTERM (systemd's stop), SIGINT (Ctrl+C) and SIGHUP end the run; one
+    // that comes during the start is handled once the loop runs.
+    CloseSignals closeSignals;
+    bool ending = false;
+    QObject::connect(&closeSignals, &CloseSignals::closeRequested, &app, [&] {
+        if (ending) return; // a second signal while the stop waits for the worker
+        ending = true;
+        service.stop();
+        QCoreApplication::exit(0);
+    });
+    StatusServer server([&service] { return service.status(); });
+    const QString socket = statusSocketPaths(dir).first();
+    switch (server.listen(socket)) {
+    case StatusServer::Listen::Ok:
+        service.setStatusSocket(server.path());
+        break;
+    case StatusServer::Listen::InUse:
+        logLine(QStringLiteral("Ya hay un registrador en marcha para la carpeta %1 (%2)")
+                    .arg(dir, socket));
+        return ExitFailure;
+    case StatusServer::Listen::Failed:
+        // Recording matters more than the status: it goes on without it.
+        logLine(QStringLiteral("Sin socket de estado %1: %2").arg(socket, server.errorString()));
+        break;
+    }
+
+    if (!service.start()) {
+        logLine(service.failure());
+        return ExitFailure;
+    }
+
+    return app.exec();
+}

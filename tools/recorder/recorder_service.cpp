@@ -1,0 +1,275 @@
+#include "recorder_service.h"
+
+#include "acquisition/acquisition_session.h"
+#include "acquisition/poll.h"
+#include "acquisition/port_names.h"
+#include "acquisition/program_settings.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+
+#include <utility>
+
+namespace {
+
+// The session's status text once a poll has stored its row (recordIfDue says
+// it only after the recorder returned): the one sign of a stored row.
+const QString StoredPrefix = QStringLiteral("Actualizando Tabla: ");
+
+QString instrumentText(int n) {
+    return QStringLiteral("Instrumento %1").arg(n);
+}
+
+QString failedReadsText(int failures) {
+    return failures == 1 ? QStringLiteral("1 lectura fallida")
+                         : QStringLiteral("%1 lecturas fallidas").arg(failures);
+}
+
+} // namespace
+
+RecorderService::RecorderService(const QString& home, const QString& database, Log log,
+                                 QObject* parent)
+    : QObject(parent), m_home(home), m_database(database), m_log(std::move(log)) {
+    // One attempt per exchange, as the main window sets its link.
+    m_link.setRetries(0);
+}
+
+RecorderService::~RecorderService() {
+    stop();
+}
+
+bool RecorderService::fail(const QString& text) {
+    m_failure = text;
+    if (m_session) {
+        m_session->stopClock();
+        m_session->stop(); // a start that failed on the port is still marked as on
+    }
+    m_db.close();
+    m_stopped = true;
+    return false;
+}
+
+bool RecorderService::start() {
+    const QString ini =
+        QFileInfo(m_home + QStringLiteral("/MVdatos/Movira.ini")).absoluteFilePath();
+    // Without its file a folder gives the defaults: no instruments and COM1,
+    // surely not what a recorder at boot was meant to run with.
+    if (!QFileInfo::exists(ini))
+        return fail(QStringLiteral("No existe el archivo de configuración %1").arg(ini));
+    QStringList warnings;
+    loadProgramSettings(m_model, m_link, m_home, &warnings);
+    prepareInstruments(m_model);
+    for (const QString& w : std::as_const(warnings))
+        m_log(QStringLiteral("Configuración: ") + w);
+    if (m_model.Config.Pedir_Partida)
+        m_log(QStringLiteral("La configuración pide un nombre de partida antes de grabar: sin "
+                             "ventanas no se graba ninguna fila"));
+    m_instruments.assign(std::size_t(m_model.CantidadAparatos.load()), InstrumentState{});
+
+    try {
+        m_db.open(m_database);
+    } catch (const TDatabaseError& e) {
+        return fail(
+            QStringLiteral("No se pudo abrir la base de datos: %1. %2").arg(m_database, e.text()));
+    }
+    m_recorder = std::make_unique<TRecorder>(m_model, m_db);
+    m_session = std::make_unique<AcquisitionSession>(m_model, m_link);
+    m_session->setRecorder(m_recorder.get());
+    connectSession();
+
+    // As the main window's clock does before acquisition starts: the first
+    // poll of the run records every instrument that records.
+    m_session->tick();
+    m_session->startClock();
+    QString warning;
+    QString portFailure;
+    const auto warned = connect(&m_link, &TMoviraComm::portWarning, this,
+                                [&warning](const QString& text) { warning = text; });
+    const auto failed = connect(m_session.get(), &AcquisitionSession::portOpenFailed, this,
+                                [&portFailure](const QString& text) { portFailure = text; });
+    const bool online = m_session->start();
+    disconnect(warned);
+    disconnect(failed);
+    if (!online) {
+        const QString port = m_model.Config.Puerto;
+        QString text = portFailure.isEmpty() ? QStringLiteral("No se pudo abrir el puerto ") + port
+                                             : portFailure;
+        text += QStringLiteral(" (%1").arg(portDevicePath(port, m_home));
+        if (!warning.isEmpty()) text += QStringLiteral(": ") + warning;
+        text += QLatin1Char(')');
+        return fail(text);
+    }
+    m_online = true;
+    m_log(startLine());
+    return true;
+}
+
+QString RecorderService::startLine() const {
+    const InstrumentModel& m = m_model;
+    QStringList parts;
+    for (int n = 1; n < m.CantidadAparatos.load(); ++n) {
+        const TarrayConfig& c = m.ArrayConfig[std::size_t(n)];
+        QString part = QStringLiteral("%1 «%2» dirección %3").arg(n).arg(c.Titulo).arg(c.ID);
+        if (!c.Habilitado)
+            part += QStringLiteral(" deshabilitado");
+        else if (!c.SalvarTabla)
+            part += QStringLiteral(" sin grabar");
+        else if (m.Config.Sincronismo)
+            part += QStringLiteral(" graba cada %1 s sincronizado").arg(m.Config.TiempoSinc);
+        else
+            part += QStringLiteral(" graba cada %1 s").arg(c.Barrido);
+        parts << part;
+    }
+    QString port = m.Config.Puerto;
+    const QString device = portDevicePath(port, m_home);
+    if (device != port) port += QStringLiteral(" (%1)").arg(device);
+    return QStringLiteral("En marcha: puerto %1, base de datos %2, %3 instrumentos: %4")
+        .arg(port, m_db.path())
+        .arg(m.instrumentCount())
+        .arg(parts.isEmpty() ? QStringLiteral("ninguno") : parts.join(QStringLiteral("; ")));
+}
+
+void RecorderService::connectSession() {
+    AcquisitionSession& s = *m_session;
+    connect(&s, &AcquisitionSession::reading, this, &RecorderService::onReading);
+    connect(&s, &AcquisitionSession::statusText, this, &RecorderService::onStatusText);
+    connect(&s, &AcquisitionSession::pollFailed, this, &RecorderService::onPollFailed);
+    connect(&s, &AcquisitionSession::lineLost, this, [this] {
+        m_online = false;
+        m_log(QStringLiteral("Puerto desconectado: %1; se intenta abrir de nuevo cada segundo")
+                  .arg(m_model.Config.Puerto));
+    });
+    connect(&s, &AcquisitionSession::lineRestored, this, [this] {
+        m_online = true;
+        m_log(QStringLiteral("Puerto %1 abierto de nuevo: sistema en línea")
+                  .arg(m_model.Config.Puerto));
+    });
+}
+
+RecorderService::InstrumentState* RecorderService::state(int n) {
+    if (n < 1 || n >= int(m_instruments.size())) return nullptr;
+    return &m_instruments[std::size_t(n)];
+}
+
+// On the session's thread inside the poll: the model's reading texts are
+// this instrument's now.
+void RecorderService::onReading(const PanelReading& reading) {
+    const int n = reading.Instrument;
+    InstrumentState* s = state(n);
+    if (!s) return;
+    const InstrumentModel& m = m_model;
+    s->VM = m.ValorVM;
+    s->SP = m.ValorSP;
+    s->Pot = m.ValorPot;
+    s->AL1 = m.ValorAL1;
+    s->AL2 = m.ValorAL2;
+    s->AL3 = m.ValorAL3;
+    s->AL4 = m.ValorAL4;
+    s->time = m.FechaActual + QLatin1Char(' ') + m.HoraActual;
+    // One line when an instrument starts failing, latches or answers again;
+    // nothing for the polls in between.
+    const int failures = reading.ErroresConsulta;
+    if (reading.FaultLatched) {
+        s->failing = true;
+        m_log(QStringLiteral("%1: en falla (%2 en una consulta); no se consulta más hasta que "
+                             "se reinicie el registrador")
+                  .arg(instrumentText(n), failedReadsText(failures)));
+    } else if (failures > 0 && !s->failing) {
+        s->failing = true;
+        m_log(QStringLiteral("%1: %2").arg(instrumentText(n), failedReadsText(failures)));
+    } else if (failures == 0 && s->failing) {
+        s->failing = false;
+        m_log(QStringLiteral("%1: responde de nuevo").arg(instrumentText(n)));
+    }
+}
+
+void RecorderService::onStatusText(const QString& text) {
+    if (!text.startsWith(StoredPrefix)) return;
+    bool ok = false;
+    const int n = QStringView(text).mid(StoredPrefix.size()).toInt(&ok);
+    InstrumentState* s = ok ? state(n) : nullptr;
+    if (!s) return;
+    ++s->rows;
+    if (s->storeFailing) {
+        s->storeFailing = false;
+        m_log(QStringLiteral("%1: se graba de nuevo").arg(instrumentText(n)));
+    }
+}
+
+// A poll's row could not be stored; it is retried at every poll of the
+// instrument, so only the first failure of a run of them is logged.
+void RecorderService::onPollFailed(const QString& text) {
+    const int n = m_model.AparatoConsultado.load();
+    InstrumentState* s = state(n);
+    if (!s) {
+        m_log(QStringLiteral("Error: ") + text);
+        return;
+    }
+    if (s->storeFailing) return;
+    s->storeFailing = true;
+    QString oneLine = text;
+    oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    m_log(QStringLiteral("%1: no se pudo grabar: %2").arg(instrumentText(n), oneLine));
+}
+
+void RecorderService::stop() {
+    if (m_stopped) return;
+    m_stopped = true;
+    if (m_session) {
+        m_session->stopClock();
+        m_session->stop();
+    }
+    m_db.close();
+    QStringList parts;
+    qint64 total = 0;
+    for (int n = 1; n < int(m_instruments.size()); ++n) {
+        total += m_instruments[std::size_t(n)].rows;
+        parts << QStringLiteral("%1: %2").arg(n).arg(m_instruments[std::size_t(n)].rows);
+    }
+    m_log(QStringLiteral("Detenido: %1 filas grabadas (%2)")
+              .arg(total)
+              .arg(parts.isEmpty() ? QStringLiteral("ningún instrumento")
+                                   : parts.join(QStringLiteral(", "))));
+}
+
+bool RecorderService::running() const {
+    return !m_stopped && m_session && m_session->running();
+}
+
+qint64 RecorderService::rows(int n) const {
+    return n >= 1 && n < int(m_instruments.size()) ? m_instruments[std::size_t(n)].rows : 0;
+}
+
+QJsonObject RecorderService::status() const {
+    QJsonArray instruments;
+    for (int n = 1; n < int(m_instruments.size()); ++n) {
+        const auto i = std::size_t(n);
+        const InstrumentState& s = m_instruments[i];
+        instruments.append(QJsonObject{
+            {QStringLiteral("n"), n},
+            {QStringLiteral("title"), m_model.ArrayConfig[i].Titulo},
+            {QStringLiteral("address"), int(m_model.Paneles[i].Direccion)},
+            {QStringLiteral("enabled"), m_model.Paneles[i].Habilitado},
+            {QStringLiteral("recording"), m_model.ArrayConfig[i].SalvarTabla},
+            {QStringLiteral("time"), s.time},
+            {QStringLiteral("VM"), s.VM},
+            {QStringLiteral("SP"), s.SP},
+            {QStringLiteral("Pot"), s.Pot},
+            {QStringLiteral("AL1"), s.AL1},
+            {QStringLiteral("AL2"), s.AL2},
+            {QStringLiteral("AL3"), s.AL3},
+            {QStringLiteral("AL4"), s.AL4},
+            {QStringLiteral("EnFalla"), m_model.Paneles[i].EnFalla},
+            {QStringLiteral("rows"), s.rows},
+        });
+    }
+    return QJsonObject{
+        {QStringLiteral("running"), running()},
+        {QStringLiteral("online"), running() && m_online},
+        {QStringLiteral("port"), m_model.Config.Puerto},
+        {QStringLiteral("database"), m_db.isOpen() ? m_db.path() : m_database},
+        {QStringLiteral("home"), m_home},
+        {QStringLiteral("socket"), m_statusSocket},
+        {QStringLiteral("instruments"), instruments},
+    };
+}
