@@ -16,7 +16,7 @@
 #include "tables/widgets/forma_tabla_comb.h"
 
 #include <QDir>
-#include <QElapsedTimer>
+#include <QFontInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QPrinter>
@@ -199,6 +199,23 @@ private slots:
         QVERIFY(!shown);
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes[0].text, QStringLiteral("La tabla no tiene datos para imprimir."));
+    }
+
+    void fontsResolveToTheRequestedOrMetricCompatibleFamilies() {
+        const BandedReport instrument = TFormaImpre(m_app->database).report();
+        const BandedReport combined = TFormaImpreComb(m_app->database).report();
+        const QStringList serif{QStringLiteral("Times New Roman"),
+                                QStringLiteral("Liberation Serif")};
+        const QStringList sans{QStringLiteral("Arial"), QStringLiteral("Liberation Sans")};
+        for (const QFont& f : {instrument.titleFont, instrument.headerFont, instrument.detailFont,
+                               combined.titleFont})
+            QVERIFY2(serif.contains(QFontInfo(f).family()), qPrintable(QFontInfo(f).family()));
+        for (const QFont& f : {combined.headerFont, combined.detailFont})
+            QVERIFY2(sans.contains(QFontInfo(f).family()), qPrintable(QFontInfo(f).family()));
+        QVERIFY(instrument.titleFont.bold() && instrument.titleFont.italic() &&
+                instrument.titleFont.underline());
+        QCOMPARE(instrument.titleFont.pointSizeF(), 26.0);
+        QCOMPARE(instrument.titleColour, QColor(0, 0, 128));
     }
 
     void missingTableFailsBeforeAnyPreview() {
