@@ -15,13 +15,16 @@ constexpr char16_t FieldSeparator = u'\x1f';
 
 // The nine columns the chart reads, in the order of ChartReadingTexts, joined
 // into one text per row: Qt's driver turns every column of every row into a
-// value of its own, so one value instead of nine, built by SQLite's printf in
+// value of its own, so one value instead of nine, built by the database in
 // one buffer (a NULL gives an empty text), halves the time of a large load.
-QString selectSql(int n) {
-    const QString format = QStringList(9, QStringLiteral("%s")).join(QChar(FieldSeparator));
-    return QStringLiteral("SELECT printf('%1', Fecha, Hora, Valor_medido, Set_point, Potencia, "
-                          "Alarma_1, Alarma_2, Alarma_3, Alarma_4) FROM %2 ORDER BY Id")
-        .arg(format, TDatabase::quotedIdentifier(TDatabase::instrumentTable(n)));
+QString selectSql(const TDatabase& db, int n) {
+    QStringList columns;
+    for (const char* c : {"Fecha", "Hora", "Valor_medido", "Set_point", "Potencia", "Alarma_1",
+                          "Alarma_2", "Alarma_3", "Alarma_4"})
+        columns << db.quoted(QLatin1String(c));
+    return QStringLiteral("SELECT %1 FROM %2 ORDER BY Id")
+        .arg(db.joinedTexts(columns, QChar(FieldSeparator)),
+             db.quoted(TDatabase::instrumentTable(n)));
 }
 
 // Splits a joined row into its nine texts; false when it does not hold nine.
@@ -49,14 +52,14 @@ ChartLoader::ChartLoader(TDatabase& db, int n, const ChartPointSettings& setting
     : m_db(db), m_settings(settings), m_sink(sink) {
     m_sorted.fill(true);
     m_lastX.fill(-std::numeric_limits<double>::infinity());
-    QSqlQuery count = db.exec(QStringLiteral("SELECT COUNT(*) FROM %1")
-                                  .arg(TDatabase::quotedIdentifier(TDatabase::instrumentTable(n))));
+    QSqlQuery count = db.exec(
+        QStringLiteral("SELECT COUNT(*) FROM %1").arg(db.quoted(TDatabase::instrumentTable(n))));
     m_count = count.next() ? count.value(0).toLongLong() : 0;
     count.finish();
 
     m_query = QSqlQuery(db.database());
-    m_query.setForwardOnly(true);
-    if (!m_query.prepare(selectSql(n))) throw TDatabaseError(m_query.lastError().text());
+    m_query.setForwardOnly(db.streamsResults());
+    if (!m_query.prepare(selectSql(db, n))) throw TDatabaseError(m_query.lastError().text());
     TDatabase::run(m_query);
 
     for (int s = 0; s < ChartSeriesCount; ++s)

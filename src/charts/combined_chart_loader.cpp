@@ -16,18 +16,17 @@ constexpr char16_t FieldSeparator = u'\x1f';
 
 } // namespace
 
-QString CombinedChartLoader::joinedSql(const QString& pass, const QStringList& columns) {
+QString CombinedChartLoader::joinedSql(const TDatabase& db, const QString& pass,
+                                       const QStringList& columns) {
     // Qt's driver makes a value of every column of every row; one joined text
-    // per row, built by SQLite's printf (a NULL gives an empty text), is far
-    // cheaper. The pass keeps its own order: SQLite reads a subquery's rows
-    // in its ORDER BY when the outer query has none.
-    const QString format =
-        QStringList(columns.size(), QStringLiteral("%s")).join(QChar(FieldSeparator));
+    // per row, built by the database (a NULL gives an empty text), is far
+    // cheaper. The pass keeps its own order: the database reads a subquery's
+    // rows in its ORDER BY when the outer query has none.
     QStringList names;
     for (const QString& c : columns)
-        names << TDatabase::quotedIdentifier(c);
-    return QStringLiteral("SELECT printf('%1', %2) FROM (%3)")
-        .arg(format, names.join(QLatin1Char(',')), pass);
+        names << db.quoted(c);
+    return QStringLiteral("SELECT %1 FROM (%2) AS pass")
+        .arg(db.joinedTexts(names, QChar(FieldSeparator)), pass);
 }
 
 CombinedChartLoader::CombinedChartLoader(TDatabase& db, const QString& pass,
@@ -38,8 +37,8 @@ CombinedChartLoader::CombinedChartLoader(TDatabase& db, const QString& pass,
       m_sorted(m_values.size(), 1),
       m_lastX(m_values.size(), -std::numeric_limits<double>::infinity()) {
     m_query = QSqlQuery(db.database());
-    m_query.setForwardOnly(true);
-    if (!m_query.prepare(joinedSql(pass, columns)))
+    m_query.setForwardOnly(db.streamsResults());
+    if (!m_query.prepare(joinedSql(db, pass, columns)))
         throw TDatabaseError(m_query.lastError().text());
     TDatabase::run(m_query, passValues);
 

@@ -60,7 +60,7 @@ public:
     bool sorted(int column) const { return m_sorted[std::size_t(column)]; }
 
     // The wrapping of a one-pass statement into one joined text per row.
-    static QString joinedSql(const QString& pass, const QStringList& columns);
+    static QString joinedSql(const TDatabase& db, const QString& pass, const QStringList& columns);
 
 private:
     TDatabase& m_db;

@@ -9,10 +9,13 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QLoggingCategory>
 #include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
+#include <QSqlRecord>
 #include <QStringList>
 
 #include <atomic>
@@ -214,7 +217,12 @@ void TDatabase::openServer(const DatabaseTarget& target) {
         throw TDatabaseError(QStringLiteral("La base de datos %1 no tiene las tablas: %2")
                                  .arg(shown, listOfTables(missing)));
     m_target = target;
-    m_writer = std::make_unique<ServerRowWriter>(target, spoolFileFor(target.station));
+}
+
+ServerRowWriter* TDatabase::rowWriter() {
+    if (!m_writer && m_target.isServer() && isOpen())
+        m_writer = std::make_unique<ServerRowWriter>(m_target, spoolFileFor(m_target.station));
+    return m_writer.get();
 }
 
 QStringList TDatabase::requiredTables() {
@@ -265,7 +273,7 @@ void TDatabase::close() {
 QSqlQuery TDatabase::prepare(const QString& sql) const {
     if (!isOpen()) throw TDatabaseError(QStringLiteral("No hay cargada ninguna base de datos"));
     QSqlQuery query(database());
-    query.setForwardOnly(true);
+    query.setForwardOnly(streamsResults());
     bool prepared = query.prepare(sql);
     if (!prepared && m_target.isServer() &&
         PostgresDialect::isConnectionFailure(query.lastError().nativeErrorCode(),
@@ -279,7 +287,7 @@ QSqlQuery TDatabase::prepare(const QString& sql) const {
                 setup.exec(step);
         }
         query = QSqlQuery(db);
-        query.setForwardOnly(true);
+        query.setForwardOnly(streamsResults());
         prepared = query.prepare(sql);
     }
     if (!prepared)
@@ -346,16 +354,75 @@ QString TDatabase::joinedTexts(const QStringList& quotedColumns, QChar separator
     return QStringLiteral("printf('%1', %2)").arg(format, quotedColumns.join(QLatin1Char(',')));
 }
 
-QStringList TDatabase::keyTableSetup(const QString& name, const QString& select) const {
-    if (m_target.isServer())
-        // The key's type follows the sort expression; the index is made once filled.
-        return {QStringLiteral("CREATE TEMP TABLE %1 AS %2").arg(name, select),
-                QStringLiteral("CREATE INDEX ON pg_temp.%1 (k, id)").arg(name)};
-    // The table is its own index (k, id): filled in order, one sort in all.
-    return {
-        QStringLiteral("CREATE TEMP TABLE %1 (k, id INTEGER, PRIMARY KEY (k, id)) WITHOUT ROWID")
-            .arg(name),
-        QStringLiteral("INSERT INTO temp.%1 (k, id) %2").arg(name, select)};
+void TDatabase::createKeyTable(const QString& name, const QString& select,
+                               const QVariantList& values) {
+    if (!m_target.isServer()) {
+        // The table is its own index (k, id): filled in order, one sort in all.
+        exec(QStringLiteral("CREATE TEMP TABLE %1 (k, id INTEGER, PRIMARY KEY (k, id)) WITHOUT "
+                            "ROWID")
+                 .arg(name));
+        exec(QStringLiteral("INSERT INTO temp.%1 (k, id) %2").arg(name, select), values);
+        return;
+    }
+    // A server prepares no CREATE ... AS: the key's type is read from the
+    // selection's first column, the table made, filled, then indexed.
+    QSqlQuery probe =
+        exec(QStringLiteral("SELECT * FROM (%1) AS keys LIMIT 0").arg(select), values);
+    const QMetaType type = probe.record().field(0).metaType();
+    probe.finish();
+    QString column = QStringLiteral("text");
+    if (type.id() == QMetaType::Double || type.id() == QMetaType::Float)
+        column = QStringLiteral("double precision");
+    else if (type.id() == QMetaType::Int || type.id() == QMetaType::LongLong ||
+             type.id() == QMetaType::UInt || type.id() == QMetaType::ULongLong)
+        column = QStringLiteral("bigint");
+    QSqlQuery query(database());
+    if (!query.exec(QStringLiteral("CREATE TEMP TABLE %1 (k %2, id bigint)").arg(name, column)))
+        throw TDatabaseError(serverErrorText(query.lastError(), m_path));
+    exec(QStringLiteral("INSERT INTO pg_temp.%1 (k, id) %2").arg(name, select), values);
+    if (!query.exec(QStringLiteral("CREATE INDEX ON pg_temp.%1 (k, id)").arg(name)))
+        throw TDatabaseError(serverErrorText(query.lastError(), m_path));
+}
+
+QStringList TDatabase::tableColumns(const QString& table) const {
+    if (!isOpen()) return {};
+    const bool server = m_target.isServer();
+    const QSqlRecord record = database().record(server ? table.toLower() : table);
+    static const QHash<QString, QString> spelling = [] {
+        QHash<QString, QString> names;
+        QStringList all{
+            QStringLiteral("Id"),           QStringLiteral("Fecha"),     QStringLiteral("Hora"),
+            QStringLiteral("Valor_medido"), QStringLiteral("Set_point"), QStringLiteral("Potencia"),
+            QStringLiteral("Alarma_1"),     QStringLiteral("Alarma_2"),  QStringLiteral("Alarma_3"),
+            QStringLiteral("Alarma_4"),     QStringLiteral("Partida")};
+        for (int n = 1; n <= InstrumentTableCount; ++n)
+            all << combinedColumns(n);
+        for (const QString& name : all)
+            names.insert(name.toLower(), name);
+        return names;
+    }();
+    QStringList columns;
+    for (int i = 0; i < record.count(); ++i) {
+        const QString name = record.fieldName(i);
+        if (!server) {
+            columns << name;
+        } else if (name != PostgresDialect::rowIdentityColumn()) {
+            columns << spelling.value(name, name);
+        }
+    }
+    return columns;
+}
+
+void TDatabase::dropKeyTable(const QString& name) {
+    const QString sql = QStringLiteral("DROP TABLE IF EXISTS %1").arg(keyTable(name));
+    if (!m_target.isServer()) {
+        exec(sql);
+        return;
+    }
+    // Not a statement a server prepares.
+    if (!isOpen()) return;
+    QSqlQuery query(database());
+    if (!query.exec(sql)) throw TDatabaseError(serverErrorText(query.lastError(), m_path));
 }
 
 QString TDatabase::keyTable(const QString& name) const {

@@ -69,14 +69,21 @@ public:
     const DatabaseTarget& target() const { return m_target; }
     bool isServer() const { return m_target.isServer() && isOpen(); }
     // The recorder's road to the server (rows committed on a thread of their
-    // own, spooled while the server is away); null for an SQLite file,
-    // where rows are stored on the caller's thread.
-    ServerRowWriter* rowWriter() const { return m_writer.get(); }
+    // own, spooled while the server is away), started at the first call, so
+    // a station opened only to look at it gets no spool; null for an SQLite
+    // file, where rows are stored on the caller's thread. Rows a previous
+    // run left in the spool are sent once it starts.
+    ServerRowWriter* rowWriter();
 
     // The connection, for queries and models of the table windows.
     QSqlDatabase database() const;
     QString connectionName() const { return m_connectionName; }
 
+    // Whether a query may read its rows as they come (forward only). Not on
+    // a server: Qt's driver then streams one result per connection, and any
+    // other statement meanwhile (even freeing a finished one) breaks it; a
+    // server's results are fetched whole.
+    bool streamsResults() const { return !m_target.isServer(); }
     // A prepared statement on the open connection. Throws TDatabaseError.
     QSqlQuery prepare(const QString& sql) const;
     // Binds values to the placeholders of a prepared statement, in order, and
@@ -116,9 +123,18 @@ public:
     // One SELECT expression: the quoted columns' texts joined by separator,
     // NULL as an empty text.
     QString joinedTexts(const QStringList& quotedColumns, QChar separator) const;
-    // Statements that make the temporary key table name from select (which
-    // yields k, id in order), and the name to read it by.
-    QStringList keyTableSetup(const QString& name, const QString& select) const;
+    // The columns of table in table order, named as the template names them
+    // (a server's lower-case names are given their template spelling, and
+    // the row identity column the server keeps is left out). Empty when the
+    // table does not exist.
+    QStringList tableColumns(const QString& table) const;
+    // Makes the temporary key table name from select (which yields k, id in
+    // order, with values bound to its placeholders), indexed on (k, id).
+    // Throws TDatabaseError.
+    void createKeyTable(const QString& name, const QString& select, const QVariantList& values);
+    // Drops the key table when it exists. Throws TDatabaseError.
+    void dropKeyTable(const QString& name);
+    // The name to read the key table by.
     QString keyTable(const QString& name) const;
     // "Instrumento" + N, the table of instrument N.
     static QString instrumentTable(int n);

@@ -189,10 +189,9 @@ bool PagedTableModel::setData(const QModelIndex& index, const QVariant& value, i
     if (key < 0) return false;
     const QString stored = CellRules::stored(column, text);
     try {
-        m_db.exec(
-            QStringLiteral("UPDATE %1 SET %2 = ? WHERE Id = ?")
-                .arg(TDatabase::quotedIdentifier(m_table), TDatabase::quotedIdentifier(column)),
-            {stored, key});
+        m_db.exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE Id = ?")
+                      .arg(m_db.quoted(m_table), m_db.quoted(column)),
+                  {stored, key});
     } catch (const TDatabaseError& e) {
         emit editRefused(e.text());
         return false;
@@ -215,7 +214,7 @@ bool PagedTableModel::removeRows(int row, int count, const QModelIndex& parent) 
         keys << key;
     }
     try {
-        const QString table = TDatabase::quotedIdentifier(m_table);
+        const QString table = m_db.quoted(m_table);
         for (const QVariant& key : keys) {
             m_db.exec(QStringLiteral("DELETE FROM %1 WHERE Id = ?").arg(table), {key});
             m_selection->forget(key.toLongLong());

@@ -13,10 +13,6 @@ Q_LOGGING_CATEGORY(lcRowSelection, "movira.tables", QtWarningMsg)
 
 namespace {
 
-QString q(const QString& name) {
-    return TDatabase::quotedIdentifier(name);
-}
-
 QString newTemporaryName() {
     static std::atomic<int> counter{0};
     return QStringLiteral("movira_rows_%1").arg(++counter);
@@ -26,12 +22,10 @@ QString newTemporaryName() {
 
 RowSelection::RowSelection(TDatabase& db, QString table) : m_db(db), m_table(std::move(table)) {
     if (!m_db.isOpen()) throw TDatabaseError(QStringLiteral("No hay una base de datos abierta"));
-    const QSqlRecord record = m_db.database().record(m_table);
-    if (record.isEmpty())
+    m_tableColumns = m_db.tableColumns(m_table);
+    if (m_tableColumns.isEmpty())
         throw TDatabaseError(
             QStringLiteral("La tabla %1 no existe en la base de datos").arg(m_table));
-    for (int i = 0; i < record.count(); ++i)
-        m_tableColumns << record.fieldName(i);
 }
 
 RowSelection::~RowSelection() {
@@ -48,7 +42,7 @@ QString RowSelection::checkedColumn(const QString& column) const {
 
 void RowSelection::filter(const QString& column, const QString& value) {
     const QString name = checkedColumn(column);
-    const QString field = QStringLiteral("c.") + q(name);
+    const QString field = QStringLiteral("c.") + m_db.quoted(name);
     if (CellRules::isKey(name)) {
         bool ok = false;
         const qint64 key = value.trimmed().toLongLong(&ok);
@@ -66,11 +60,10 @@ void RowSelection::filter(const QString& column, const QString& value) {
 
 void RowSelection::order(const QString& column) {
     const QString name = checkedColumn(column);
-    const QString field = QStringLiteral("c.") + q(name);
+    const QString field = QStringLiteral("c.") + m_db.quoted(name);
     // Readings are stored as text; "100" must come after "25".
-    const QString sort = CellRules::isReading(name)
-                             ? QStringLiteral("COALESCE(CAST(%1 AS REAL), 0)").arg(field)
-                             : QStringLiteral("COALESCE(%1, '')").arg(field);
+    const QString sort = CellRules::isReading(name) ? m_db.numericSort(field)
+                                                    : QStringLiteral("COALESCE(%1, '')").arg(field);
     build(sort, {}, {});
     m_kind = Kind::Ordered;
 }
@@ -95,15 +88,12 @@ void RowSelection::build(const QString& sortExpression, const QString& condition
     const QString name = newTemporaryName();
     const QString where = condition.isEmpty() ? QString() : QStringLiteral(" WHERE ") + condition;
     try {
-        // The table is its own index (k, id): filled in order, one sort in all.
-        m_db.exec(QStringLiteral("CREATE TEMP TABLE %1 (k, id INTEGER, PRIMARY KEY (k, id)) "
-                                 "WITHOUT ROWID")
-                      .arg(name));
+        // The key table, made from the selection in order.
+        const QString select =
+            QStringLiteral("SELECT %1 AS k, c.Id AS id FROM %2 c%3 ORDER BY 1, 2")
+                .arg(sortExpression, m_db.quoted(m_table), where);
         m_temporary = name;
-        m_db.exec(QStringLiteral("INSERT INTO temp.%1 (k, id) SELECT %2, c.Id FROM %3 c%4 "
-                                 "ORDER BY 1, 2")
-                      .arg(name, sortExpression, q(m_table), where),
-                  values);
+        m_db.createKeyTable(name, select, values);
     } catch (...) {
         dropTemporary();
         throw;
@@ -116,7 +106,7 @@ void RowSelection::build(const QString& sortExpression, const QString& condition
 void RowSelection::dropTemporary() {
     if (!m_temporary.isEmpty() && m_db.isOpen()) {
         try {
-            m_db.exec(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(m_temporary));
+            m_db.dropKeyTable(m_temporary);
         } catch (const TDatabaseError& e) {
             qCWarning(lcRowSelection) << "dropping" << m_temporary << "failed:" << e.text();
         }
@@ -125,19 +115,20 @@ void RowSelection::dropTemporary() {
 }
 
 QString RowSelection::from() const {
-    if (m_kind == Kind::All) return q(m_table) + QStringLiteral(" c");
-    return QStringLiteral("temp.%1 o JOIN %2 c ON c.Id = o.id").arg(m_temporary, q(m_table));
+    if (m_kind == Kind::All) return m_db.quoted(m_table) + QStringLiteral(" c");
+    return QStringLiteral("%1 o JOIN %2 c ON c.Id = o.id")
+        .arg(m_db.keyTable(m_temporary), m_db.quoted(m_table));
 }
 
 QString RowSelection::offsetSelect(const QString& columns, bool descending) const {
     if (m_kind == Kind::All)
         return QStringLiteral("SELECT c.Id, %1 FROM %2 c ORDER BY %3 LIMIT ? OFFSET ?")
-            .arg(columns, q(m_table), orderBy(descending));
+            .arg(columns, m_db.quoted(m_table), orderBy(descending));
     // The rows skipped are counted in the key table alone, never joined.
     const QString order = descending ? QStringLiteral("k DESC, id DESC") : QStringLiteral("k, id");
-    return QStringLiteral("SELECT o.k, o.id, %1 FROM (SELECT k, id FROM temp.%2 ORDER BY %3 "
+    return QStringLiteral("SELECT o.k, o.id, %1 FROM (SELECT k, id FROM %2 ORDER BY %3 "
                           "LIMIT ? OFFSET ?) o JOIN %4 c ON c.Id = o.id ORDER BY %5")
-        .arg(columns, m_temporary, order, q(m_table), orderBy(descending));
+        .arg(columns, m_db.keyTable(m_temporary), order, m_db.quoted(m_table), orderBy(descending));
 }
 
 QString RowSelection::keySelect() const {
@@ -161,11 +152,11 @@ QString RowSelection::before() const {
 }
 
 QString RowSelection::column(const QString& name) const {
-    return QStringLiteral("c.") + q(checkedColumn(name));
+    return QStringLiteral("c.") + m_db.quoted(checkedColumn(name));
 }
 
 qint64 RowSelection::lastKey() const {
-    QSqlQuery query = m_db.exec(QStringLiteral("SELECT max(Id) FROM %1").arg(q(m_table)));
+    QSqlQuery query = m_db.exec(QStringLiteral("SELECT max(Id) FROM %1").arg(m_db.quoted(m_table)));
     return query.next() ? query.value(0).toLongLong() : 0;
 }
 
@@ -173,9 +164,9 @@ std::pair<int, qint64> RowSelection::takeInRowsAfter(qint64 lastKey) {
     qint64 newLast = lastKey;
     int added = 0;
     {
-        QSqlQuery query = m_db.exec(
-            QStringLiteral("SELECT count(*), max(Id) FROM %1 WHERE Id > ?").arg(q(m_table)),
-            {lastKey});
+        QSqlQuery query = m_db.exec(QStringLiteral("SELECT count(*), max(Id) FROM %1 WHERE Id > ?")
+                                        .arg(m_db.quoted(m_table)),
+                                    {lastKey});
         if (!query.next() || query.value(0).toInt() <= 0) return {0, lastKey};
         added = query.value(0).toInt();
         newLast = query.value(1).toLongLong();
@@ -183,23 +174,24 @@ std::pair<int, qint64> RowSelection::takeInRowsAfter(qint64 lastKey) {
     if (m_kind == Kind::All) return {added, newLast};
     QString condition = QStringLiteral("c.Id > ? AND c.Id <= ?");
     if (!m_condition.isEmpty()) condition += QStringLiteral(" AND ") + m_condition;
-    QSqlQuery insert =
-        m_db.exec(QStringLiteral("INSERT INTO temp.%1 (k, id) SELECT %2, c.Id FROM %3 c "
-                                 "WHERE %4 ORDER BY c.Id")
-                      .arg(m_temporary, m_sortExpression, q(m_table), condition),
-                  QVariantList{lastKey, newLast} + m_values);
+    QSqlQuery insert = m_db.exec(
+        QStringLiteral("INSERT INTO %1 (k, id) SELECT %2, c.Id FROM %3 c "
+                       "WHERE %4 ORDER BY c.Id")
+            .arg(m_db.keyTable(m_temporary), m_sortExpression, m_db.quoted(m_table), condition),
+        QVariantList{lastKey, newLast} + m_values);
     return {insert.numRowsAffected(), newLast};
 }
 
 void RowSelection::forget(qint64 key) {
     if (m_kind == Kind::All) return;
-    m_db.exec(QStringLiteral("DELETE FROM temp.%1 WHERE id = ?").arg(m_temporary), {key});
+    m_db.exec(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(m_db.keyTable(m_temporary)), {key});
 }
 
 int RowSelection::count() const {
-    const QString sql = m_kind == Kind::All
-                            ? QStringLiteral("SELECT count(*) FROM %1").arg(q(m_table))
-                            : QStringLiteral("SELECT count(*) FROM temp.%1").arg(m_temporary);
+    const QString sql =
+        m_kind == Kind::All
+            ? QStringLiteral("SELECT count(*) FROM %1").arg(m_db.quoted(m_table))
+            : QStringLiteral("SELECT count(*) FROM %1").arg(m_db.keyTable(m_temporary));
     QSqlQuery query = m_db.exec(sql);
     return query.next() ? query.value(0).toInt() : 0;
 }
@@ -223,8 +215,8 @@ QString RowSelection::fullPassSql(const QStringList& columns) const {
     QStringList selected;
     for (const QString& c : columns)
         selected << column(c);
-    QString sql =
-        QStringLiteral("SELECT %1 FROM %2 c").arg(selected.join(QLatin1Char(',')), q(m_table));
+    QString sql = QStringLiteral("SELECT %1 FROM %2 c")
+                      .arg(selected.join(QLatin1Char(',')), m_db.quoted(m_table));
     QStringList conditions;
     if (!m_condition.isEmpty()) conditions << m_condition;
     if (!m_range.isEmpty()) conditions << m_range;

@@ -7,9 +7,15 @@
 #include "acquisition/acquisition_session.h"
 #include "acquisition/recorder.h"
 #include "acquisition/serial_link.h"
+#include "charts/chart_loader.h"
 #include "storage/database.h"
 #include "storage/server_row_writer.h"
 #include "support/test_paths.h"
+#include "tables/csv_export.h"
+#include "tables/paged_table_model.h"
+#include "tables/row_selection.h"
+
+#include <QBuffer>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -131,6 +137,53 @@ QList<QStringList> tableRows(TDatabase& db, const QString& table, int columns) {
     return rows;
 }
 
+// Keeps every chart point.
+struct Points : ChartPointSink {
+    std::vector<std::tuple<int, double, double>> points;
+    void reserve(int, qint64) override {}
+    void add(int series, double x, double y) override { points.emplace_back(series, x, y); }
+};
+
+std::vector<std::tuple<int, double, double>> chartPoints(TDatabase& db, int n) {
+    Points sink;
+    ChartPointSettings settings;
+    settings.shown.fill(true);
+    settings.alarmLevel = {10, 20, 30, 40};
+    ChartLoader loader(db, n, settings, sink);
+    while (loader.step(std::chrono::seconds(1), false) != ChartLoader::Outcome::Finished) {
+    }
+    return sink.points;
+}
+
+// The grid's texts, headers first.
+QList<QStringList> gridTexts(PagedTableModel& model) {
+    QList<QStringList> rows;
+    QStringList header;
+    for (int c = 0; c < model.columnCount(); ++c)
+        header << model.headerData(c, Qt::Horizontal).toString();
+    rows << header;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        QStringList row;
+        for (int c = 1; c < model.columnCount(); ++c) // the key is the database's own
+            row << model.index(r, c).data().toString();
+        rows << row;
+    }
+    return rows;
+}
+
+QByteArray csvOf(TDatabase& db, const QString& table, const QDate& from, const QDate& to) {
+    RowSelection rows(db, table);
+    rows.limitDates(from, to);
+    const QStringList columns = rows.tableColumns();
+    QStringList shown = columns;
+    shown.removeFirst(); // the key
+    const CsvExport::Source source{rows.fullPassSql(shown), rows.fullPassValues(), shown, shown};
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    CsvExport::write(db, source, out, QLatin1Char(';'));
+    return out.data();
+}
+
 } // namespace
 
 class TestPostgresRecording : public QObject {
@@ -226,6 +279,53 @@ private slots:
         QCOMPARE(combined.size(), 11);
         QCOMPARE(tableRows(server, QStringLiteral("Combinada"), 3 + 20 * 7), combined);
         QCOMPARE(server.rowWriter()->counters().spooled, 0);
+    }
+
+    void tablesChartsAndExportsReadAStationAsTheyReadAFile() {
+        const QString file = m_dir.filePath(QStringLiteral("view.mdb"));
+        QVERIFY(QFile::copy(binPath(QStringLiteral("Modelo.mod")), file));
+        QFile(file).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        TDatabase sqlite, server;
+        sqlite.open(file);
+        openStation(server, freshStation());
+        {
+            Station a(sqlite), b(server);
+            for (int s = 0; s < 40; ++s) {
+                a.second();
+                b.second();
+            }
+        }
+        QVERIFY(server.rowWriter()->waitIdle(10000));
+        // An office PC opens the station only to look at it.
+        TDatabase office;
+        office.setProgramDir(m_dir.filePath(QStringLiteral("office")));
+        office.open(server.path());
+        for (const QString& table : {QStringLiteral("Instrumento2"), QStringLiteral("Combinada")}) {
+            PagedTableModel a(sqlite), b(office);
+            a.setTable(table);
+            b.setTable(table);
+            QCOMPARE(gridTexts(b), gridTexts(a));
+            // Readings sorted as numbers ("Err" as 0), then a filter.
+            const QString column = table == QStringLiteral("Combinada")
+                                       ? QStringLiteral("V_medido(Ins2)")
+                                       : QStringLiteral("Valor_medido");
+            a.setOrder(column);
+            b.setOrder(column);
+            QCOMPARE(gridTexts(b), gridTexts(a));
+            a.setFilter(QStringLiteral("Hora"), QStringLiteral("08:00:05"));
+            b.setFilter(QStringLiteral("Hora"), QStringLiteral("08:00:05"));
+            QCOMPARE(b.rowCount(), a.rowCount());
+            QCOMPARE(gridTexts(b), gridTexts(a));
+            QCOMPARE(csvOf(office, table, QDate(2026, 12, 15), QDate(2026, 12, 15)),
+                     csvOf(sqlite, table, QDate(2026, 12, 15), QDate(2026, 12, 15)));
+        }
+        for (int n = 1; n <= 3; ++n) {
+            const auto points = chartPoints(sqlite, n);
+            QVERIFY(!points.empty());
+            QCOMPARE(chartPoints(office, n), points);
+        }
+        // Looking made no spool on the office PC.
+        QVERIFY(!QFile::exists(office.spoolFileFor(office.target().station)));
     }
 
     void stationsKeepTheirRowsApart() {
