@@ -271,6 +271,33 @@ private Q_SLOTS:
         QVERIFY(quick1.times.size() > 2 * quick3.times.size() - 2);
     }
 
+    void aRecorderKilledOutrightLeavesNothingThatStopsTheNext() {
+        SimProcess sim;
+        QVERIFY2(sim.start({"--frozen", "--address", "1", "--address", "2", "--address", "3"}),
+                 qPrintable(sim.error()));
+        Folder folder;
+        folder.writeIni(sim.devicePath());
+        QString socket;
+        {
+            RecorderProcess killed;
+            killed.start(folder.args());
+            QVERIFY(killed.waitForLine(QStringLiteral("En marcha")));
+            socket = status(folder.home()).json[QStringLiteral("socket")].toString();
+            killed.process().kill(); // SIGKILL: no stop, the socket file stays
+            QVERIFY(killed.finish());
+        }
+        QVERIFY(QFile::exists(socket));
+        RecorderProcess next;
+        next.start(folder.args());
+        QVERIFY(next.waitForLine(QStringLiteral("En marcha")));
+        const CliRun r = status(folder.home());
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.json[QStringLiteral("socket")].toString(), socket);
+        next.process().terminate();
+        QVERIFY(next.finish());
+        QCOMPARE(next.process().exitCode(), 0);
+    }
+
     void startsThatCannotRecordEndWithAMessage_data() {
         QTest::addColumn<QString>("what");
         QTest::addColumn<int>("exitCode");

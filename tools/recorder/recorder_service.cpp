@@ -4,6 +4,7 @@
 #include "acquisition/poll.h"
 #include "acquisition/port_names.h"
 #include "acquisition/program_settings.h"
+#include "app/config_file.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -50,8 +51,7 @@ bool RecorderService::fail(const QString& text) {
 }
 
 bool RecorderService::start() {
-    const QString ini =
-        QFileInfo(m_home + QStringLiteral("/MVdatos/Movira.ini")).absoluteFilePath();
+    const QString ini = iniPathFor(m_home);
     // Without its file a folder gives the defaults: no instruments and COM1,
     // surely not what a recorder at boot was meant to run with.
     if (!QFileInfo::exists(ini))
