@@ -6,7 +6,7 @@
 #include <QStringList>
 
 #ifdef Q_OS_WIN
-#include <qt_windows.h>
+#include <windows.h>
 #endif
 
 QString QualixSettings::folder() {
