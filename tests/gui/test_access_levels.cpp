@@ -5,6 +5,7 @@
 #include "app/config_file.h"
 #include "app/password_hash.h"
 #include "app/widgets/conf_opciones.h"
+#include "app/widgets/forma_com.h"
 #include "app/widgets/main_form.h"
 #include "app/widgets/niveldeacceso1.h"
 #include "instruments/widgets/form_prop_inst.h"
@@ -441,6 +442,7 @@ void TestAccessLevels::levelTable_data() {
         {"ToolButton7", "hidden", "hidden", "shown"},
         {"Opciones1", "hidden", "shown", "shown"},
         {"Configurar1", "hidden", "shown", "shown"},
+        {"TabSheet1", "-", "disabled", "enabled"}, // "Puerto PC" of the communication dialog
         {"BotonActualizar", "-", "hidden", "shown"},
         {"BotonAvanzadas", "hidden", "shown", "shown"},
     };
@@ -475,6 +477,10 @@ void TestAccessLevels::levelTable() {
         m_tableProgram->start();
     }
     TMainForm& w = *m_tableProgram->window;
+    if (!w.FormaCom) {
+        whenModal([&w] { w.FormaCom->reject(); });
+        w.ConfigurarExecute(); // the communication dialog is made at its first use
+    }
     auto* properties = w.InstrumentsWindow->findChild<TFormPropInst*>();
     QVERIFY(properties);
 
@@ -483,6 +489,8 @@ void TestAccessLevels::levelTable() {
         c = actionControl(w.Opciones);
     else if (control == QLatin1String("Configurar1"))
         c = actionControl(w.Configurar);
+    else if (control == QLatin1String("TabSheet1"))
+        c = widgetControl(w.FormaCom->TabSheet1);
     else if (QWidget* tool = w.findChild<QWidget*>(control))
         c = widgetControl(tool);
     else if (QWidget* field = properties->findChild<QWidget*>(control))

@@ -4,6 +4,7 @@
 #include "app/widgets/main_form.h"
 
 #include "app/widgets/conf_opciones.h"
+#include "app/widgets/forma_com.h"
 #include "app/widgets/niveldeacceso1.h"
 #include "instruments/widgets/form_prop_inst.h"
 #include "instruments/widgets/forma_inst_p.h"
@@ -36,13 +37,10 @@ void TMainForm::OpcionesExecute() {
 
 void TMainForm::applyLevelToComDialog() {
     const quint8 level = m_model.Config.Nivel;
-    if (level == OperatorLevel) return; // Operador leaves the page as it was
-    // The communication dialog is made at its first use; it applies the level
-    // itself then, by calling this.
-    if (QWidget* dialog =
-            findChild<QWidget*>(QStringLiteral("FormaCom"), Qt::FindDirectChildrenOnly))
-        if (QWidget* page = dialog->findChild<QWidget*>(QStringLiteral("TabSheet1")))
-            page->setEnabled(level == EngineeringLevel);
+    // Operador leaves the page as it was. The dialog is made at its first use
+    // and then calls this itself.
+    if (level == OperatorLevel || !FormaCom) return;
+    FormaCom->TabSheet1->setEnabled(level == EngineeringLevel);
 }
 
 void TMainForm::NivelNuevo() {
