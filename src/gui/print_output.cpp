@@ -82,7 +82,14 @@ QString writePdfFile(const QString& path, const PdfPaint& paint, bool* painted) 
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(temporary);
         printer.setCreator(QStringLiteral("Movira"));
-        ok = paint(printer);
+        try {
+            ok = paint(printer);
+        } catch (...) {
+            // A failure while painting (a database error) leaves nothing behind.
+            printer.abort();
+            discard();
+            throw;
+        }
         if (ok && printer.printerState() == QPrinter::Error) {
             discard();
             return cannotWrite(path, {});

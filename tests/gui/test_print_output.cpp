@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <stdexcept>
+
 namespace {
 
 bool paintWords(QPrinter& printer, const QStringList& pages) {
@@ -125,6 +127,16 @@ private slots:
         QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("out.pdf")});
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), QByteArray("old"));
+    }
+
+    void anErrorWhilePaintingLeavesNothingAndGoesOn() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("out.pdf"));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, writePdfFile(path, [](QPrinter& p) -> bool {
+                                     paintWords(p, {QStringLiteral("a")});
+                                     throw std::runtime_error("database gone");
+                                 }));
+        QVERIFY(filesIn(dir.path()).isEmpty());
     }
 
     void unwritablePathIsReportedAndLeavesNothing_data() {
