@@ -20,7 +20,8 @@
 namespace {
 
 const char* const ExportUsage =
-    "movira-cli export --database PATH --table NAME [--from dd/mm/yyyy] [--to dd/mm/yyyy] "
+    "movira-cli export --database PATH|postgresql://[user@]host[:port]/dbname?station=NAME "
+    "--table NAME [--from dd/mm/yyyy] [--to dd/mm/yyyy] "
     "[--output FILE] [--separator ',' | ';']";
 
 int usage(const QString& error) {
@@ -46,7 +47,9 @@ int fail(const QString& text) {
 int runExport(const QStringList& args) {
     QCommandLineParser p;
     p.addOptions({
-        {QStringLiteral("database"), QStringLiteral("Database file."), QStringLiteral("PATH")},
+        {QStringLiteral("database"),
+         QStringLiteral("Database file, or a station on a PostgreSQL server."),
+         QStringLiteral("PATH")},
         {QStringLiteral("table"), QStringLiteral("Table, e.g. Instrumento1 or Combinada."),
          QStringLiteral("NAME")},
         {QStringLiteral("from"), QStringLiteral("First date."), QStringLiteral("dd/mm/yyyy")},

@@ -3,11 +3,15 @@
 #include "app/widgets/forma_abre_bases.h"
 #include "gui/message_box.h"
 #include "storage/bases_list.h"
+#include "storage/database.h"
+#include "storage/database_target.h"
 
 #include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -43,6 +47,14 @@ TFormaEleccionBase::TFormaEleccionBase(const QString& programDir, const QString&
       RutaBase(databasePath), m_programDir(programDir) {
     setObjectName(QStringLiteral("FormaEleccionBase"));
     ChooseFile = [this](bool newDatabase) { return chooseWithDialog(newDatabase); };
+    AskServerTarget = [this] {
+        return QInputDialog::getText(
+            this, QStringLiteral("Servidor de base de datos"),
+            QStringLiteral("Estación en un servidor PostgreSQL:\n"
+                           "postgresql://usuario@servidor:puerto/base?station=NOMBRE\n"
+                           "(la contraseña se toma de ~/.pgpass o de PGPASSWORD)"),
+            QLineEdit::Normal, QStringLiteral("postgresql://"));
+    };
     build();
 }
 
@@ -85,8 +97,12 @@ void TFormaEleccionBase::build() {
     BotonLimpiar->setObjectName(QStringLiteral("BotonLimpiar"));
     BotonLimpiar->setToolTip(
         QStringLiteral("Este botón borra toda la lista de bases. NO BORRA LAS BASES!!!!!"));
+    BotonServidor = new QPushButton(QStringLiteral("Servidor..."));
+    BotonServidor->setObjectName(QStringLiteral("BotonServidor"));
+    BotonServidor->setToolTip(QStringLiteral("Abrir la grabación de una estación en un servidor"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(BotonLimpiar);
+    buttons->addWidget(BotonServidor);
     buttons->addStretch(1);
     buttons->addWidget(BotonAceptar);
     buttons->addWidget(BotonCancelar);
@@ -99,6 +115,7 @@ void TFormaEleccionBase::build() {
     connect(RadioNueva, &QRadioButton::clicked, this, &TFormaEleccionBase::NewRadioClick);
     connect(RadioExistente, &QRadioButton::clicked, this, &TFormaEleccionBase::ExistingRadioClick);
     connect(BotonLimpiar, &QPushButton::clicked, this, &TFormaEleccionBase::ClearButtonClick);
+    connect(BotonServidor, &QPushButton::clicked, this, &TFormaEleccionBase::BotonServidorClick);
     connect(BotonAceptar, &QPushButton::clicked, this, &TFormaEleccionBase::BotonAceptarClick);
     connect(BotonCancelar, &QPushButton::clicked, this, &TFormaEleccionBase::BotonCancelarClick);
     connect(ListBox1, &QListWidget::itemDoubleClicked, this, &TFormaEleccionBase::ListBox1DblClick);
@@ -164,6 +181,32 @@ void TFormaEleccionBase::BotonAceptarClick() {
         RutaBase = ChooseFile ? ChooseFile(RadioNueva->isChecked()) : QString();
         if (addRecent(list, RutaBase)) ListBox1->addItem(RutaBase);
     }
+    acceptChoice(list);
+}
+
+// A station on a server: the address is checked here, so a typing mistake
+// is told at once and the chooser stays open; the server is reached when
+// the choice is opened.
+void TFormaEleccionBase::BotonServidorClick() {
+    const QString text = AskServerTarget ? AskServerTarget().trimmed() : QString();
+    if (text.isEmpty() || text == QStringLiteral("postgresql://")) return;
+    try {
+        RutaBase = DatabaseTarget::parse(text).text();
+    } catch (const TDatabaseError& e) {
+        showMessage(this, QMessageBox::Warning, AttentionTitle, e.text());
+        return;
+    }
+    // Kept in the list like a database in the data folder (addRecent keeps
+    // only those), so the office PC finds the stations it opened before.
+    QStringList list = items();
+    if (!list.contains(RutaBase)) {
+        list << RutaBase;
+        ListBox1->addItem(RutaBase);
+    }
+    acceptChoice(list);
+}
+
+void TFormaEleccionBase::acceptChoice(QStringList list) {
     const QString file = basesListPath(m_programDir);
     if (!writeBasesList(file, list)) {
         showMessage(this, QMessageBox::Warning, AttentionTitle,

@@ -29,6 +29,9 @@ public:
     // Browses for a database: shows TFormaAbreBases with BaseNueva set as
     // given and returns its ArchivoElegido. Tests replace it.
     std::function<QString(bool newDatabase)> ChooseFile;
+    // Asks for a station on a server (postgresql://...); empty when
+    // cancelled. Tests replace it.
+    std::function<QString()> AskServerTarget;
 
     // ---- controls ----
     QGroupBox* GroupBox1 = nullptr;
@@ -40,6 +43,7 @@ public:
     QPushButton* BotonAceptar = nullptr;
     QPushButton* BotonCancelar = nullptr;
     QPushButton* BotonLimpiar = nullptr;
+    QPushButton* BotonServidor = nullptr;
 
     // The items of the list as shown.
     QStringList items() const;
@@ -52,6 +56,7 @@ public Q_SLOTS:
     void BotonAceptarClick();
     void BotonCancelarClick();
     void ListBox1DblClick();
+    void BotonServidorClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -60,6 +65,7 @@ private:
     void build();
     void loadList(const QStringList& items);
     QString chooseWithDialog(bool newDatabase);
+    void acceptChoice(QStringList list);
 
     QString m_programDir;
     bool m_activated = false;

@@ -21,6 +21,8 @@ namespace {
 // database open.
 bool openDatabasePath(TMainForm& f, QString* reason) {
     try {
+        // A station on a server keeps its spool under this program's MVdatos.
+        f.ADOConnection1->setProgramDir(f.programDir());
         f.ADOConnection1->open(f.model().RutaBase);
     } catch (const TDatabaseError& e) {
         qCWarning(lcMainDatabase) << "cannot open" << f.model().RutaBase << e.what();
