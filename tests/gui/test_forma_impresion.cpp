@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSlider>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -288,13 +289,25 @@ void TestFormaImpresion::eitherChartPrintsOneMarkedSheet() {
     const QString before = title->text();
     const QString path = newPdfPath();
     QString caption, count, from, to;
-    bool rangeEnabled = true;
+    bool rangeEnabled = true, centred = false;
+    QString where;
     const int result = printFrom(window, [&](TFormaImpresion& d) {
         caption = d.windowTitle();
         count = d.Label4->text();
         from = d.EditDesde->text();
         to = d.EditHasta->text();
         rangeEnabled = d.EditDesde->isEnabled() || d.EditHasta->isEnabled();
+        const QRect g = d.geometry(), a = d.screen()->availableGeometry();
+        where = QStringLiteral("%1,%2 %3x%4 in %5,%6 %7x%8")
+                    .arg(g.x())
+                    .arg(g.y())
+                    .arg(g.width())
+                    .arg(g.height())
+                    .arg(a.x())
+                    .arg(a.y())
+                    .arg(a.width())
+                    .arg(a.height());
+        centred = (g.center() - a.center()).manhattanLength() <= 6; // a frame's pixel or two
         toPdf(d, path);
         choose(d, Choice::Todas);
         d.BotonAceptar->click();
@@ -305,6 +318,7 @@ void TestFormaImpresion::eitherChartPrintsOneMarkedSheet() {
     QCOMPARE(from, QStringLiteral("1"));
     QCOMPARE(to, QStringLiteral("1"));
     QVERIFY(!rangeEnabled);
+    QVERIFY2(centred, qPrintable(where));
     QCOMPARE(pdfLandscape(path).size(), 1);
     const QStringList lines = before.split(QLatin1Char('\n'));
     const QString printed = pdfText(path, 1);
@@ -536,7 +550,10 @@ void TestFormaImpresion::desdeNotANumberReachesTheErrorHandler() {
     const int result = printFrom(chart, [&](TFormaImpresion& d) {
         toPdf(d, path);
         choose(d, Choice::Parcial, QStringLiteral("x1"), QStringLiteral("2"));
-        QTest::mouseClick(d.BotonAceptar, Qt::LeftButton);
+        // Through the event loop, as a click is: the error leaves the handler
+        // and reaches the application's notify().
+        QMetaObject::invokeMethod(&d, &TFormaImpresion::BotonAceptarClick, Qt::QueuedConnection);
+        QCoreApplication::processEvents();
         closed = !d.isVisible();
     });
     QVERIFY(closed);

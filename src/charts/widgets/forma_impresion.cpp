@@ -67,6 +67,7 @@ int TFormaImpresion::printChart(QWidget* window, QCustomPlot* chart, QCPTextElem
     dialog.chartTitle = title;
     dialog.setWindowTitle(QStringLiteral("Impresión: ") + window->windowTitle());
     QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    dialog.adjustSize();
     if (screen) dialog.move(screen->availableGeometry().center() - dialog.rect().center());
     const int result = dialog.exec();
     // The chart window may close once the dialog is gone.
