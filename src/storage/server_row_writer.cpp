@@ -344,18 +344,36 @@ struct ServerRowWriter::Worker {
 
     // Rows handed over: straight to the server while it answers and nothing
     // waits in the spool, else into the spool.
+    //
+    // Rows that came together (the instruments of one scan) share one
+    // transaction: one sync on the server for all of them. When it fails
+    // none is stored and all go to the spool.
     void handle(std::deque<ServerRow>& rows) {
-        if (online && inSpool == 0) {
-            while (!rows.empty()) {
-                ServerRow& row = rows.front();
-                if (!insert(row)) break;
-                const double ms =
-                    std::chrono::duration<double, std::milli>(Clock::now() - row.submitted).count();
-                rows.pop_front();
+        if (online && inSpool == 0 && !rows.empty()) {
+            QSqlDatabase db = server();
+            const bool together = rows.size() > 1;
+            bool stored = !together || db.transaction();
+            if (!stored) goOffline(db.lastError());
+            for (std::size_t i = 0; stored && i < rows.size(); ++i)
+                stored = insert(rows[i]);
+            if (stored && together && !db.commit()) {
+                const QSqlError error = db.lastError();
+                db.rollback();
+                goOffline(error);
+                stored = false;
+            }
+            if (!stored && together && db.isOpen()) db.rollback();
+            if (stored) {
+                const auto now = Clock::now();
                 std::lock_guard lock(owner.m_mutex);
-                ++owner.m_counters.stored;
-                --owner.m_counters.queued;
-                if (owner.m_commitTimes.size() < 1000000) owner.m_commitTimes.push_back(ms);
+                for (const ServerRow& row : rows) {
+                    if (owner.m_commitTimes.size() < 1000000)
+                        owner.m_commitTimes.push_back(
+                            std::chrono::duration<double, std::milli>(now - row.submitted).count());
+                }
+                owner.m_counters.stored += qint64(rows.size());
+                owner.m_counters.queued -= qint64(rows.size());
+                rows.clear();
             }
         }
         spoolRows(rows);
