@@ -1,6 +1,7 @@
 #include "acquisition/acquisition_session.h"
 
 #include "acquisition/acquisition.h"
+#include "acquisition/port_names.h"
 #include "acquisition/recorder.h"
 #include "acquisition/serial_link.h"
 
@@ -36,13 +37,6 @@ QString errorText(const std::exception_ptr& error) {
     } catch (...) {
     }
     return QStringLiteral("Error desconocido");
-}
-
-QString portFailureText(const QString& port) {
-    return QStringLiteral("No se pudo abrir el puerto de comunicaciones: ") + port +
-           QStringLiteral(". ") +
-           QStringLiteral("Verifique que el puerto sea el correcto, o que no "
-                          "este siendo usado por otro programa");
 }
 
 } // namespace
@@ -96,7 +90,7 @@ bool AcquisitionSession::start() {
     m_portName = m_model.Config.Puerto;
     if (!openLine()) {
         qCWarning(lcSession) << "cannot open the port" << m_portName;
-        Q_EMIT portOpenFailed(portFailureText(m_portName));
+        Q_EMIT portOpenFailed(portOpenFailureText(m_portName));
         return false;
     }
     prepareRun();

@@ -12,7 +12,7 @@
 namespace {
 
 const char* const Usage =
-    "usage: movira-cli read|write|poll|params|export|status [options]  (COMMAND --help)\n"
+    "usage: movira-cli read|write|poll|params|export|report|status [options]  (COMMAND --help)\n"
     "  read   one read transaction; prints the signed value\n"
     "  write  one write transaction; prints the signed value of the reply\n"
     "  poll   one poll of an instrument; prints the reading texts\n"

@@ -92,8 +92,7 @@ bool RecorderService::start() {
     disconnect(failed);
     if (!online) {
         const QString port = m_model.Config.Puerto;
-        QString text = portFailure.isEmpty() ? QStringLiteral("No se pudo abrir el puerto ") + port
-                                             : portFailure;
+        QString text = portFailure.isEmpty() ? portOpenFailureText(port) : portFailure;
         text += QStringLiteral(" (%1").arg(portDevicePath(port, m_home));
         if (!warning.isEmpty()) text += QStringLiteral(": ") + warning;
         text += QLatin1Char(')');
