@@ -7,7 +7,7 @@
 #                                  unless --home or MOVIRA_HOME says otherwise
 #   lib/movira/movira, Modelo.mod  the program and its template database, side by side
 #   bin/cfgcopy, movira-cli, movira-sim, movira-recorder
-#   lib/systemd/system/movira-recorder.service
+#   lib/systemd/system/movira-recorder.service, lib/sysusers.d/movira.conf
 #   share/applications/movira.desktop, share/icons/hicolor/scalable/apps/movira.svg
 #   share/man/man1/*.1.gz, share/doc/movira/ (README, examples/Qualix.ini)
 # Elsewhere the program and Modelo.mod go into bin/ together.
@@ -35,6 +35,9 @@ if(UNIX AND NOT APPLE)
     if(EXISTS ${MOVIRA_PACKAGING_DIR}/movira-recorder.service)
         install(FILES ${MOVIRA_PACKAGING_DIR}/movira-recorder.service
                 DESTINATION lib/systemd/system)
+        # Its account, made by the package's postinst through systemd-sysusers.
+        install(FILES ${MOVIRA_PACKAGING_DIR}/movira.sysusers
+                DESTINATION lib/sysusers.d RENAME movira.conf)
     endif()
     install(FILES ${MOVIRA_PACKAGING_DIR}/movira.desktop
             DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -86,7 +89,9 @@ The user interface is in Spanish.
 
 Also included: cfgcopy (copies the configuration of one installation to
 another), movira-cli (one transaction or poll from the command line) and
-movira-sim (instruments simulated on a pseudo-terminal).")
+movira-sim (instruments simulated on a pseudo-terminal) and movira-recorder
+(recording without windows, as a service, into a file or a PostgreSQL
+server).")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -96,4 +101,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "qt6-qpa-plugins, libqt6sql6-sqlite, qt6-translations-l10n, fonts-liberation2, libqcustomplot2.1-qt6")
+# The PostgreSQL driver only for stations that record into a server.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6sql6-psql")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${MOVIRA_PACKAGING_DIR}/debian/postinst)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 include(CPack)

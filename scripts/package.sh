@@ -58,7 +58,7 @@ for page in packaging/man/*.1; do
 done
 [ -x "$BUILD/bin/movira-recorder" ] && expect="$expect /usr/bin/movira-recorder"
 [ -f packaging/movira-recorder.service ] &&
-    expect="$expect /usr/lib/systemd/system/movira-recorder.service"
+    expect="$expect /usr/lib/systemd/system/movira-recorder.service /usr/lib/sysusers.d/movira.conf"
 for f in $expect; do
     grep -qx "$f" "$LIST" || fail "$f missing from the package"
 done
@@ -76,6 +76,7 @@ check_version() {
 }
 check_version movira Movira
 for p in cfgcopy movira-cli movira-sim; do check_version "$p" "$p"; done
+[ -x "$ROOT/usr/bin/movira-recorder" ] && check_version movira-recorder movira-recorder
 if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$ROOT/usr/share/applications/movira.desktop" ||
         fail "desktop entry"

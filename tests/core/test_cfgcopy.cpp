@@ -340,6 +340,7 @@ void TestCfgcopy::versionAndHelp_data() {
         {"movira-cli", "movira-cli"},
         {"movira-sim", "movira-sim"},
         {"cfgcopy", "cfgcopy"},
+        {"movira-recorder", "movira-recorder"},
     };
     for (const auto& [program, name] : programs) {
         for (const char* option : {"--version", "-v", "--help", "-h"})

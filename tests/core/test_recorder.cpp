@@ -627,7 +627,9 @@ private Q_SLOTS:
                     QVERIFY2(found->second.contains(message), qPrintable(found->second));
                     QVERIFY2(m().Paneles[n].Grabar, "the record stays due");
                 } else {
-                    QVERIFY2(found == errors.end(), qPrintable(found->second));
+                    // The message is built before the check: never from end().
+                    const QString unexpected = found == errors.end() ? QString() : found->second;
+                    QVERIFY2(found == errors.end(), qPrintable(unexpected));
                 }
             }
         }
