@@ -7,6 +7,7 @@
 #include "support/test_files.h"
 #include "support/test_paths.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTime>
@@ -161,6 +163,13 @@ StoredRows storedRows(const QString& path, int n) {
 class TestMoviraRecorder : public QObject {
     Q_OBJECT
 
+private:
+    static void serverScript(const QString& what) {
+        QCOMPARE(QProcess::execute(sourcePath(QStringLiteral("scripts/pg-test-server.sh")),
+                                   {what, qEnvironmentVariable("MOVIRA_PG_DIR")}),
+                 0);
+    }
+
 private Q_SLOTS:
     void recordsOnTheScheduleAnswersStatusAndStopsOnSigterm() {
         SimProcess sim;
@@ -269,6 +278,52 @@ private Q_SLOTS:
         for (qint64 gap : quick3.gaps())
             QVERIFY2(gap >= 2 && gap <= 4, qPrintable(QString::number(gap)));
         QVERIFY(quick1.times.size() > 2 * quick3.times.size() - 2);
+    }
+
+    // A station on a PostgreSQL server (started by scripts/pg-test-server.sh):
+    // the rows of an outage wait in the spool beside the configuration, the
+    // log says so, and the server ends up with every row counted, once.
+    void aStationOnAServerKeepsEveryRowThroughARestart() {
+        const QString server = qEnvironmentVariable("MOVIRA_PG_TEST");
+        if (server.isEmpty() || qEnvironmentVariableIsEmpty("MOVIRA_PG_DIR"))
+            QSKIP("no PostgreSQL test server (scripts/pg-test-server.sh start)");
+        SimProcess sim;
+        QVERIFY2(sim.start({"--frozen", "--address", "1", "--address", "2", "--address", "3"}),
+                 qPrintable(sim.error()));
+        Folder folder;
+        folder.writeIni(sim.devicePath());
+        const QString station =
+            QStringLiteral("recorder_%1").arg(QCoreApplication::applicationPid());
+        folder.database = server + QStringLiteral("?station=") + station;
+
+        RecorderProcess recorder;
+        recorder.start(folder.args());
+        QVERIFY(recorder.waitForLine(QStringLiteral("En marcha")));
+        QTest::qWait(3000);
+        serverScript(QStringLiteral("pause"));
+        QTest::qWait(4000);
+        serverScript(QStringLiteral("resume"));
+        QVERIFY(recorder.waitForLine(QStringLiteral("reenviadas"), 30000));
+        QVERIFY2(recorder.log().contains(QStringLiteral("las filas se guardan en ")),
+                 qPrintable(recorder.log()));
+        QVERIFY(QFile::exists(
+            QDir(folder.home())
+                .filePath(QStringLiteral("MVdatos/spool-") + station + QStringLiteral(".db"))));
+        QTest::qWait(1500);
+        recorder.process().terminate();
+        QVERIFY(recorder.finish());
+        QCOMPARE(recorder.process().exitCode(), 0);
+        const QRegularExpressionMatch stopped =
+            QRegularExpression(QStringLiteral("Detenido: \\d+ filas grabadas \\(1: (\\d+), 2: "
+                                              "(\\d+), 3: (\\d+)\\)"))
+                .match(recorder.log());
+        QVERIFY2(stopped.hasMatch(), qPrintable(recorder.log()));
+        for (int n = 1; n <= 3; ++n) {
+            const StoredRows rows = storedRows(folder.database, n);
+            QCOMPARE(rows.times.size(), stopped.captured(n).toInt());
+            const QSet<QDateTime> distinct(rows.times.begin(), rows.times.end());
+            QCOMPARE(distinct.size(), rows.times.size());
+        }
     }
 
     void aRecorderKilledOutrightLeavesNothingThatStopsTheNext() {

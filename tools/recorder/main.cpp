@@ -87,8 +87,13 @@ int main(int argc, char** argv) {
         return usageError(QStringLiteral("--database is required"));
 
     // The core's own diagnostics would repeat the event lines; --verbose adds them.
-    QLoggingCategory::setFilterRules(parser.isSet(verbose) ? QStringLiteral("movira.*.debug=true")
-                                                           : QStringLiteral("movira.*=false"));
+    // The server writer's warnings stay: they are the only lines that say when
+    // rows go to the spool file and how many were replayed from it.
+    QLoggingCategory::setFilterRules(parser.isSet(verbose)
+                                         ? QStringLiteral("movira.*.debug=true")
+                                         : QStringLiteral("movira.*=false\n"
+                                                          "movira.database.server.warning=true\n"
+                                                          "movira.database.server.critical=true"));
 
     QString dir = parser.value(home);
     if (dir.isEmpty()) dir = qEnvironmentVariable("MOVIRA_HOME");

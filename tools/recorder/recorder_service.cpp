@@ -66,6 +66,8 @@ bool RecorderService::start() {
                              "ventanas no se graba ninguna fila"));
     m_instruments.assign(std::size_t(m_model.CantidadAparatos.load()), InstrumentState{});
 
+    // A server's spool file goes beside this folder's configuration.
+    m_db.setProgramDir(m_home);
     try {
         m_db.open(m_database);
     } catch (const TDatabaseError& e) {
