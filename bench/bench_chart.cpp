@@ -11,7 +11,8 @@
 #include "bench_stats.h"
 
 #include "acquisition/acquisition_session.h"
-#include "acquisition/app_context.h"
+#include "gui/app_context.h"
+#include "gui/window_registry.h"
 #include "acquisition/recorder.h"
 #include "acquisition/serial_link.h"
 #include "charts/chart_time.h"
@@ -99,7 +100,8 @@ int main(int argc, char** argv) {
     TDatabase db;
     db.open(path);
     TRecorder recorder(model, db);
-    AppContext ctx{model, link, session, db, recorder};
+    WindowRegistry windows;
+    AppContext ctx{model, link, session, db, recorder, windows};
 
     QElapsedTimer clock;
     clock.start();

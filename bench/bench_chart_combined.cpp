@@ -6,7 +6,8 @@
 //   bench_chart_combined [--rows N]     (offscreen unless a display is set)
 
 #include "acquisition/acquisition_session.h"
-#include "acquisition/app_context.h"
+#include "gui/app_context.h"
+#include "gui/window_registry.h"
 #include "acquisition/recorder.h"
 #include "acquisition/serial_link.h"
 #include "charts/widgets/forma_graf_tab_com.h"
@@ -82,7 +83,8 @@ int main(int argc, char** argv) {
     AcquisitionSession session(model, link);
     TDatabase db;
     TRecorder recorder(model, db);
-    const AppContext ctx{model, link, session, db, recorder};
+    WindowRegistry windows;
+    const AppContext ctx{model, link, session, db, recorder, windows};
     db.open(path);
 
     QElapsedTimer t;
@@ -92,7 +94,7 @@ int main(int argc, char** argv) {
                 static_cast<long long>(rows), double(t.elapsed()) / 1000.0, peakMiB());
 
     auto* table = new TFormaTablaComb(ctx);
-    model.VentanaTablaComb = table;
+    windows.VentanaTablaComb = table;
     table->show();
     app.processEvents();
     const double peakBefore = peakMiB();

@@ -9,7 +9,8 @@
 #include "bench_stats.h"
 
 #include "acquisition/acquisition_session.h"
-#include "acquisition/app_context.h"
+#include "gui/app_context.h"
+#include "gui/window_registry.h"
 #include "acquisition/recorder.h"
 #include "acquisition/serial_link.h"
 #include "charts/widgets/forma_impresion.h"
@@ -83,7 +84,8 @@ int main(int argc, char** argv) {
     TDatabase db;
     db.open(path);
     TRecorder recorder(model, db);
-    AppContext ctx{model, link, session, db, recorder};
+    WindowRegistry windows;
+    AppContext ctx{model, link, session, db, recorder, windows};
     fill(db, rows);
 
     TGrafForm* form = TGrafForm::open(ctx, 1, QStringLiteral("Horno 1"), nullptr);

@@ -51,18 +51,19 @@ struct Station {
     // Instrument n's record step in second s, timed as the poll runs it.
     void poll(int s, int n) {
         {
-            model.FechaActual = QStringLiteral("15/12/2026");
-            model.HoraActual = QTime(0, 0).addSecs(s).toString(QStringLiteral("hh:mm:ss"));
-            model.ValorVM = QString::number(100.0 + s * 0.1 + n, 'f', 1);
-            model.ValorSP = QStringLiteral("250.0");
-            model.ValorPot = QStringLiteral("50");
-            model.ValorAL1 = QStringLiteral("10");
-            model.ValorAL2 = QStringLiteral("100");
-            model.ValorAL3 = QStringLiteral("0");
-            model.ValorAL4 = QStringLiteral("0");
+            const StoredReading reading{
+                QStringLiteral("15/12/2026"),
+                QTime(0, 0).addSecs(s).toString(QStringLiteral("hh:mm:ss")),
+                QString::number(100.0 + s * 0.1 + n, 'f', 1),
+                QStringLiteral("250.0"),
+                QStringLiteral("50"),
+                QStringLiteral("10"),
+                QStringLiteral("100"),
+                QStringLiteral("0"),
+                QStringLiteral("0")};
             QElapsedTimer t;
             t.start();
-            recorder.ActualizarTabla(n);
+            recorder.ActualizarTabla(n, reading);
             stepMs.push_back(double(t.nsecsElapsed()) / 1e6);
         }
     }

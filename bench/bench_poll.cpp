@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
         m.AparatoConsultado = 1;
         QElapsedTimer t;
         t.start();
-        const PanelReading l = Consultar(m, comm);
+        const PanelReading l = Consultar(m, comm).Panel;
         times.push_back(double(t.nsecsElapsed()) / 1e6);
         failures += l.ErroresConsulta;
     }
@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
         t.start();
         for (int n = 1; n <= Instruments; ++n) {
             m.AparatoConsultado = quint16(n);
-            failures += Consultar(m, comm).ErroresConsulta;
+            failures += Consultar(m, comm).Panel.ErroresConsulta;
         }
         scanCount.push_back(double(t.nsecsElapsed()) / 1e6);
     }
@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
             m.Adquiriendo = false;
             return;
         }
-        failures += Consultar(m, comm).ErroresConsulta;
+        failures += Consultar(m, comm).Panel.ErroresConsulta;
     });
     QObject::connect(&worker, &QThread::finished, &app, &QCoreApplication::quit);
     worker.startRun();

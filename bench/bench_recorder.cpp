@@ -75,18 +75,18 @@ struct TableBench {
 
     // Stores one row as the poll does and times it, commit included.
     void recordOne(int i) {
-        model.FechaActual = QStringLiteral("01/06/2030");
-        model.HoraActual = QTime(0, 0).addSecs(i).toString(TimeFormat);
-        model.ValorVM = QString::number(100.0 + i * 0.1, 'f', 1);
-        model.ValorSP = QStringLiteral("250.0");
-        model.ValorPot = QStringLiteral("50");
-        model.ValorAL1 = QStringLiteral("10");
-        model.ValorAL2 = QStringLiteral("100");
-        model.ValorAL3 = QStringLiteral("0");
-        model.ValorAL4 = QStringLiteral("0");
+        const StoredReading reading{QStringLiteral("01/06/2030"),
+                                    QTime(0, 0).addSecs(i).toString(TimeFormat),
+                                    QString::number(100.0 + i * 0.1, 'f', 1),
+                                    QStringLiteral("250.0"),
+                                    QStringLiteral("50"),
+                                    QStringLiteral("10"),
+                                    QStringLiteral("100"),
+                                    QStringLiteral("0"),
+                                    QStringLiteral("0")};
         QElapsedTimer timer;
         timer.start();
-        recorder->ActualizarTabla(1);
+        recorder->ActualizarTabla(1, reading);
         ms.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
 };

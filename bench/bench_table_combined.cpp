@@ -6,7 +6,8 @@
 //   bench_table_combined [--rows N]     (offscreen unless a display is set)
 
 #include "acquisition/acquisition_session.h"
-#include "acquisition/app_context.h"
+#include "gui/app_context.h"
+#include "gui/window_registry.h"
 #include "acquisition/recorder.h"
 #include "acquisition/serial_link.h"
 #include "instruments/instrument_model.h"
@@ -94,7 +95,8 @@ int main(int argc, char** argv) {
     AcquisitionSession session(model, link);
     TDatabase db;
     TRecorder recorder(model, db);
-    const AppContext ctx{model, link, session, db, recorder};
+    WindowRegistry windows;
+    const AppContext ctx{model, link, session, db, recorder, windows};
     db.open(path);
 
     QElapsedTimer t;

@@ -1,6 +1,6 @@
 // movira: the main program. Reads the command line, prepares the program
 // folder, creates the main window, runs the start-up steps and the event loop.
-#include "app/close_signals.h"
+#include "config/close_signals.h"
 #include "app/widgets/main_form.h"
 #include "app/widgets/movira_application.h"
 

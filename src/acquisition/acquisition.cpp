@@ -3,7 +3,6 @@
 #include "instruments/instrument_model.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QLoggingCategory>
 #include <QMetaObject>
 
@@ -17,22 +16,29 @@ constexpr int PauseStepMs = 100;
 constexpr int MaxPauseSteps = 65535;
 } // namespace
 
-TAdquirirThread::TAdquirirThread(InstrumentModel& model, Steps steps, QObject* parent)
-    : QThread(parent), m_model(model), m_steps(std::move(steps)) {}
+namespace {
+// A cycle whose whole poll runs in the first hand-over: nothing to read.
+class FunctionCycle : public PollCycle {
+public:
+    explicit FunctionCycle(TAdquirirThread::PollFunction poll) : m_poll(std::move(poll)) {}
+    std::optional<PollJob> prepare(int n) override {
+        if (m_poll) m_poll(n);
+        return std::nullopt;
+    }
+    LineResults read(const PollJob&) override { return {}; }
+    void finish(const PollJob&, const LineResults&) override {}
+
+private:
+    TAdquirirThread::PollFunction m_poll;
+};
+} // namespace
+
+TAdquirirThread::TAdquirirThread(InstrumentModel& model, PollCycle& cycle, QObject* parent)
+    : QThread(parent), m_model(model), m_cycle(cycle) {}
 
 TAdquirirThread::TAdquirirThread(InstrumentModel& model, PollFunction poll, QObject* parent)
-    : TAdquirirThread(model,
-                      Steps{[poll = std::move(poll)](int n) -> std::optional<PollJob> {
-                                if (poll) poll(n);
-                                return std::nullopt;
-                            },
-                            {},
-                            {},
-                            {},
-                            {},
-                            {},
-                            {}},
-                      parent) {}
+    : QThread(parent), m_model(model),
+      m_ownCycle(std::make_unique<FunctionCycle>(std::move(poll))), m_cycle(*m_ownCycle) {}
 
 TAdquirirThread::~TAdquirirThread() {
     endRun();
@@ -88,12 +94,12 @@ void TAdquirirThread::run() {
             bool eligible = false;
             onGuiThread([&] { job = handOver(n, eligible); });
             polled = polled || eligible;
-            if (!job || !m_steps.read || m_endRequested) continue;
-            const LineResults results = m_steps.read(*job);
+            if (!job || m_endRequested) continue;
+            const LineResults results = m_cycle.read(*job);
             if (results.LineLost) {
                 // Nothing of this poll is shown or stored: rows are missing for the gap.
                 lineLost = true;
-                if (m_steps.lineLost) m_steps.lineLost();
+                m_cycle.lineGone();
                 break;
             }
             onGuiThread([&] { finishPoll(*job, results); });
@@ -106,7 +112,7 @@ void TAdquirirThread::run() {
         pause(polled ? m_pauseSteps.load() : std::max(m_pauseSteps.load(), MinIdlePauseSteps));
         m_model.GrabacionPendiente = false;
     } while (m_model.Adquiriendo && !m_endRequested);
-    if (m_steps.runEnded) m_steps.runEnded();
+    m_cycle.runEnded();
     qCDebug(lcWorker) << "worker ended";
 }
 
@@ -115,12 +121,12 @@ void TAdquirirThread::waitForLine() {
     while (m_model.Adquiriendo && !m_endRequested) {
         pause(10);
         if (m_endRequested || !m_model.Adquiriendo) return;
-        if (!m_steps.reconnect || m_steps.reconnect()) return;
+        if (m_cycle.reconnect()) return;
     }
 }
 
 void TAdquirirThread::runBetween() {
-    if (m_steps.between && !m_endRequested) m_steps.between();
+    if (!m_endRequested) m_cycle.between();
 }
 
 // Up to `steps` times 100 ms; a due record or an end request cuts it short,
@@ -147,14 +153,9 @@ std::optional<PollJob> TAdquirirThread::handOver(int n, bool& eligible) {
     const PanelState& panel = m_model.Paneles[idx];
     if (!panel.Habilitado || panel.EnFalla) return std::nullopt;
     eligible = true;
-    // One clock read for both, so that a poll at midnight is not stamped with
-    // the old day and the new day's first second.
-    const QDateTime now = QDateTime::currentDateTime();
-    m_model.FechaActual = now.date().toString(ShortDateFormat);
-    m_model.HoraActual = now.time().toString(TimeFormat);
     m_model.AparatoConsultado = static_cast<quint16>(n);
     try {
-        return m_steps.prepare ? m_steps.prepare(n) : std::nullopt;
+        return m_cycle.prepare(n);
     } catch (...) {
         reportError(std::current_exception());
     }
@@ -163,9 +164,8 @@ std::optional<PollJob> TAdquirirThread::handOver(int n, bool& eligible) {
 
 // GUI thread: what the answers change.
 void TAdquirirThread::finishPoll(const PollJob& job, const LineResults& results) {
-    if (!m_steps.finish) return;
     try {
-        m_steps.finish(job, results);
+        m_cycle.finish(job, results);
     } catch (...) {
         reportError(std::current_exception());
     }

@@ -6,16 +6,17 @@
 // waits on the GUI thread, for the short model steps.
 //
 // For each instrument N of a scan:
-//   1. hand-over (GUI thread): N exists, is enabled and not faulted; the date
-//      and time stamps and AparatoConsultado are set; Steps::prepare gives the
-//      job of the reads (or nothing to read).
-//   2. Steps::read (worker thread): the transactions.
-//   3. hand-over (GUI thread): Steps::finish applies the answers (panel,
-//      record). An exception it throws goes to the error handler.
-// Between two instruments, and during the pause, Steps::between runs on the
-// worker (the writes queued by the windows). When a read finds the line gone,
-// Steps::lineLost runs once and Steps::reconnect about once a second until it
-// says the line is back.
+//   1. hand-over (GUI thread): N exists, is enabled and not faulted;
+//      AparatoConsultado is set; PollCycle::prepare gives the stamped job of
+//      the reads (or nothing to read).
+//   2. PollCycle::read (worker thread): the transactions.
+//   3. hand-over (GUI thread): PollCycle::finish takes the answers on (the
+//      session emits the reading and has a due one stored). An exception it
+//      throws goes to the error handler.
+// Between two instruments, and during the pause, PollCycle::between runs on
+// the worker (the writes queued by the windows). When a read finds the line
+// gone, PollCycle::lineGone runs once and PollCycle::reconnect about once a
+// second until it says the line is back.
 //
 // Outside the hand-overs the worker reads nothing but single-word atomics: the
 // model's CantidadAparatos, Adquiriendo and GrabacionPendiente, its own copy
@@ -29,29 +30,43 @@
 #include <atomic>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class InstrumentModel;
 
+// What the worker asks of the run it serves (the acquisition session), each
+// step on the thread named.
+class PollCycle {
+public:
+    virtual ~PollCycle() = default;
+    // GUI thread: the job of instrument n's reads, or nothing to read.
+    virtual std::optional<PollJob> prepare(int n) = 0;
+    // Worker: the transactions of one poll.
+    virtual LineResults read(const PollJob& job) = 0;
+    // GUI thread: the answers taken on. May throw (the error handler gets it).
+    virtual void finish(const PollJob& job, const LineResults& results) = 0;
+    // Worker, between two polls and during the pause: the queued writes.
+    virtual void between() {}
+    // Worker, once when a read found the line gone.
+    virtual void lineGone() {}
+    // Worker, about once a second while the line is gone: true once it is back.
+    virtual bool reconnect() { return true; }
+    // Worker, the last step of a run.
+    virtual void runEnded() {}
+};
+
 class TAdquirirThread : public QThread {
     Q_OBJECT
 public:
-    struct Steps {
-        std::function<std::optional<PollJob>(int n)> prepare;           // GUI thread
-        std::function<LineResults(const PollJob&)> read;                // worker
-        std::function<void(const PollJob&, const LineResults&)> finish; // GUI thread
-        std::function<void()> between;                                  // worker
-        std::function<void()> lineLost;                                 // worker
-        std::function<bool()> reconnect;                                // worker
-        std::function<void()> runEnded;                                 // worker, last
-    };
     // A poll done entirely in the hand-over, on the GUI thread (tools, tests).
     using PollFunction = std::function<void(int n)>;
     // Receives an exception thrown by a poll, on the GUI thread.
     using ErrorHandler = std::function<void(std::exception_ptr)>;
 
     // Create on the GUI thread. The worker stays idle until startRun().
-    TAdquirirThread(InstrumentModel& model, Steps steps, QObject* parent = nullptr);
+    // cycle must outlive the worker.
+    TAdquirirThread(InstrumentModel& model, PollCycle& cycle, QObject* parent = nullptr);
     TAdquirirThread(InstrumentModel& model, PollFunction poll, QObject* parent = nullptr);
     // Ends and joins a running worker.
     ~TAdquirirThread() override;
@@ -69,7 +84,7 @@ public:
     // requestEnd() and waits until the worker has ended, delivering any
     // hand-over it made meanwhile (which returns at once). GUI thread only.
     void endRun();
-    // Cuts the current pause short for Steps::between (a write was queued).
+    // Cuts the current pause short for PollCycle::between (a write was queued).
     void wake();
     // The end was asked for; hand-overs should return at once.
     bool endRequested() const { return m_endRequested.load(); }
@@ -97,7 +112,8 @@ private:
     void waitForLine();
 
     InstrumentModel& m_model;
-    Steps m_steps;
+    std::unique_ptr<PollCycle> m_ownCycle; // the PollFunction's, when made from one
+    PollCycle& m_cycle;
     ErrorHandler m_errorHandler;
     std::atomic<bool> m_endRequested{false};
     std::atomic<bool> m_portOpen{false};

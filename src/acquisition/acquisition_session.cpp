@@ -43,7 +43,7 @@ QString errorText(const std::exception_ptr& error) {
 
 AcquisitionSession::AcquisitionSession(InstrumentModel& model, TMoviraComm& link, QObject* parent)
     : QObject(parent), m_model(model), m_link(link) {
-    HiloAdquisicion = std::make_unique<TAdquirirThread>(m_model, workerSteps());
+    HiloAdquisicion = std::make_unique<TAdquirirThread>(m_model, static_cast<PollCycle&>(*this));
     // The worker does not wait for whoever shows the error.
     HiloAdquisicion->setErrorHandler(
         [this](std::exception_ptr error) { Q_EMIT pollFailed(errorText(error)); });
@@ -55,29 +55,37 @@ AcquisitionSession::~AcquisitionSession() {
     if (m_model.EstadoPuerto.Handle != InvalidPortHandle) closeLine();
 }
 
-TAdquirirThread::Steps AcquisitionSession::workerSteps() {
-    TAdquirirThread::Steps steps;
-    steps.prepare = [this](int n) -> std::optional<PollJob> {
-        std::optional<PollJob> job = pollJobFor(m_model, n);
-        if (job) Q_EMIT statusText(QStringLiteral("Consultando en linea: %1").arg(n));
-        return job;
-    };
-    steps.read = [this](const PollJob& job) {
-        return readInstrument(m_link, m_model.EstadoPuerto.Handle, job);
-    };
-    steps.finish = [this](const PollJob& job, const LineResults& results) {
-        applyPoll(m_model, job, results, hooks());
-    };
-    steps.between = [this] { runQueuedWork(); };
-    steps.lineLost = [this] { reportLineLost(); };
-    steps.reconnect = [this] { return reopenLine(); };
-    steps.runEnded = [this] {
-        // Writes queued before the end still go out, then the port comes back
-        // to this thread for closing.
-        runQueuedWork();
-        handLineTo(thread());
-    };
-    return steps;
+std::optional<PollJob> AcquisitionSession::prepare(int n) {
+    std::optional<PollJob> job = pollJobFor(m_model, n);
+    if (job) Q_EMIT statusText(QStringLiteral("Consultando en linea: %1").arg(n));
+    return job;
+}
+
+LineResults AcquisitionSession::read(const PollJob& job) {
+    return readInstrument(m_link, m_model.EstadoPuerto.Handle, job);
+}
+
+void AcquisitionSession::finish(const PollJob& job, const LineResults& results) {
+    takePoll(applyPoll(m_model, job, results));
+}
+
+void AcquisitionSession::between() {
+    runQueuedWork();
+}
+
+void AcquisitionSession::lineGone() {
+    reportLineLost();
+}
+
+bool AcquisitionSession::reconnect() {
+    return reopenLine();
+}
+
+// Writes queued before the end still go out, then the port comes back to
+// this thread for closing.
+void AcquisitionSession::runEnded() {
+    runQueuedWork();
+    handLineTo(thread());
 }
 
 bool AcquisitionSession::running() const {
@@ -216,30 +224,42 @@ void AcquisitionSession::prepareRun() {
     m_model.PrimeraRonda = true;
 }
 
-PollHooks AcquisitionSession::hooks() {
-    PollHooks h;
-    h.Estado = [this](const QString& text) { Q_EMIT statusText(text); };
-    h.Show = [this](const PanelReading& r) { Q_EMIT reading(r); };
-    h.ActualizarTabla = [this](int n) {
-        if (m_recorder) m_recorder->ActualizarTabla(n);
-    };
-    h.RefreshTable = [this](int n) { refreshTableWindow(n); };
-    return h;
+void AcquisitionSession::setRecorder(TRecorder* recorder) {
+    if (m_recorder) disconnect(m_recorder, nullptr, this, nullptr);
+    m_recorder = recorder;
+    if (!m_recorder) return;
+    connect(m_recorder, &TRecorder::recorded, this, &AcquisitionSession::recorded);
+    connect(m_recorder, &TRecorder::combinedRecorded, this, &AcquisitionSession::combinedRecorded);
 }
 
-PanelReading AcquisitionSession::poll(int n) {
+// The panel shows the reading before the record, so a failing record still
+// leaves the panel showing it.
+void AcquisitionSession::takePoll(const PollResult& result) {
+    Q_EMIT reading(result.Panel, result.Reading);
+    if (result.RecordDue) recordIfDue(result.Panel.Instrument, result.Reading);
+}
+
+PollResult AcquisitionSession::poll(int n) {
     m_model.AparatoConsultado = static_cast<quint16>(n);
-    return Consultar(m_model, m_link, hooks());
+    PollResult result;
+    result.Panel.Instrument = n;
+    const std::optional<PollJob> job = prepare(n);
+    if (!job) return result;
+    result = applyPoll(m_model, *job, read(*job));
+    takePoll(result);
+    return result;
 }
 
-void AcquisitionSession::recordIfDue(int n) {
-    ::recordIfDue(m_model, n, hooks());
-}
-
-// The table window's query is read again and moved to its last row.
-void AcquisitionSession::refreshTableWindow(int n) {
-    if (QObject* form = m_model.TableWindows[static_cast<std::size_t>(n)].Form.data())
-        QMetaObject::invokeMethod(form, "RefrescarTabla", Qt::DirectConnection);
+void AcquisitionSession::recordIfDue(int n, const StoredReading& reading) {
+    const auto idx = static_cast<std::size_t>(n);
+    if (n < 1 || n >= m_model.CantidadAparatos.load() || idx >= m_model.Paneles.size() ||
+        !m_model.Paneles[idx].Grabar)
+        return;
+    // Throws when the row is not stored: the record stays due for the next poll.
+    if (m_recorder) m_recorder->ActualizarTabla(n, reading);
+    Q_EMIT statusText(QStringLiteral("Actualizando Tabla: %1").arg(n));
+    // A slot may have removed the instrument meanwhile.
+    if (idx < m_model.Paneles.size()) m_model.Paneles[idx].Grabar = false;
 }
 
 void AcquisitionSession::tick() {

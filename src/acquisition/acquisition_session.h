@@ -11,6 +11,11 @@
 // touched in the worker's hand-overs to this thread. Signals are emitted on
 // this thread from inside those hand-overs, so a direct connection sees the
 // state exactly as it is at that moment.
+//
+// The road of a reading: the worker's poll comes back here as a PollResult;
+// `reading` hands the panel its part, and a due reading goes to the recorder,
+// whose stored row comes out as `recorded` (and `combinedRecorded`). Windows
+// that follow the recording connect to these signals themselves.
 
 #include "acquisition/acquisition.h"
 #include "acquisition/poll.h"
@@ -28,7 +33,7 @@ class QTimer;
 class TMoviraComm;
 class TRecorder;
 
-class AcquisitionSession : public QObject {
+class AcquisitionSession : public QObject, private PollCycle {
     Q_OBJECT
 public:
     AcquisitionSession(InstrumentModel& model, TMoviraComm& link, QObject* parent = nullptr);
@@ -39,7 +44,7 @@ public:
 
     // Where due records go. Without a recorder nothing is stored and the
     // schedule does not run.
-    void setRecorder(TRecorder* recorder) { m_recorder = recorder; }
+    void setRecorder(TRecorder* recorder);
     TRecorder* recorder() const { return m_recorder; }
 
     // Starts a run: one attempt per exchange, the configured speed, the port
@@ -73,10 +78,12 @@ public:
     // The run state a start resets: the synchronised counter, one more scan
     // for every instrument's interval, a new first step.
     void prepareRun();
-    // One poll of instrument N on the open line, as the worker has it run.
-    PanelReading poll(int n);
-    // The record step of a poll of instrument N (the readings already set).
-    void recordIfDue(int n);
+    // One poll of instrument N on the open line, as the worker has it run:
+    // the same signals, the same record step.
+    PollResult poll(int n);
+    // The record step of a poll of instrument N: when its record is due
+    // (Grabar), reading goes to the recorder.
+    void recordIfDue(int n, const StoredReading& reading);
     // The recording schedule: run once a second, by the owner's clock or by
     // startClock().
     void tick();
@@ -88,8 +95,14 @@ public:
 Q_SIGNALS:
     // Text for the status line ("Sistema en linea", "Consultando en linea: N" ...).
     void statusText(const QString& text);
-    // What a poll read, for the instrument's panel; before its record.
-    void reading(const PanelReading& reading);
+    // What a poll read: the panel's part and the seven texts with the poll's
+    // stamp (as they would be stored); before its record.
+    void reading(const PanelReading& reading, const StoredReading& texts);
+    // A row of instrument n was stored, exactly as stored (the table window
+    // takes it in, the charts draw it).
+    void recorded(int n, const StoredReading& row);
+    // A combined row was stored (the combined table takes it in).
+    void combinedRecorded();
     // start() opened the port; the run is on.
     void started();
     // stop() has joined the worker and is about to close the port.
@@ -105,9 +118,15 @@ Q_SIGNALS:
     void lineRestored();
 
 private:
-    PollHooks hooks();
-    void refreshTableWindow(int n);
-    TAdquirirThread::Steps workerSteps();
+    // The worker's steps (PollCycle).
+    std::optional<PollJob> prepare(int n) override;
+    LineResults read(const PollJob& job) override;
+    void finish(const PollJob& job, const LineResults& results) override;
+    void between() override;
+    void lineGone() override;
+    bool reconnect() override;
+    void runEnded() override;
+    void takePoll(const PollResult& result); // this thread: hand the reading on
     void runQueuedWork(); // worker thread, or this one with no run on
     void handLineTo(QThread* thread);
     bool reopenLine();     // worker thread

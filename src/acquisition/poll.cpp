@@ -2,6 +2,7 @@
 
 #include "acquisition/serial_link.h"
 
+#include <QDateTime>
 #include <QLoggingCategory>
 #include <QSerialPort>
 
@@ -22,8 +23,7 @@ constexpr auto ReadPause = std::chrono::milliseconds(3);
 const QString ErrText = QStringLiteral("Err");
 const QString NotReadText = QStringLiteral("N.I.");
 
-// The instrument's line wants a quiet gap before each request; sleeping to an
-// absolute deadline keeps the gap from growing with scheduler slack.
+// The instrument's line wants a quiet gap before each request.
 void precisePause() {
     std::this_thread::sleep_until(Clock::now() + ReadPause);
 }
@@ -117,14 +117,14 @@ void presetText(bool on, bool ok, QString& text) {
         text = ErrText;
 }
 
-void presetTexts(InstrumentModel& m, const LineResults& r, const TAvanzadas1& a) {
-    presetText(a.PCheckVA, !failed(r.VA) && !failed(r.SENS) && !failed(r.FR), m.ValorVM);
-    presetText(a.PCheckSPRd, !failed(r.SP) && !failed(r.SENS2) && !failed(r.FR2), m.ValorSP);
-    presetText(a.PCheckPOT, r.PW.Ok, m.ValorPot);
-    presetText(a.PCheckAl1, r.A1.Ok, m.ValorAL1);
-    presetText(a.PCheckAl2, r.A2.Ok, m.ValorAL2);
-    presetText(a.PCheckAl3, r.A3.Ok, m.ValorAL3);
-    presetText(a.PCheckAl4, r.A4.Ok, m.ValorAL4);
+void presetTexts(StoredReading& texts, const LineResults& r, const TAvanzadas1& a) {
+    presetText(a.PCheckVA, !failed(r.VA) && !failed(r.SENS) && !failed(r.FR), texts.VM);
+    presetText(a.PCheckSPRd, !failed(r.SP) && !failed(r.SENS2) && !failed(r.FR2), texts.SP);
+    presetText(a.PCheckPOT, r.PW.Ok, texts.Pot);
+    presetText(a.PCheckAl1, r.A1.Ok, texts.AL1);
+    presetText(a.PCheckAl2, r.A2.Ok, texts.AL2);
+    presetText(a.PCheckAl3, r.A3.Ok, texts.AL3);
+    presetText(a.PCheckAl4, r.A4.Ok, texts.AL4);
 }
 
 // Five or more failures latch the fault; the count starts again every poll.
@@ -139,7 +139,7 @@ void latchFault(InstrumentModel& m, PanelState& p, PanelReading& reading) {
 }
 
 void showDisplays(InstrumentModel& m, const LineResults& r, const TAvanzadas1& a,
-                  PanelReading& reading) {
+                  PanelReading& reading, StoredReading& texts) {
     if (r.SENS.Ok) {
         const DecimalScale d = decimales(r.SENS.Value, a.Sensor);
         m.Divisor1 = d.Divisor;
@@ -151,12 +151,12 @@ void showDisplays(InstrumentModel& m, const LineResults& r, const TAvanzadas1& a
         m.Decimales2 = d.Decimals;
     }
     if (r.FR.Ok && r.VA.Ok && r.SENS.Ok) {
-        m.ValorVM = displayText(r.VA.Value, r.FR.Value, {m.Divisor1, m.Decimales1});
-        reading.valorActual = m.ValorVM;
+        texts.VM = displayText(r.VA.Value, r.FR.Value, {m.Divisor1, m.Decimales1});
+        reading.valorActual = texts.VM;
     }
     if (r.FR2.Ok && r.SP.Ok && r.SENS2.Ok) {
-        m.ValorSP = displayText(r.SP.Value, r.FR2.Value, {m.Divisor2, m.Decimales2});
-        reading.SetPoint = m.ValorSP;
+        texts.SP = displayText(r.SP.Value, r.FR2.Value, {m.Divisor2, m.Decimales2});
+        reading.SetPoint = texts.SP;
     }
     if (r.NP.Ok) reading.NProg = twoDigitText(r.NP.Value);
     if (r.NS.Ok) reading.NSeg = twoDigitText(r.NS.Value);
@@ -190,7 +190,7 @@ void showLamp(const TCommResult& r, qint32 threshold, qint32 colorOn, qint32 col
 bool validInstrument(const InstrumentModel& m, int n) {
     const auto size = static_cast<std::size_t>(n);
     return n >= 1 && n < m.CantidadAparatos.load() && size < m.Paneles.size() &&
-           size < m.Avanzadas1.size() && size < m.TableWindows.size();
+           size < m.Avanzadas1.size();
 }
 
 } // namespace
@@ -198,7 +198,9 @@ bool validInstrument(const InstrumentModel& m, int n) {
 std::optional<PollJob> pollJobFor(const InstrumentModel& model, int n) {
     if (!validInstrument(model, n)) return std::nullopt;
     const auto idx = static_cast<std::size_t>(n);
-    return PollJob{n, model.Paneles[idx].Direccion, model.Avanzadas1[idx]};
+    const QDateTime now = QDateTime::currentDateTime();
+    return PollJob{n, model.Paneles[idx].Direccion, model.Avanzadas1[idx],
+                   now.date().toString(ShortDateFormat), now.time().toString(TimeFormat)};
 }
 
 LineResults readInstrument(TMoviraComm& comm, TPortHandle handle, const PollJob& job) {
@@ -209,54 +211,43 @@ LineResults readInstrument(TMoviraComm& comm, TPortHandle handle, const PollJob&
     return r;
 }
 
-PanelReading applyPoll(InstrumentModel& model, const PollJob& job, const LineResults& r,
-                       const PollHooks& hooks) {
+PollResult applyPoll(InstrumentModel& model, const PollJob& job, const LineResults& r) {
     const int n = job.Instrument;
-    PanelReading reading;
+    PollResult result;
+    PanelReading& reading = result.Panel;
+    StoredReading& texts = result.Reading;
     reading.Instrument = n;
+    texts.Date = job.Date;
+    texts.Time = job.Time;
     // The instrument may have gone while its line was read.
-    if (!validInstrument(model, n)) return reading;
+    if (!validInstrument(model, n)) return result;
     const auto idx = static_cast<std::size_t>(n);
     const TAvanzadas1& a = job.Settings;
     model.ErroresConsulta = static_cast<quint8>(model.ErroresConsulta + failuresOf(r, a));
-    presetTexts(model, r, a);
+    presetTexts(texts, r, a);
     latchFault(model, model.Paneles[idx], reading);
-    showDisplays(model, r, a, reading);
-    showBar(r.PW, a.Val100Pot, a.NombrePot, reading.Potencia, reading.StaticText1, model.ValorPot);
-    showBar(r.A1, a.Val100A1, a.NombreAl1, reading.Alarma1, reading.Label4, model.ValorAL1);
-    showLamp(r.A2, a.ValumbA2, a.A2colorOn, a.A2colorOff, reading.Alarma2, model.ValorAL2);
-    showLamp(r.A3, a.ValumbA3, a.A3colorOn, a.A3colorOff, reading.Alarma3, model.ValorAL3);
-    showLamp(r.A4, a.ValumbA4, a.A4colorOn, a.A4colorOff, reading.Alarma4, model.ValorAL4);
-    qCDebug(lcPoll) << "poll" << n << "errors" << reading.ErroresConsulta << model.ValorVM
-                    << model.ValorSP << model.ValorPot;
-    if (hooks.Show) hooks.Show(reading);
-    recordIfDue(model, n, hooks);
-    return reading;
+    showDisplays(model, r, a, reading, texts);
+    showBar(r.PW, a.Val100Pot, a.NombrePot, reading.Potencia, reading.StaticText1, texts.Pot);
+    showBar(r.A1, a.Val100A1, a.NombreAl1, reading.Alarma1, reading.Label4, texts.AL1);
+    showLamp(r.A2, a.ValumbA2, a.A2colorOn, a.A2colorOff, reading.Alarma2, texts.AL2);
+    showLamp(r.A3, a.ValumbA3, a.A3colorOn, a.A3colorOff, reading.Alarma3, texts.AL3);
+    showLamp(r.A4, a.ValumbA4, a.A4colorOn, a.A4colorOff, reading.Alarma4, texts.AL4);
+    result.RecordDue = model.Paneles[idx].Grabar;
+    qCDebug(lcPoll) << "poll" << n << "errors" << reading.ErroresConsulta << texts.VM << texts.SP
+                    << texts.Pot;
+    return result;
 }
 
-PanelReading Consultar(InstrumentModel& model, TMoviraComm& comm, const PollHooks& hooks) {
+PollResult Consultar(InstrumentModel& model, TMoviraComm& comm) {
     const int n = model.AparatoConsultado.load();
     const std::optional<PollJob> job = pollJobFor(model, n);
     if (!job) {
-        PanelReading reading;
-        reading.Instrument = n;
-        return reading;
+        PollResult result;
+        result.Panel.Instrument = n;
+        return result;
     }
-    if (hooks.Estado) hooks.Estado(QStringLiteral("Consultando en linea: %1").arg(n));
     const LineResults results = readInstrument(comm, model.EstadoPuerto.Handle, *job);
-    return applyPoll(model, *job, results, hooks);
-}
-
-void recordIfDue(InstrumentModel& model, int n, const PollHooks& hooks) {
-    const auto idx = static_cast<std::size_t>(n);
-    if (!validInstrument(model, n) || !model.Paneles[idx].Grabar) return;
-    if (hooks.ActualizarTabla) hooks.ActualizarTabla(n);
-    if (hooks.Estado) hooks.Estado(QStringLiteral("Actualizando Tabla: %1").arg(n));
-    // A hook may have removed the instrument meanwhile.
-    if (validInstrument(model, n)) {
-        model.Paneles[idx].Grabar = false;
-        if (model.TableWindows[idx].Open && hooks.RefreshTable) hooks.RefreshTable(n);
-    }
+    return applyPoll(model, *job, results);
 }
 
 // ---- formatting ----

@@ -1,18 +1,20 @@
 #pragma once
 // Consultar: one poll of one instrument, in three steps so that the line can be
 // read on another thread than the one that owns the model:
-//   pollJobFor     (model's thread) what the reads need, copied from the model
+//   pollJobFor     (model's thread) what the reads need, copied from the model,
+//                                   and the poll's time stamp
 //   readInstrument (line's thread)  the transactions; touches no model
-//   applyPoll      (model's thread) reading texts, fault latch, decimals, the
-//                                   PanelReading for the panel, the record
-// Consultar runs the three in a row. Nothing here touches a widget.
+//   applyPoll      (model's thread) fault latch and decimals in the model; the
+//                                   reading comes back as a value (PollResult)
+// Consultar runs the three in a row. Nothing here touches a widget, and
+// nothing is stored: the session hands a due reading to the recorder.
 
 #include "acquisition/decimales.h"
 #include "instruments/instrument_model.h"
+#include "instruments/stored_reading.h"
 
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 class TMoviraComm;
@@ -44,20 +46,6 @@ struct PanelReading {
     bool EnFalla = false;
 };
 
-// What the poll needs from the windows. Every member may be empty.
-struct PollHooks {
-    // Text of status panel 0.
-    std::function<void(const QString&)> Estado;
-    // Writes the reading into the panel; called before the record, so a failing
-    // record still leaves the panel showing the reading.
-    std::function<void(const PanelReading&)> Show;
-    // Stores the readings as a row of instrument N. May throw (database error):
-    // the exception ends the poll and goes to the caller.
-    std::function<void(int)> ActualizarTabla;
-    // Re-reads the open table window of instrument N after a record.
-    std::function<void(int)> RefreshTable;
-};
-
 // Failures in one poll from which the instrument's fault latches.
 constexpr quint8 FailuresToFault = 5;
 
@@ -66,6 +54,19 @@ struct PollJob {
     int Instrument = 0;
     quint8 Address = 0;
     TAvanzadas1 Settings;
+    // One clock read for both, so that a poll at midnight is not stamped
+    // with the old day and the new day's first second.
+    QString Date, Time; // dd/MM/yyyy, hh:mm:ss
+};
+
+// Everything one poll produced, handed on by value.
+struct PollResult {
+    // What the instrument's panel shows.
+    PanelReading Panel;
+    // The poll's stamp and its seven texts as they would be stored.
+    StoredReading Reading;
+    // The instrument's record was due (Grabar): Reading goes to the recorder.
+    bool RecordDue = false;
 };
 
 // What the line answered to one poll: one result per read; a read not made
@@ -76,24 +77,19 @@ struct LineResults {
     bool LineLost = false;
 };
 
-// The job for instrument N, or nothing when N is not a configured instrument.
+// The job for instrument N, stamped now, or nothing when N is not a
+// configured instrument.
 std::optional<PollJob> pollJobFor(const InstrumentModel& model, int n);
 // The reads of one poll in their fixed order, each after a 3 ms pause.
 // Serial failures never throw.
 LineResults readInstrument(TMoviraComm& comm, TPortHandle handle, const PollJob& job);
-// Everything the poll's answers change in the model, the panel's reading
-// (through hooks.Show) and the record when due. Only ActualizarTabla may throw.
-PanelReading applyPoll(InstrumentModel& model, const PollJob& job, const LineResults& results,
-                       const PollHooks& hooks = {});
+// What the poll's answers mean: the fault latch and the decimals change in
+// the model; the panel's reading and the stored texts come back. Never throws.
+PollResult applyPoll(InstrumentModel& model, const PollJob& job, const LineResults& results);
 
 // Polls instrument model.AparatoConsultado on this thread: the three steps in
-// a row, with the status text "Consultando en linea: N" before the reads.
-PanelReading Consultar(InstrumentModel& model, TMoviraComm& comm, const PollHooks& hooks = {});
-
-// The record step of a poll: when instrument N's record is due (Grabar),
-// stores the readings through hooks.ActualizarTabla, then clears Grabar and
-// re-reads its open table window. Consultar runs it after the panel write.
-void recordIfDue(InstrumentModel& model, int n, const PollHooks& hooks);
+// a row (tools and tests; the program polls through AcquisitionSession).
+PollResult Consultar(InstrumentModel& model, TMoviraComm& comm);
 
 // ---- formatting of the readings, shared with the panel and the tools ----
 

@@ -1,6 +1,6 @@
 #include "acquisition/port_names.h"
 
-#include "app/ini_file.h"
+#include "config/ini_file.h"
 
 #include <QDir>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #include "acquisition/program_settings.h"
 
 #include "acquisition/serial_link.h"
-#include "app/config_file.h"
+#include "config/config_file.h"
 #include "instruments/instrument_model.h"
 #include "instruments/instrument_setup.h"
 

@@ -21,7 +21,8 @@ QVariant textValue(const QString& value) {
 
 } // namespace
 
-TRecorder::TRecorder(InstrumentModel& model, TDatabase& db) : m_model(model), m_db(db) {
+TRecorder::TRecorder(InstrumentModel& model, TDatabase& db, QObject* parent)
+    : QObject(parent), m_model(model), m_db(db) {
     m_closeListener = m_db.addCloseListener([this] { forgetStatements(); });
 }
 
@@ -92,12 +93,6 @@ void TRecorder::recordingSchedule() {
 // ---------------------------------------------------------------------------
 // Storing a row
 
-StoredReading TRecorder::currentRecord() const {
-    const InstrumentModel& m = m_model;
-    return {m.FechaRegistro, m.HoraRegistro, m.ValorVM,  m.ValorSP, m.ValorPot,
-            m.ValorAL1,      m.ValorAL2,     m.ValorAL3, m.ValorAL4};
-}
-
 QSqlQuery& TRecorder::instrumentStatement(int n) {
     auto found = m_insertInstrument.find(n);
     if (found != m_insertInstrument.end()) return found->second;
@@ -127,19 +122,18 @@ QSqlQuery& TRecorder::combinedStatement(int count) {
     return *m_insertCombined;
 }
 
-void TRecorder::insertInstrumentRow(int n) {
-    const InstrumentModel& m = m_model;
-    const QString& batch = m.Paneles[n].NombrePartida;
-    QVariantList values{textValue(TDatabase::dateToIso(m.FechaRegistro)),
-                        textValue(m.HoraRegistro),
-                        textValue(m.ValorVM),
+void TRecorder::insertInstrumentRow(int n, const StoredReading& row) {
+    const QString& batch = m_model.Paneles[n].NombrePartida;
+    QVariantList values{textValue(TDatabase::dateToIso(row.Date)),
+                        textValue(row.Time),
+                        textValue(row.VM),
                         batch.isEmpty() ? QVariant() : QVariant(batch),
-                        textValue(m.ValorSP),
-                        textValue(m.ValorPot),
-                        textValue(m.ValorAL1),
-                        textValue(m.ValorAL2),
-                        textValue(m.ValorAL3),
-                        textValue(m.ValorAL4)};
+                        textValue(row.SP),
+                        textValue(row.Pot),
+                        textValue(row.AL1),
+                        textValue(row.AL2),
+                        textValue(row.AL3),
+                        textValue(row.AL4)};
     if (ServerRowWriter* writer = m_db.rowWriter()) {
         // A server: the row is handed over and the poll goes on at once.
         static const QStringList columns{
@@ -156,15 +150,13 @@ void TRecorder::insertInstrumentRow(int n) {
 }
 
 void TRecorder::insertCombinedRow() {
-    InstrumentModel& m = m_model;
-    const int count =
-        std::min<int>({m.CantidadAparatos.load() - 1, MaxInstruments, int(m.UltimoVM.size()) - 1});
-    QVariantList values{textValue(TDatabase::dateToIso(m.FechaAnterior)),
-                        textValue(m.HoraAnterior)};
+    const int count = std::clamp(m_model.CantidadAparatos.load() - 1, 0, MaxInstruments);
+    QVariantList values{textValue(TDatabase::dateToIso(FechaAnterior)), textValue(HoraAnterior)};
     for (int i = 1; i <= count; ++i) {
-        values << textValue(m.UltimoVM[i]) << textValue(m.UltimoSP[i]) << textValue(m.UltimoPot[i])
-               << textValue(m.UltimoAL1[i]) << textValue(m.UltimoAL2[i])
-               << textValue(m.UltimoAL3[i]) << textValue(m.UltimoAL4[i]);
+        const StoredReading& last = m_lastStep[std::size_t(i)];
+        values << textValue(last.VM) << textValue(last.SP) << textValue(last.Pot)
+               << textValue(last.AL1) << textValue(last.AL2) << textValue(last.AL3)
+               << textValue(last.AL4);
     }
     if (ServerRowWriter* writer = m_db.rowWriter()) {
         QStringList columns{QStringLiteral("Fecha"), QStringLiteral("Hora")};
@@ -178,28 +170,26 @@ void TRecorder::insertCombinedRow() {
     query.finish();
 }
 
-void TRecorder::clearLastReadings(int n) {
-    InstrumentModel& m = m_model;
-    for (auto* texts : {&m.UltimoVM, &m.UltimoSP, &m.UltimoPot, &m.UltimoAL1, &m.UltimoAL2,
-                        &m.UltimoAL3, &m.UltimoAL4}) {
-        if (n < int(texts->size())) (*texts)[n].clear();
-    }
+void TRecorder::clearLastReadings() {
+    m_lastStep.fill(StoredReading{});
 }
 
-void TRecorder::ActualizarTabla(int n) {
+void TRecorder::ActualizarTabla(int n, const StoredReading& reading) {
     InstrumentModel& m = m_model;
-    if (n < 1 || n > MaxInstruments || n >= int(m.Paneles.size()) || n >= int(m.UltimoVM.size()))
+    if (n < 1 || n > MaxInstruments || n >= int(m.Paneles.size()))
         throw TDatabaseError(QStringLiteral("No existe el instrumento %1").arg(n));
 
-    m.UltimoGrabado = static_cast<quint8>(n);
     const bool synchronised = m.Config.Sincronismo;
     if (!synchronised || m.InicioRonda) {
-        m.FechaRegistro = m.FechaActual;
-        m.HoraRegistro = m.HoraActual;
+        FechaRegistro = reading.Date;
+        HoraRegistro = reading.Time;
     }
+    StoredReading row = reading;
+    row.Date = FechaRegistro;
+    row.Time = HoraRegistro;
 
     try {
-        insertInstrumentRow(n); // throws: nothing stored, nothing changed
+        insertInstrumentRow(n, row); // throws: nothing stored, nothing changed
     } catch (...) {
         m_storeFailed.set(std::size_t(n));
         throw;
@@ -208,57 +198,51 @@ void TRecorder::ActualizarTabla(int n) {
     // The row is stored: whatever fails below must not make the poll store it twice.
     m.Paneles[n].Grabar = false;
 
-    // Steps after the stored row run to the end even when a chart or the
+    // Steps after the stored row run to the end even when a window or the
     // combined row fails, so the step state stays right; the first error is
     // passed on afterwards.
     std::exception_ptr error;
     try {
-        DatosAfterPost();
+        DatosAfterPost(n, row);
     } catch (...) {
         error = std::current_exception();
     }
-    if (!synchronised) {
-        if (error) std::rethrow_exception(error);
-        return;
-    }
-
-    if (m.InicioRonda && !m.PrimeraRonda) {
+    if (synchronised) {
         try {
-            insertCombinedRow();
-            if (m.VentanaTablaComb && RefreshCombinedTable) RefreshCombinedTable();
+            advanceStep(n, row);
         } catch (...) {
             if (!error) error = std::current_exception();
         }
-        for (int i = 1; i < int(m.UltimoVM.size()); ++i)
-            clearLastReadings(i);
-    } else {
-        if (m.InicioRonda && m.PrimeraRonda) {
-            // First step of a run: the previous run's last step is not written,
-            // and its values must not reach this run's first combined row.
-            for (int i = 1; i < int(m.UltimoVM.size()); ++i)
-                clearLastReadings(i);
-        }
-        m.PrimeraRonda = false;
     }
-    m.InicioRonda = false;
-    m.FechaAnterior = m.FechaRegistro;
-    m.HoraAnterior = m.HoraRegistro;
-    m.UltimoVM[n] = m.ValorVM;
-    m.UltimoSP[n] = m.ValorSP;
-    m.UltimoPot[n] = m.ValorPot;
-    m.UltimoAL1[n] = m.ValorAL1;
-    m.UltimoAL2[n] = m.ValorAL2;
-    m.UltimoAL3[n] = m.ValorAL3;
-    m.UltimoAL4[n] = m.ValorAL4;
     if (error) std::rethrow_exception(error);
 }
 
-void TRecorder::DatosAfterPost() {
+// A synchronised step: the first row of a new step writes the previous
+// step's combined row; every row becomes part of the step being stored.
+void TRecorder::advanceStep(int n, const StoredReading& row) {
     InstrumentModel& m = m_model;
-    const int n = m.UltimoGrabado;
-    const StoredReading reg = currentRecord();
-    if (m.VentanaGrafComb && AppendToCombinedChart) AppendToCombinedChart(n, reg);
-    if (n < int(m.ChartOpen.size()) && m.ChartOpen[n] &&
-        m.Gindividual[n].Actualizacion_Automatica && ActualizarGrafico)
-        ActualizarGrafico(n, reg);
+    std::exception_ptr error;
+    if (m.InicioRonda && !m.PrimeraRonda) {
+        try {
+            insertCombinedRow();
+            Q_EMIT combinedRecorded();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        clearLastReadings();
+    } else {
+        // First step of a run: the previous run's last step is not written,
+        // and its values must not reach this run's first combined row.
+        if (m.InicioRonda && m.PrimeraRonda) clearLastReadings();
+        m.PrimeraRonda = false;
+    }
+    m.InicioRonda = false;
+    FechaAnterior = FechaRegistro;
+    HoraAnterior = HoraRegistro;
+    m_lastStep[std::size_t(n)] = row;
+    if (error) std::rethrow_exception(error);
+}
+
+void TRecorder::DatosAfterPost(int n, const StoredReading& row) {
+    Q_EMIT recorded(n, row);
 }

@@ -2,13 +2,15 @@
 // TRecorder: stores the readings of the acquisition cycle in the open
 // database and decides when a record is due.
 //
-// - recordingSchedule(): run by the main window's one-second timer after the
-//   clock; sets the panels' Grabar flags (per instrument interval, or in
-//   synchronised steps) and GrabacionPendiente.
-// - ActualizarTabla(N): called by the poll when instrument N's record is due;
-//   appends one row to N's table and, in synchronised mode, the previous
-//   step's row to COMBINADA. Each row is committed when it is stored.
-// - DatosAfterPost(): after every instrument row; feeds the open live charts.
+// - recordingSchedule(): run by the session's one-second tick; sets the
+//   panels' Grabar flags (per instrument interval, or in synchronised steps)
+//   and GrabacionPendiente.
+// - ActualizarTabla(N, reading): the session hands it a due reading of
+//   instrument N; it appends one row to N's table and, in synchronised mode,
+//   the previous step's row to COMBINADA. Each row is committed when it is
+//   stored.
+// - recorded / combinedRecorded: what was stored, as values, for the windows
+//   that follow the recording (through the session's signals of the same names).
 //
 // Everything runs on the GUI thread. On a server (TDatabase::rowWriter) a row
 // is handed to the writer's thread instead and the poll goes on at once; the
@@ -18,56 +20,51 @@
 // resumes by itself once the cause (a full disk, a missing table) is gone.
 
 #include "instruments/instrument_model.h"
+#include "instruments/stored_reading.h"
 
+#include <QObject>
 #include <QSqlQuery>
 #include <QString>
 
+#include <array>
 #include <bitset>
-#include <functional>
 #include <map>
 #include <optional>
 
 class TDatabase;
 
-// One stored reading as the charts receive it (date as the user sees it).
-struct StoredReading {
-    QString Date, Time, VM, SP, Pot, AL1, AL2, AL3, AL4;
-};
-
-class TRecorder {
+class TRecorder : public QObject {
+    Q_OBJECT
 public:
-    TRecorder(InstrumentModel& model, TDatabase& db);
-    ~TRecorder();
+    TRecorder(InstrumentModel& model, TDatabase& db, QObject* parent = nullptr);
+    ~TRecorder() override;
     TRecorder(const TRecorder&) = delete;
     TRecorder& operator=(const TRecorder&) = delete;
 
     // The recording schedule, once a second.
     void recordingSchedule();
 
-    // Stores the current readings (ValorVM .. ValorAL4) as a row of
-    // instrument N. Throws TDatabaseError.
-    void ActualizarTabla(int n);
+    // Stores reading as a row of instrument N: under its own stamp, or in a
+    // synchronised step under the step's stamp. Throws TDatabaseError; when
+    // the instrument's row itself fails nothing is stored and its record
+    // stays due.
+    void ActualizarTabla(int n, const StoredReading& reading);
 
-    // After-post step of the row of instrument UltimoGrabado.
-    void DatosAfterPost();
-
-    // ---- hooks set by the windows; each may be empty ----
-    // The combined chart window is open (VentanaGrafComb): append instrument N's reading.
-    std::function<void(int n, const StoredReading&)> AppendToCombinedChart;
-    // ChartOpen[N] and Gindividual[N].Actualizacion_Automatica: the table
-    // window's ActualizarGrafico for instrument N.
-    std::function<void(int n, const StoredReading&)> ActualizarGrafico;
-    // The combined table window is open (VentanaTablaComb) and a combined
-    // row was stored: run its query again and go to the last row.
-    std::function<void()> RefreshCombinedTable;
-
-    // The reading of the current poll, stamped with FechaRegistro/HoraRegistro.
-    StoredReading currentRecord() const;
+Q_SIGNALS:
+    // The row of instrument n was stored (or handed to the server's writer),
+    // exactly as stored. A slot may throw: the error reaches the poll after
+    // the synchronised step is complete.
+    void recorded(int n, const StoredReading& row);
+    // A combined row was stored.
+    void combinedRecorded();
 
 private:
-    void insertInstrumentRow(int n);
+    // After-post step of a stored row: the windows that follow it hear of it.
+    void DatosAfterPost(int n, const StoredReading& row);
+    void advanceStep(int n, const StoredReading& row);
+    void insertInstrumentRow(int n, const StoredReading& row);
     void insertCombinedRow();
-    void clearLastReadings(int n);
+    void clearLastReadings();
     void forgetStatements();
     bool storeFailed(int n) const;
     QSqlQuery& instrumentStatement(int n);
@@ -85,4 +82,9 @@ private:
     // ...). Their record stays due and is retried at every poll, but a
     // synchronised step does not wait for it, so the others go on recording.
     std::bitset<MaxInstruments + 1> m_storeFailed;
+    // Stamp of the synchronised step being stored, and of the previous one.
+    QString FechaRegistro, HoraRegistro;
+    QString FechaAnterior, HoraAnterior;
+    // Each instrument's readings in the previous step: the combined row.
+    std::array<StoredReading, MaxInstruments + 1> m_lastStep;
 };

@@ -27,9 +27,5 @@ void InstrumentModel::ActualizarMemoria() {
     resizeKeeping(Gindividual, size);
     resizeKeeping(Avanzadas1, size);
     resizeKeeping(Avanzadas2, size);
-    resizeKeeping(TableWindows, size);
     resizeKeeping(ChartOpen, size);
-    for (auto* texts : {&UltimoVM, &UltimoSP, &UltimoPot, &UltimoAL1, &UltimoAL2, &UltimoAL3,
-                        &UltimoAL4})
-        resizeKeeping(*texts, size);
 }

@@ -1,211 +1,22 @@
 #pragma once
-// The shared instrument model: every setting of the program and the run-time
-// state that more than one window uses. One InstrumentModel object is owned by
-// the main window and passed by reference to whoever needs it.
+// The shared instrument model: the settings the configuration file holds
+// (StoredSettings) and the state a run changes (RunState). One InstrumentModel
+// object is owned by the main window (or a tool) and passed by reference to
+// whoever needs it. Windows keep their own state; nothing here points at one.
 //
 // Instruments are numbered 1..20; element 0 of every per-instrument array is
 // never used and loops run from 1 to CantidadAparatos - 1.
 
-#include "instruments/link_types.h"
+#include "instruments/run_state.h"
+#include "instruments/settings_records.h"
 
+#include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QtGlobal>
 
-#include <array>
-#include <atomic>
 #include <vector>
 
-class QObject;
-
-constexpr int MaxInstruments = 20;
-constexpr int ControllerType = 0;
-constexpr int ProgrammerType = 1;
-
-// Access levels as stored in Config.Nivel.
-constexpr quint8 OperatorLevel = 0;
-constexpr quint8 AdvancedLevel = 1;
-constexpr quint8 EngineeringLevel = 3;
-
-// Colours are 24-bit integers with red in the low byte.
-namespace Colors {
-constexpr int Red = 255;
-constexpr int Lime = 65280;
-constexpr int Green = 32768;
-constexpr int Yellow = 65535;
-constexpr int Aqua = 16776960;
-constexpr int Blue = 16711680;
-constexpr int Fuchsia = 16711935;
-constexpr int Purple = 8388736;
-constexpr int Maroon = 128;
-constexpr int Black = 0;
-} // namespace Colors
-
-struct Tconfig {
-    QString Puerto = QStringLiteral("COM1");
-    bool Pedir_Partida = true;
-    bool Mantener_Nivel = false;
-    QString Password_Ingenieria; // stored verifier (salted hash), empty: none set
-    QString Password_Avanzado;
-    qint32 BaudRate = 9600;
-    qint32 TiempoScan = 1;
-    qint32 TiempoSinc = 1;
-    qint32 ADir = 1950;
-    qint32 DTR = 0;
-    qint32 RTS = 0;
-    bool Sincronismo = false;
-    bool TecladoVirtual = false;
-    bool TableReadOnly = true;
-    qint32 maximoizq = 500;
-    qint32 minimoizq = 0;
-    qint32 maximoder = 500;
-    qint32 minimoder = 0;
-    bool ordenar = false;
-    quint8 Nivel = OperatorLevel;
-    quint8 espesor = 1;
-    QString Tiempo = QStringLiteral("00:10:00");
-    QString dias = QStringLiteral("00");
-    bool Puntos = true;
-};
-
-struct TarrayConfig {
-    quint8 Tipo = ControllerType;
-    QString Titulo; // default "Instrumento" + N, set by defaultsFor()
-    QString Unidad = QStringLiteral("ºC");
-    bool Habilitado = false;
-    bool SalvarTabla = false;
-    quint8 ID = 0; // default N
-    quint16 Barrido = 60;
-};
-
-struct TAvanzadas1 {
-    bool PCheckNProg = true;
-    bool PCheckNSeg = true;
-    bool PCheckTemp = true;
-    bool PCheckVA = true;
-    bool PCheckSPRd = true;
-    bool PCheckPOT = true;
-    bool PCheckAl1 = true;
-    bool PCheckAl2 = true;
-    bool PCheckAl3 = true;
-    bool PCheckAl4 = true;
-    qint32 Sensor = 16440;
-    qint32 Sensor2 = 16440;
-    qint32 VActual = 4096;
-    qint32 SetPointL = 4104;
-    qint32 NProg = 252;
-    qint32 NSeg = 268;
-    qint32 Temp = 300;
-    qint32 Potencia = 4112;
-    qint32 Val100Pot = 1000;
-    qint32 Alarma1 = 4120;
-    qint32 Val100A1 = 1000;
-    qint32 Alarma2 = 4122;
-    qint32 ValumbA2 = 1000;
-    qint32 Alarma3 = 4124;
-    qint32 ValumbA3 = 1000;
-    qint32 Alarma4 = 4126;
-    qint32 ValumbA4 = 1000;
-    qint32 FueraRango = 4128;
-    qint32 FueraRango2 = 0;
-    QString NombreVA = QStringLiteral("Valor Actual");
-    QString NombreSP = QStringLiteral("Set Point");
-    QString NombreProg = QStringLiteral("P");
-    QString NombreSeg = QStringLiteral("Seg");
-    QString NombreTemp = QStringLiteral("Tie. Seg.");
-    QString NombrePot = QStringLiteral("Pot");
-    QString NombreAl1 = QStringLiteral("AL1");
-    QString NombreAl2 = QStringLiteral("AL2");
-    QString NombreAl3 = QStringLiteral("AL3");
-    QString NombreAl4 = QStringLiteral("AL4");
-    qint32 VaColor = Colors::Lime;
-    qint32 SPcolor = Colors::Red;
-    qint32 Progcolor = Colors::Red;
-    qint32 Segcolor = Colors::Red;
-    qint32 Tempcolor = Colors::Lime;
-    qint32 Potcolor = Colors::Yellow;
-    qint32 A1color = Colors::Red;
-    qint32 A2colorOn = Colors::Red;
-    qint32 A3colorOn = Colors::Red;
-    qint32 A4colorOn = Colors::Red;
-    qint32 A2colorOff = Colors::Maroon;
-    qint32 A3colorOff = Colors::Maroon;
-    qint32 A4colorOff = Colors::Maroon;
-    bool CRC = true;
-};
-
-// The parameter catalogue: sixteen parameters always in the order
-// SP1, SP2, AL1, AL2, RS1, RS2, IN1, IN2, DR1, DR2, AB1, AB2, ABA1, ABA2, ST1, ST2.
-struct Tavanzadas2 {
-    qint32 SP1 = 4, SP2 = 6, AL1 = 12, AL2 = 14, RS1 = 164, RS2 = 166, IN1 = 180, IN2 = 182,
-           DR1 = 188, DR2 = 190, AB1 = 28, AB2 = 30, ABA1 = 36, ABA2 = 38, ST1 = 244, ST2 = 246;
-    QString SP1NAME = QStringLiteral("SP1"), SP2NAME = QStringLiteral("SP2"),
-            AL1NAME = QStringLiteral("AL1"), AL2NAME = QStringLiteral("AL2"),
-            RS1NAME = QStringLiteral("RS1"), RS2NAME = QStringLiteral("RS2"),
-            IN1NAME = QStringLiteral("IN1"), IN2NAME = QStringLiteral("IN2"),
-            DR1NAME = QStringLiteral("DR1"), DR2NAME = QStringLiteral("DR2"),
-            AB1NAME = QStringLiteral("AB1"), AB2NAME = QStringLiteral("AB2"),
-            ABA1NAME = QStringLiteral("ABA1"), ABA2NAME = QStringLiteral("ABA2"),
-            ST1NAME = QStringLiteral("ST1"), ST2NAME = QStringLiteral("ST2");
-    bool SSP1 = true, SSP2 = true, SAL1 = true, SAL2 = true, SRS1 = true, SRS2 = true, SIN1 = false,
-         SIN2 = false, SDR1 = false, SDR2 = false, SAB1 = true, SAB2 = true, SABA1 = true,
-         SABA2 = true;
-    bool CheckSP1 = true, CheckSP2 = true, CheckAL1b = true, CheckAL2b = true, CheckRS1 = true,
-         CheckRS2 = true, CheckIN1 = true, CheckIN2 = true, CheckDR1 = true, CheckDR2 = true,
-         CheckAB1 = true, CheckAB2 = true, CheckABA1 = true, CheckABA2 = true, CheckST1 = true,
-         CheckST2 = true;
-};
-
-struct TGindividual {
-    qint32 ColorVActual = Colors::Green;
-    qint32 ColorSetPoint = Colors::Red;
-    qint32 ColorPot = Colors::Aqua;
-    qint32 ColorAl1 = Colors::Red;
-    qint32 ColorAl2 = Colors::Yellow;
-    qint32 ColorAl3 = Colors::Black;
-    qint32 ColorAl4 = Colors::Blue;
-    bool ValorM = true, SetP = true, Pot = true, Al11 = true, Al22 = true, Al33 = true, Al44 = true;
-    quint8 NivelAl1 = 10, NivelAl2 = 12, NivelAl3 = 14, NivelAl4 = 16, NivelAlCom = 18;
-    double MaximoAl = 100.0;
-    double MinimoAl = 0.0;
-    double MaximoTemp = 500.0;
-    double MinimoTemp = 0.0;
-    qint32 EspesorLinea = 1;
-    QString Tiempo = QStringLiteral("00:10:00");
-    QString dias = QStringLiteral("01");
-    bool Actualizacion_Automatica = true;
-    bool Puntos = true;
-};
-
-struct TGcombinada {
-    bool ValorMedidoT = true, SetPointT = false, PotenciaT = false, Alarma1T = false,
-         Alarma2T = false, Alarma3T = false, Alarma4T = false;
-    bool ValorMedidoG = true, SetPointG = false, PotenciaG = false, Alarma1G = false,
-         Alarma2G = false, Alarma3G = false, Alarma4G = false;
-    qint32 CLVM = Colors::Lime, CLSP = Colors::Red, CLPOT = Colors::Blue, CLAL1 = Colors::Aqua,
-           CLAL2 = Colors::Fuchsia, CLAL3 = Colors::Green, CLAL4 = Colors::Purple;
-    bool Ejeizq = true;
-};
-
-// Run-time state of an instrument that its panel shows and the acquisition
-// cycle uses. It lives here so that the core never touches a widget; only the
-// GUI thread reads or writes it (the worker asks the GUI thread, see
-// acquisition/acquisition.h).
-struct PanelState {
-    quint8 Direccion = 0;
-    bool EnFalla = false;
-    bool Habilitado = false;
-    bool Grabar = false;
-    QString NombrePartida;
-};
-
-// The open data-table window of an instrument, if any.
-struct TTableWindow {
-    QPointer<QObject> Form;
-    bool Open = false;
-};
-
-class InstrumentModel {
+class InstrumentModel : public StoredSettings, public RunState {
 public:
     InstrumentModel();
 
@@ -219,54 +30,10 @@ public:
     // Every setting of instrument N at its default (title, bus address).
     static TarrayConfig defaultArrayConfig(int n);
 
-    // ---- settings ----
-    Tconfig Config;
-    // Instrument count plus one: 1 = none, 21 = twenty. Read by the worker.
-    std::atomic<quint8> CantidadAparatos{1};
-
-    // ---- per-instrument arrays, CantidadAparatos + 1 elements each ----
-    std::vector<PanelState> Paneles;
-    std::vector<TGcombinada> Gcombinada;
-    std::vector<qint32> ContadorBarrido;
-    std::vector<TarrayConfig> ArrayConfig;
-    std::vector<TGindividual> Gindividual;
-    std::vector<TAvanzadas1> Avanzadas1;
-    std::vector<Tavanzadas2> Avanzadas2;
-    std::vector<TTableWindow> TableWindows;
+    // ---- chart windows (GUI thread) ----
     std::vector<bool> ChartOpen;
-    std::vector<QString> UltimoVM, UltimoSP, UltimoPot, UltimoAL1, UltimoAL2, UltimoAL3, UltimoAL4;
-
-    // ---- acquisition state ----
-    std::atomic<bool> Adquiriendo{false};
-    std::atomic<bool> GrabacionPendiente{false};
-    std::atomic<quint16> AparatoConsultado{0};
-    TPortState EstadoPuerto; // result of the last OpenPort/ClosePort
-    quint8 ErroresConsulta = 0;
-    qint32 Divisor1 = 1, Divisor2 = 1;
-    quint8 Decimales1 = 0, Decimales2 = 0;
-
-    // Readings of the current poll, as they are stored.
-    QString ValorVM, ValorSP, ValorPot, ValorAL1, ValorAL2, ValorAL3, ValorAL4;
-    QString FechaActual, HoraActual;     // date (dd/MM/yyyy) and time of the current poll
-    QString FechaRegistro, HoraRegistro; // stamp of the row being stored
-    QString FechaAnterior, HoraAnterior; // stamp of the previous synchronised step
-
-    qint32 ContadorSinc = 0;
-    bool InicioRonda = true;
-    bool PrimeraRonda = false;
-    quint8 UltimoGrabado = 0;
-    bool CargandoConfig = false;
-
-    // ---- paths ----
-    QString RutaIni;  // <program folder>/MVdatos/Movira.ini
-    QString RutaBase; // open database file
-
-    // ---- windows and layout ----
-    QPointer<QObject> VentanaTablaComb;
     QPointer<QObject> VentanaGrafComb;
     std::vector<quint8> ListaGrafComb;
-    qint32 ProximaX = 0, ProximaY = 0;
-    qint32 FinFila = 0;
 };
 
 // Short date format used everywhere the program shows or stamps a date.

@@ -1,9 +1,9 @@
 // Access levels without windows: the level each choice grants, passwords in
 // every stored form, the pause after five wrong passwords (on a clock the
 // test moves), password changes and the level read back from the file.
-#include "app/access_gate.h"
-#include "app/config_file.h"
-#include "app/password_hash.h"
+#include "config/access_gate.h"
+#include "config/config_file.h"
+#include "config/password_hash.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -65,8 +65,7 @@ void TestAcquisitionWorker::pollsEnabledInstrumentsOnGuiThread() {
     bool onGuiThread = true, stamped = true;
     TAdquirirThread worker(*m, [&](int n) {
         onGuiThread = onGuiThread && QThread::currentThread() == qApp->thread();
-        stamped = stamped && m->AparatoConsultado == n && m->FechaActual.size() == 10 &&
-                  m->HoraActual.size() == 8;
+        stamped = stamped && m->AparatoConsultado == n;
         polled.push_back(n);
     });
     worker.startRun();

@@ -4,7 +4,7 @@
 // statuses for bad arguments, an unwritable file and a database held by a
 // running program.
 
-#include "app/config_file.h"
+#include "config/config_file.h"
 #include "instruments/instrument_model.h"
 #include "storage/database.h"
 #include "support/recorded_database.h"

@@ -1,10 +1,10 @@
 // CargarIni / granini / SalvarIni against real files: the default file, a
 // round trip of every field under a comma locale, the in-place rewrite,
 // malformed values, password forms and failed saves.
-#include "app/config_file.h"
-#include "app/config_keys.h"
-#include "app/ini_file.h"
-#include "app/password_hash.h"
+#include "config/config_file.h"
+#include "config/config_keys.h"
+#include "config/ini_file.h"
+#include "config/password_hash.h"
 #include "instruments/instrument_model.h"
 #include "support/comma_locale.h"
 #include "support/test_paths.h"

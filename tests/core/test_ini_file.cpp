@@ -1,6 +1,6 @@
 // The INI reader and writer: name matching, number rules, in-place rewrite,
 // encodings and failed saves.
-#include "app/ini_file.h"
+#include "config/ini_file.h"
 #include "support/comma_locale.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 // Password verifiers: the two hashed text forms, legacy clear values, and
 // vectors computed independently (RFC 7914 and Python's hashlib).
-#include "app/password_hash.h"
+#include "config/password_hash.h"
 
 #include <QTest>
 

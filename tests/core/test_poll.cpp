@@ -1,15 +1,20 @@
 // The poll of one instrument over a real pseudo-terminal, against movira-sim:
 // the order of the reads, the texts of the readings, the captions of the
 // panel, the fault latch and the recording step.
+#include "acquisition/acquisition_session.h"
 #include "acquisition/poll.h"
+#include "acquisition/recorder.h"
 #include "acquisition/serial_link.h"
 #include "instruments/instrument_model.h"
+#include "storage/database.h"
+#include "support/recorded_database.h"
 #include "support/sim_process.h"
 
 #include <QElapsedTimer>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 
-#include <stdexcept>
 
 using Sets = QStringList; // movira-sim "--set" values, "REG=VALUE" of address 1
 
@@ -34,7 +39,9 @@ private Q_SLOTS:
 private:
     // Starts the simulator (address 1, frozen process, the given pins) and opens the line.
     bool startSim(const QStringList& sets, const QStringList& extra = {});
-    PanelReading poll(const PollHooks& hooks = {});
+    // One poll; its whole result stays in `last`.
+    PanelReading poll();
+    PollResult last;
 
     std::unique_ptr<SimProcess> sim;
     std::unique_ptr<TMoviraComm> comm;
@@ -72,8 +79,9 @@ bool TestPoll::startSim(const QStringList& sets, const QStringList& extra) {
     return m->EstadoPuerto.Open;
 }
 
-PanelReading TestPoll::poll(const PollHooks& hooks) {
-    return Consultar(*m, *comm, hooks);
+PanelReading TestPoll::poll() {
+    last = Consultar(*m, *comm);
+    return last.Panel;
 }
 
 void TestPoll::readsInOrderWithPauses() {
@@ -138,10 +146,10 @@ void TestPoll::displayTexts() {
     a().Sensor2 = sensorReg;
     QVERIFY(startSim(sets));
     const PanelReading l = poll();
-    QCOMPARE(m->ValorVM, vm);
+    QCOMPARE(last.Reading.VM, vm);
     QCOMPARE(l.valorActual.value_or(QStringLiteral("(kept)")), vm);
     if (!sp.isEmpty()) {
-        QCOMPARE(m->ValorSP, sp);
+        QCOMPARE(last.Reading.SP, sp);
         QCOMPARE(l.SetPoint.value_or(QStringLiteral("(kept)")), sp);
     }
     QCOMPARE(int(l.ErroresConsulta), 0);
@@ -165,20 +173,20 @@ void TestPoll::powerAndLamps() {
     QVERIFY(startSim({"4112=500", "4120=999", "4122=999", "4124=500", "4126=-3"}));
     const PanelReading l = poll();
     QCOMPARE(l.StaticText1, QStringLiteral("Pot:50%"));
-    QCOMPARE(m->ValorPot, QStringLiteral("50"));
+    QCOMPARE(last.Reading.Pot, QStringLiteral("50"));
     QCOMPARE(l.Potencia, (ReadingBar{500, 1000}));
     QCOMPARE(l.Label4, QStringLiteral("Desv:99%"));
-    QCOMPARE(m->ValorAL1, QStringLiteral("99"));
+    QCOMPARE(last.Reading.AL1, QStringLiteral("99"));
     QCOMPARE(l.Alarma1, (ReadingBar{999, 1000}));
     // Lamp 2: 999 is below the threshold 1000, off, stored as 999 * 100 / 255.
     QCOMPARE(l.Alarma2, std::optional<qint32>(Colors::Maroon));
-    QCOMPARE(m->ValorAL2, QStringLiteral("391"));
+    QCOMPARE(last.Reading.AL2, QStringLiteral("391"));
     // Lamp 3: at its threshold, on.
     QCOMPARE(l.Alarma3, std::optional<qint32>(Colors::Blue));
-    QCOMPARE(m->ValorAL3, QStringLiteral("100"));
+    QCOMPARE(last.Reading.AL3, QStringLiteral("100"));
     // Lamp 4: a negative value truncates toward zero.
     QCOMPARE(l.Alarma4, std::optional<qint32>(Colors::Maroon));
-    QCOMPARE(m->ValorAL4, QStringLiteral("-1"));
+    QCOMPARE(last.Reading.AL4, QStringLiteral("-1"));
     QCOMPARE(l.ComLed, Colors::Maroon);
 }
 
@@ -188,9 +196,9 @@ void TestPoll::zeroFullScaleShowsZeroPercent() {
     QVERIFY(startSim({"4112=500", "4120=300"}));
     const PanelReading l = poll();
     QCOMPARE(l.StaticText1, QStringLiteral("Pot:0%"));
-    QCOMPARE(m->ValorPot, QStringLiteral("0"));
+    QCOMPARE(last.Reading.Pot, QStringLiteral("0"));
     QCOMPARE(l.Label4, QStringLiteral("AL1:0%"));
-    QCOMPARE(m->ValorAL1, QStringLiteral("0"));
+    QCOMPARE(last.Reading.AL1, QStringLiteral("0"));
     QCOMPARE(l.Potencia, (ReadingBar{0, 1}));
     QCOMPARE(int(l.ErroresConsulta), 0);
 }
@@ -203,8 +211,8 @@ void TestPoll::switchedOffValuesKeepTheirElements() {
     QVERIFY(startSim({}));
     const PanelReading l = poll();
     QCOMPARE(sim->requests().size(), 0);
-    for (const QString* v : {&m->ValorVM, &m->ValorSP, &m->ValorPot, &m->ValorAL1, &m->ValorAL2,
-                             &m->ValorAL3, &m->ValorAL4})
+    const StoredReading& t = last.Reading;
+    for (const QString* v : {&t.VM, &t.SP, &t.Pot, &t.AL1, &t.AL2, &t.AL3, &t.AL4})
         QCOMPARE(*v, QStringLiteral("N.I."));
     QVERIFY(!l.valorActual && !l.SetPoint && !l.StaticText1 && !l.Label4);
     QVERIFY(!l.Potencia && !l.Alarma1 && !l.Alarma2 && !l.Alarma3 && !l.Alarma4);
@@ -242,8 +250,6 @@ void TestPoll::faultLatch() {
         *flag = on.contains(QLatin1String(name));
     comm->setTimeOuts(30); // a silent reply fails after 30 + 8 x 3 ms
     QVERIFY(startSim({}, {QStringLiteral("--fault"), QStringLiteral("1:silent")}));
-    m->ValorVM = QStringLiteral("previous");
-
     const PanelReading l = poll();
     QCOMPARE(int(l.ErroresConsulta), failures);
     QCOMPARE(int(m->ErroresConsulta), 0); // counted again from zero in the next poll
@@ -252,8 +258,8 @@ void TestPoll::faultLatch() {
     QCOMPARE(l.EnFalla, latches);
     QCOMPARE(m->Paneles[1].EnFalla, latches);
     QVERIFY(!l.valorActual && !l.Potencia && !l.Alarma2 && !l.StaticText1);
-    QCOMPARE(m->ValorVM, on.contains("VA") ? QStringLiteral("Err") : QStringLiteral("N.I."));
-    QCOMPARE(m->ValorPot, on.contains("POT") ? QStringLiteral("Err") : QStringLiteral("N.I."));
+    QCOMPARE(last.Reading.VM, on.contains("VA") ? QStringLiteral("Err") : QStringLiteral("N.I."));
+    QCOMPARE(last.Reading.Pot, on.contains("POT") ? QStringLiteral("Err") : QStringLiteral("N.I."));
     if (on.contains("NProg")) QVERIFY(!l.NProg);
 
     // A fault latched earlier is not latched again.
@@ -268,44 +274,66 @@ void TestPoll::display2WithoutDecimalsFailsEveryPoll() {
     QVERIFY(startSim({"4104=250"}));
     for (int i = 0; i < 2; ++i) {
         const PanelReading l = poll();
-        QCOMPARE(m->ValorSP, QStringLiteral("Err"));
+        QCOMPARE(last.Reading.SP, QStringLiteral("Err"));
         QVERIFY(!l.SetPoint);
         QCOMPARE(int(l.ErroresConsulta), 1);
     }
 }
 
+// The session's road of a poll: status, the panel's reading, and, only when
+// the record is due, the stored row (under the poll's stamp) and the status.
 void TestPoll::recordingStep() {
     QVERIFY(startSim({"4096=-50"}));
+    QTemporaryDir dir;
+    TDatabase db;
+    openTemplateCopy(db, dir.path());
+    TRecorder recorder(*m, db);
+    AcquisitionSession session(*m, *comm);
+    session.setRecorder(&recorder);
     QStringList events;
-    PollHooks hooks;
-    hooks.Estado = [&](const QString& t) { events << t; };
-    hooks.Show = [&](const PanelReading& l) { events << "panel " + *l.valorActual; };
-    hooks.ActualizarTabla = [&](int n) {
-        events << QStringLiteral("row %1 %2").arg(n).arg(m->ValorVM);
-    };
-    hooks.RefreshTable = [&](int n) { events << QStringLiteral("table %1").arg(n); };
+    QObject::connect(&session, &AcquisitionSession::statusText,
+                     [&](const QString& t) { events << t; });
+    QObject::connect(&session, &AcquisitionSession::reading,
+                     [&](const PanelReading& l) { events << "panel " + *l.valorActual; });
+    StoredReading stored;
+    QObject::connect(&session, &AcquisitionSession::recorded,
+                     [&](int n, const StoredReading& row) {
+                         events << QStringLiteral("row %1 %2").arg(n).arg(row.VM);
+                         stored = row;
+                     });
 
     // No record due: no row.
-    poll(hooks);
+    PollResult result = session.poll(1);
+    QVERIFY(!result.RecordDue);
     QCOMPARE(events, (QStringList{"Consultando en linea: 1", "panel -5.0"}));
 
     events.clear();
     m->Paneles[1].Grabar = true;
-    m->TableWindows[1].Open = true;
-    poll(hooks);
+    result = session.poll(1);
+    QVERIFY(result.RecordDue);
     QCOMPARE(events, (QStringList{"Consultando en linea: 1", "panel -5.0", "row 1 -5.0",
-                                  "Actualizando Tabla: 1", "table 1"}));
+                                  "Actualizando Tabla: 1"}));
     QVERIFY(!m->Paneles[1].Grabar);
+    // The row stored is the poll's reading, stamped when the poll began.
+    QCOMPARE(stored, result.Reading);
+    QVERIFY(QDate::fromString(stored.Date, ShortDateFormat).isValid());
+    QVERIFY(QTime::fromString(stored.Time, TimeFormat).isValid());
+    QSqlQuery q = db.exec(QStringLiteral("SELECT Valor_medido, Hora FROM INSTRUMENTO1"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("-5.0"));
+    QCOMPARE(q.value(1).toString(), stored.Time);
 }
 
 void TestPoll::failingRecordEndsPollAfterPanelWrite() {
     QVERIFY(startSim({}));
+    TDatabase closed; // no database open: the row cannot be stored
+    TRecorder recorder(*m, closed);
+    AcquisitionSession session(*m, *comm);
+    session.setRecorder(&recorder);
     bool shown = false;
-    PollHooks hooks;
-    hooks.Show = [&](const PanelReading&) { shown = true; };
-    hooks.ActualizarTabla = [](int) { throw std::runtime_error("base bloqueada"); };
+    QObject::connect(&session, &AcquisitionSession::reading, [&] { shown = true; });
     m->Paneles[1].Grabar = true;
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, poll(hooks));
+    QVERIFY_THROWS_EXCEPTION(TDatabaseError, session.poll(1));
     QVERIFY(shown);
     QVERIFY(m->Paneles[1].Grabar); // still due: the next poll tries again
 }

@@ -76,18 +76,18 @@ public:
         t.start();
         for (int n = 1; n <= 3; ++n) {
             m_clock = m_clock.addSecs(1);
-            m_model.FechaActual = QStringLiteral("15/12/2026");
-            m_model.HoraActual = m_clock.toString(QStringLiteral("hh:mm:ss"));
             ++m_reading;
-            m_model.ValorVM = QStringLiteral("%1.5").arg(m_reading);
-            m_model.ValorSP =
-                n == 3 ? QStringLiteral("Err") : QStringLiteral("SP%1").arg(m_reading);
-            m_model.ValorPot = QString::number(n * 10);
-            m_model.ValorAL1 = QStringLiteral(" oF ");
-            m_model.ValorAL2 = QString();
-            m_model.ValorAL3 = QStringLiteral("391");
-            m_model.ValorAL4 = QStringLiteral("0");
-            m_session->recordIfDue(n);
+            const StoredReading reading{
+                QStringLiteral("15/12/2026"),
+                m_clock.toString(QStringLiteral("hh:mm:ss")),
+                QStringLiteral("%1.5").arg(m_reading),
+                n == 3 ? QStringLiteral("Err") : QStringLiteral("SP%1").arg(m_reading),
+                QString::number(n * 10),
+                QStringLiteral(" oF "),
+                QString(),
+                QStringLiteral("391"),
+                QStringLiteral("0")};
+            m_session->recordIfDue(n, reading);
         }
         return double(t.nsecsElapsed()) / 1e6;
     }

@@ -100,6 +100,7 @@ class TestRecorder : public QObject {
     QTime m_clock;
     QString m_date;
     int m_reading = 0;
+    StoredReading m_lastPoll; // the texts of the last poll played
     QString m_mounted; // a tmpfs this test mounted, unmounted at cleanup
 
     InstrumentModel& m() { return *m_model; }
@@ -133,17 +134,17 @@ class TestRecorder : public QObject {
         if (!m().Paneles[n].Habilitado || m().Paneles[n].EnFalla) return;
         m_clock = m_clock.addSecs(1);
         if (m_clock == QTime(0, 0)) m_date = QStringLiteral("01/01/2024");
-        m().FechaActual = m_date;
-        m().HoraActual = m_clock.toString(TimeFormat);
         ++m_reading;
-        m().ValorVM = QStringLiteral("%1.%2").arg(m_reading).arg(n);
-        m().ValorSP = QStringLiteral("SP%1").arg(m_reading);
-        m().ValorPot = QString::number(n * 10);
-        m().ValorAL1 = QString::number(n);
-        m().ValorAL2 = QStringLiteral("100");
-        m().ValorAL3 = QStringLiteral("391");
-        m().ValorAL4 = QStringLiteral("0");
-        m_session->recordIfDue(n);
+        m_lastPoll = StoredReading{m_date,
+                                   m_clock.toString(TimeFormat),
+                                   QStringLiteral("%1.%2").arg(m_reading).arg(n),
+                                   QStringLiteral("SP%1").arg(m_reading),
+                                   QString::number(n * 10),
+                                   QString::number(n),
+                                   QStringLiteral("100"),
+                                   QStringLiteral("391"),
+                                   QStringLiteral("0")};
+        m_session->recordIfDue(n, m_lastPoll);
     }
 
     void scan() {
@@ -467,16 +468,11 @@ private Q_SLOTS:
     void readingsAreStoredAsTheirTexts() {
         prepare(false);
         start();
-        m().FechaActual = QStringLiteral("05/01/2024");
-        m().HoraActual = QStringLiteral("08:09:10");
-        m().ValorVM = QStringLiteral("Err");
-        m().ValorSP = QStringLiteral("N.I.");
-        m().ValorPot = QStringLiteral(" oF ");
-        m().ValorAL1 = QStringLiteral(" uF ");
-        m().ValorAL2 = QStringLiteral("100");
-        m().ValorAL3 = QStringLiteral("-12.50");
-        m().ValorAL4 = QStringLiteral("0");
-        m_rec->ActualizarTabla(1);
+        m_rec->ActualizarTabla(1, StoredReading{QStringLiteral("05/01/2024"),
+                                                QStringLiteral("08:09:10"), QStringLiteral("Err"),
+                                                QStringLiteral("N.I."), QStringLiteral(" oF "),
+                                                QStringLiteral(" uF "), QStringLiteral("100"),
+                                                QStringLiteral("-12.50"), QStringLiteral("0")});
         QSqlQuery q = m_db->exec(QStringLiteral(
             "SELECT Fecha, Hora, Valor_medido, Set_point, Potencia, Alarma_1, Alarma_2, Alarma_3, "
             "Alarma_4, typeof(Alarma_3), typeof(Fecha) FROM Instrumento1"));
@@ -689,35 +685,34 @@ private Q_SLOTS:
         QVERIFY(m().Paneles[1].Grabar);
     }
 
-    void afterPostFeedsTheOpenCharts() {
+    // Every stored row is handed on exactly as stored: the poll's texts, the
+    // date as the user sees it, and in a synchronised step the step's stamp;
+    // each combined row is announced once.
+    void storedRowsAreHandedOnAsStored() {
         prepare(true);
-        QObject combinedChart, combinedTable;
-        QList<int> combined, individual;
-        int refreshes = 0;
-        m_rec->AppendToCombinedChart = [&](int n, const StoredReading& r) {
-            combined << n;
-            QCOMPARE(r.VM, m().ValorVM);
+        QList<int> stored;
+        QList<StoredReading> rows;
+        int combinedRows = 0;
+        connect(m_rec.get(), &TRecorder::recorded, this, [&](int n, const StoredReading& r) {
+            stored << n;
+            rows << r;
+            QCOMPARE(r.VM, m_lastPoll.VM);
+            QCOMPARE(r.AL4, m_lastPoll.AL4);
             QCOMPARE(r.Date, QStringLiteral("31/12/2023")); // as the user sees it
-        };
-        m_rec->ActualizarGrafico = [&](int n, const StoredReading& r) {
-            individual << n;
-            QCOMPARE(r.Time, m().HoraRegistro);
-            QCOMPARE(r.AL4, m().ValorAL4);
-        };
-        m_rec->RefreshCombinedTable = [&] { ++refreshes; };
-        m().ChartOpen[2] = true;
-        m().ChartOpen[3] = true;
-        m().Gindividual[3].Actualizacion_Automatica = false;
+        });
+        connect(m_rec.get(), &TRecorder::combinedRecorded, this, [&] { ++combinedRows; });
         start();
         scan();
-        QVERIFY(combined.isEmpty()); // no combined chart window
-        QCOMPARE(individual, QList<int>({2}));
-        m().VentanaGrafComb = &combinedChart;
-        m().VentanaTablaComb = &combinedTable;
+        QCOMPARE(stored, QList<int>({1, 2, 3}));
+        QCOMPARE(combinedRows, 0); // the first step has no previous one
+        // One stamp for the whole step: its first poll's.
+        QCOMPARE(rows[1].Time, rows[0].Time);
+        QCOMPARE(rows[2].Time, rows[0].Time);
         nextStep();
-        QCOMPARE(combined, QList<int>({1, 2, 3})); // combined rows feed no chart
-        QCOMPARE(individual, QList<int>({2, 2}));
-        QCOMPARE(refreshes, 1);
+        QCOMPARE(stored, QList<int>({1, 2, 3, 1, 2, 3}));
+        QCOMPARE(combinedRows, 1);
+        QVERIFY(rows[3].Time != rows[0].Time);
+        QCOMPARE(instrumentRows(2).last().time, rows[4].Time);
     }
 
     void theCombinedRowFollowsTheNumberOfInstruments() {

@@ -2,8 +2,8 @@
 // change, the pause after wrong ones), the options dialog, and what each level
 // shows, hides, enables and disables in the main window, the instrument
 // properties dialog and the communication dialog.
-#include "app/config_file.h"
-#include "app/password_hash.h"
+#include "config/config_file.h"
+#include "config/password_hash.h"
 #include "app/widgets/conf_opciones.h"
 #include "app/widgets/forma_com.h"
 #include "app/widgets/main_form.h"

@@ -10,6 +10,7 @@
 #include "support/recorded_database.h"
 #include "support/test_app_context.h"
 #include "tables/paged_table_model.h"
+#include "acquisition/acquisition_session.h"
 #include "tables/widgets/forma_base.h"
 
 #include <QApplication>
@@ -43,9 +44,8 @@ class TestFormaBase : public QObject {
             QStringLiteral("SELECT count(*) FROM %1").arg(TDatabase::instrumentTable(n)));
         return q.next() ? q.value(0).toInt() : -1;
     }
-    const TTableWindow& entry(int n = 1) {
-        return m_app->model.TableWindows[static_cast<std::size_t>(n)];
-    }
+    // The window registry's open mark of instrument n's table.
+    QWidget* entry(int n = 1) { return m_app->windows.tableWindow(n); }
 
 private slots:
     void init() {
@@ -71,7 +71,7 @@ private slots:
         QVERIFY(w);
         QCOMPARE(openTable(), w);
         QCOMPARE(m_area->subWindowList().size(), 1);
-        QVERIFY(entry().Open);
+        QVERIFY(entry());
         QCOMPARE(w->windowTitle(), QStringLiteral("Datos adquiridos de: Horno 1"));
         QCOMPARE(w->Tabla->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Temperatura"));
         QCOMPARE(w->Tabla->headerData(9, Qt::Horizontal).toString(), QStringLiteral("Puerta"));
@@ -89,9 +89,8 @@ private slots:
     void aTableThatCannotBeReadLeavesNoWindow() {
         m_app->database.exec(QStringLiteral("DROP TABLE Instrumento2"));
         QVERIFY_THROWS_EXCEPTION(TDatabaseError, openTable(2));
-        QVERIFY(!entry(2).Open);
+        QVERIFY(!entry(2));
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(!entry(2).Form);
         QCOMPARE(m_area->subWindowList().size(), 0);
     }
 
@@ -106,6 +105,36 @@ private slots:
         QCOMPARE(w->DBGrid1->currentIndex().row(), 1000);
         QCOMPARE(w->DBGrid1->currentIndex().siblingAtColumn(3).data().toString(),
                  QStringLiteral("7"));
+    }
+
+    // The window follows the session's stored rows of its own instrument:
+    // the grid goes to the new last row and an open chart draws the row,
+    // unless the chart is set not to follow the recording.
+    void followsTheSessionsRecordedRows() {
+        insertSequentialRows(m_app->database, 1, 10);
+        TFormaBase* w = openTable();
+        w->BotonGrafico->click();
+        QVERIFY(w->VentanaGrafico);
+        QTRY_VERIFY(!w->VentanaGrafico->loading());
+        const int points = w->VentanaGrafico->ValorActual->dataCount();
+        const auto store = [&](int n, const QString& time) {
+            const QStringList row{"02/03/2024", time, "7", "1", "2", "0", "0", "0", "0"};
+            insertRows(m_app->database, n, {row});
+            Q_EMIT m_app->session.recorded(
+                n, StoredReading{row[0], row[1], row[2], row[3], row[4], row[5], row[6], row[7],
+                                 row[8]});
+        };
+        store(2, QStringLiteral("00:00:00")); // another instrument's row
+        QCOMPARE(w->Tabla->rowCount(), 10);
+        QCOMPARE(w->VentanaGrafico->ValorActual->dataCount(), points);
+        store(1, QStringLiteral("00:00:01"));
+        QCOMPARE(w->Tabla->rowCount(), 11);
+        QCOMPARE(w->DBGrid1->currentIndex().row(), 10);
+        QCOMPARE(w->VentanaGrafico->ValorActual->dataCount(), points + 1);
+        m_app->model.Gindividual[1].Actualizacion_Automatica = false;
+        store(1, QStringLiteral("00:00:02"));
+        QCOMPARE(w->Tabla->rowCount(), 12);
+        QCOMPARE(w->VentanaGrafico->ValorActual->dataCount(), points + 1);
     }
 
     void deletesEveryRowOnlyWhenTheAnswerIsYes() {
@@ -189,7 +218,7 @@ private slots:
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!chart);
         QVERIFY(!m_app->model.ChartOpen[1]);
-        QVERIFY(!entry().Open);
+        QVERIFY(!entry());
         TFormaBase* again = openTable();
         QVERIFY(again);
         QVERIFY(again->BotonGrafico->isEnabled());
@@ -228,7 +257,7 @@ private slots:
         m_app->database.close();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!w);
-        QVERIFY(!entry().Open);
+        QVERIFY(!entry());
         QVERIFY(!m_app->model.ChartOpen[1]);
         QCOMPARE(m_area->subWindowList().size(), 0);
     }

@@ -5,7 +5,7 @@
 // levels), what "Cancelar" keeps, number fields refused with a message, the
 // background colour box, and a picture of the dialog.
 #include "acquisition/acquisition_session.h"
-#include "acquisition/app_context.h"
+#include "gui/app_context.h"
 #include "acquisition/recorder.h"
 #include "acquisition/serial_link.h"
 #include "app/widgets/movira_application.h"

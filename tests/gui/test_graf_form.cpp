@@ -4,7 +4,7 @@
 // page length edits, the live append, zoom, readout, crosshair and markers,
 // and a load that meets a closing window or a closing connection.
 #include "acquisition/acquisition_session.h"
-#include "acquisition/app_context.h"
+#include "gui/app_context.h"
 #include "acquisition/recorder.h"
 #include "acquisition/serial_link.h"
 #include "app/widgets/movira_application.h"

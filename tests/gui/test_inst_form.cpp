@@ -9,6 +9,7 @@
 #include "instruments/widgets/forma_elegir.h"
 #include "instruments/widgets/forma_inst_p.h"
 #include "instruments/widgets/gauge.h"
+#include "gui/window_registry.h"
 #include "instruments/widgets/inst_form.h"
 #include "instruments/widgets/panel_parts.h"
 #include "support/gui/message_box_recorder.h"
@@ -318,7 +319,9 @@ void TestInstForm::removeAsksAndDeletes() {
     v.form->AparatoCreate(ControllerType);
     QWidget keys;
     keys.show();
-    v.model.TableWindows[2] = TTableWindow{&keys, true};
+    WindowRegistry windows;
+    v.form->setWindowRegistry(&windows);
+    windows.setTableWindow(2, &keys);
 
     boxes.setAnswer(QMessageBox::No);
     const int m = v.form->RemoveLast();

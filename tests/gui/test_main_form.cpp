@@ -1,7 +1,7 @@
 // The main window: menus, shared actions, toolbar, status bar and clock, the
 // splash window, message 1400, the general error handler and the exit sequence.
 #include "acquisition/widgets/moviracomm_lamps.h"
-#include "app/config_file.h"
+#include "config/config_file.h"
 #include "app/widgets/forma_inicio.h"
 #include "app/widgets/main_form.h"
 #include "app/widgets/main_form_layout.h"

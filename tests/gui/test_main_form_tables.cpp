@@ -47,8 +47,7 @@ class TestMainFormTables : public QObject {
     }
     InstrumentModel& model() { return m_window->model(); }
     TFormaBase* tableWindow(int n) {
-        return qobject_cast<TFormaBase*>(
-            model().TableWindows[static_cast<std::size_t>(n)].Form.data());
+        return qobject_cast<TFormaBase*>(m_window->windows().tableWindow(n));
     }
 
     void startWindow(const QList<int>& tables = {}, const QList<int>& charts = {}) {
@@ -135,19 +134,19 @@ private Q_SLOTS:
         });
         m_window->TablaMultipleExecute();
         QPointer<TFormaTablaComb> table =
-            qobject_cast<TFormaTablaComb*>(model().VentanaTablaComb.data());
+            qobject_cast<TFormaTablaComb*>(m_window->windows().VentanaTablaComb.data());
         QVERIFY(table);
         QVERIFY(!m_window->TablaMultiple->isEnabled());
         QCOMPARE(table->Tabla->columnNames(),
                  (QStringList{"Id", "Fecha", "Hora", "V_medido(Ins1)", "V_medido(Ins2)"}));
         m_window->ADOConnection1->exec(QStringLiteral(
             "INSERT INTO Combinada (Fecha, Hora) VALUES ('2024-01-05', '10:00:00')"));
-        m_window->Datos->RefreshCombinedTable();
+        Q_EMIT m_window->session().combinedRecorded();
         QCOMPARE(table->Tabla->rowCount(), 1);
         mdiFrameOf(table)->close();
         QTRY_VERIFY(!table);
         QVERIFY(m_window->TablaMultiple->isEnabled());
-        QVERIFY(!model().VentanaTablaComb);
+        QVERIFY(!m_window->windows().VentanaTablaComb);
     }
 
     void switchingTheDatabaseClosesTheTableAndChart() {
@@ -160,7 +159,7 @@ private Q_SLOTS:
         QVERIFY(chart);
         m_window->ADOConnection1->close();
         QTRY_VERIFY(!table && !chart);
-        QVERIFY(!model().TableWindows[2].Open);
+        QVERIFY(!m_window->windows().tableWindow(2));
         QVERIFY(!model().ChartOpen[2]);
     }
 };

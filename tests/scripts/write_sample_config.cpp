@@ -3,7 +3,7 @@
 // It starts from an older file (a clear password, keys and a section this
 // program does not know), loads it, changes a few settings under a German
 // locale and saves.
-#include "app/config_file.h"
+#include "config/config_file.h"
 #include "instruments/instrument_model.h"
 #include "support/comma_locale.h"
 

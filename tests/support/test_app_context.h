@@ -1,10 +1,11 @@
 #pragma once
 // What a window of the program is handed (AppContext), built for a test: a
 // model with a number of instruments, an unopened serial link, a session, a
-// closed database and the recorder, all owned here.
+// closed database, the recorder and the window registry, all owned here.
 
 #include "acquisition/acquisition_session.h"
-#include "acquisition/app_context.h"
+#include "gui/app_context.h"
+#include "gui/window_registry.h"
 #include "acquisition/recorder.h"
 #include "acquisition/serial_link.h"
 #include "instruments/instrument_model.h"
@@ -23,5 +24,6 @@ struct TestAppContext {
     AcquisitionSession session{model, link};
     TDatabase database;
     TRecorder recorder{model, database};
-    AppContext context{model, link, session, database, recorder};
+    WindowRegistry windows;
+    AppContext context{model, link, session, database, recorder, windows};
 };

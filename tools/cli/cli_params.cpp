@@ -10,7 +10,7 @@
 #include "acquisition/parameter_transfer.h"
 #include "acquisition/port_names.h"
 #include "acquisition/serial_link.h"
-#include "app/config_file.h"
+#include "config/config_file.h"
 #include "instruments/instrument_model.h"
 #include "instruments/instrument_setup.h"
 

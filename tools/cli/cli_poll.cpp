@@ -8,7 +8,7 @@
 #include "acquisition/poll.h"
 #include "acquisition/port_names.h"
 #include "acquisition/serial_link.h"
-#include "app/config_file.h"
+#include "config/config_file.h"
 #include "instruments/instrument_model.h"
 #include "instruments/instrument_setup.h"
 
@@ -30,15 +30,17 @@ QJsonValue caption(const std::optional<QString>& text) {
     return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
 }
 
-QJsonObject asJson(const InstrumentModel& m, const PanelReading& l) {
+QJsonObject asJson(const PollResult& result) {
+    const StoredReading& m = result.Reading;
+    const PanelReading& l = result.Panel;
     return QJsonObject{
-        {QStringLiteral("ValorVM"), m.ValorVM},
-        {QStringLiteral("ValorSP"), m.ValorSP},
-        {QStringLiteral("ValorPot"), m.ValorPot},
-        {QStringLiteral("ValorAL1"), m.ValorAL1},
-        {QStringLiteral("ValorAL2"), m.ValorAL2},
-        {QStringLiteral("ValorAL3"), m.ValorAL3},
-        {QStringLiteral("ValorAL4"), m.ValorAL4},
+        {QStringLiteral("ValorVM"), m.VM},
+        {QStringLiteral("ValorSP"), m.SP},
+        {QStringLiteral("ValorPot"), m.Pot},
+        {QStringLiteral("ValorAL1"), m.AL1},
+        {QStringLiteral("ValorAL2"), m.AL2},
+        {QStringLiteral("ValorAL3"), m.AL3},
+        {QStringLiteral("ValorAL4"), m.AL4},
         {QStringLiteral("valorActual"), caption(l.valorActual)},
         {QStringLiteral("SetPoint"), caption(l.SetPoint)},
         {QStringLiteral("NProg"), caption(l.NProg)},
@@ -114,10 +116,10 @@ int runPoll(const QStringList& args) {
         session.closeLine();
         return 1;
     }
-    const PanelReading reading = session.poll(static_cast<int>(n));
+    const PollResult result = session.poll(static_cast<int>(n));
     session.closeLine();
 
-    const QByteArray json = QJsonDocument(asJson(model, reading)).toJson(QJsonDocument::Compact);
+    const QByteArray json = QJsonDocument(asJson(result)).toJson(QJsonDocument::Compact);
     std::printf("%s\n", json.constData());
     return 0;
 }

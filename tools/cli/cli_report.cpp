@@ -7,7 +7,7 @@
 #include "cli_link.h"
 #include "commands.h"
 
-#include "app/config_file.h"
+#include "config/config_file.h"
 #include "gui/print_output.h"
 #include "instruments/instrument_model.h"
 #include "storage/database.h"

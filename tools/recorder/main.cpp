@@ -8,7 +8,7 @@
 #include "status_server.h"
 #include "status_socket.h"
 
-#include "app/close_signals.h"
+#include "config/close_signals.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 #include "acquisition/poll.h"
 #include "acquisition/port_names.h"
 #include "acquisition/program_settings.h"
-#include "app/config_file.h"
+#include "config/config_file.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -12,10 +12,6 @@
 #include <utility>
 
 namespace {
-
-// The session's status text once a poll has stored its row (recordIfDue says
-// it only after the recorder returned): the one sign of a stored row.
-const QString StoredPrefix = QStringLiteral("Actualizando Tabla: ");
 
 QString instrumentText(int n) {
     return QStringLiteral("Instrumento %1").arg(n);
@@ -133,7 +129,7 @@ QString RecorderService::startLine() const {
 void RecorderService::connectSession() {
     AcquisitionSession& s = *m_session;
     connect(&s, &AcquisitionSession::reading, this, &RecorderService::onReading);
-    connect(&s, &AcquisitionSession::statusText, this, &RecorderService::onStatusText);
+    connect(&s, &AcquisitionSession::recorded, this, [this](int n) { onRecorded(n); });
     connect(&s, &AcquisitionSession::pollFailed, this, &RecorderService::onPollFailed);
     connect(&s, &AcquisitionSession::lineLost, this, [this] {
         m_online = false;
@@ -152,21 +148,19 @@ RecorderService::InstrumentState* RecorderService::state(int n) {
     return &m_instruments[std::size_t(n)];
 }
 
-// On the session's thread inside the poll: the model's reading texts are
-// this instrument's now.
-void RecorderService::onReading(const PanelReading& reading) {
+// On the session's thread inside the poll.
+void RecorderService::onReading(const PanelReading& reading, const StoredReading& texts) {
     const int n = reading.Instrument;
     InstrumentState* s = state(n);
     if (!s) return;
-    const InstrumentModel& m = m_model;
-    s->VM = m.ValorVM;
-    s->SP = m.ValorSP;
-    s->Pot = m.ValorPot;
-    s->AL1 = m.ValorAL1;
-    s->AL2 = m.ValorAL2;
-    s->AL3 = m.ValorAL3;
-    s->AL4 = m.ValorAL4;
-    s->time = m.FechaActual + QLatin1Char(' ') + m.HoraActual;
+    s->VM = texts.VM;
+    s->SP = texts.SP;
+    s->Pot = texts.Pot;
+    s->AL1 = texts.AL1;
+    s->AL2 = texts.AL2;
+    s->AL3 = texts.AL3;
+    s->AL4 = texts.AL4;
+    s->time = texts.Date + QLatin1Char(' ') + texts.Time;
     // One line when an instrument starts failing, latches or answers again;
     // nothing for the polls in between.
     const int failures = reading.ErroresConsulta;
@@ -184,11 +178,8 @@ void RecorderService::onReading(const PanelReading& reading) {
     }
 }
 
-void RecorderService::onStatusText(const QString& text) {
-    if (!text.startsWith(StoredPrefix)) return;
-    bool ok = false;
-    const int n = QStringView(text).mid(StoredPrefix.size()).toInt(&ok);
-    InstrumentState* s = ok ? state(n) : nullptr;
+void RecorderService::onRecorded(int n) {
+    InstrumentState* s = state(n);
     if (!s) return;
     ++s->rows;
     if (s->storeFailing) {

@@ -25,6 +25,7 @@
 
 class AcquisitionSession;
 struct PanelReading;
+struct StoredReading;
 
 class RecorderService : public QObject {
     Q_OBJECT
@@ -67,8 +68,9 @@ private:
 
     bool fail(const QString& text);
     void connectSession();
-    void onReading(const PanelReading& reading);
-    void onStatusText(const QString& text);
+    void onReading(const PanelReading& reading, const StoredReading& texts);
+    // A row of instrument n was stored.
+    void onRecorded(int n);
     void onPollFailed(const QString& text);
     InstrumentState* state(int n);
     QString startLine() const;

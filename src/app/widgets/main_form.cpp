@@ -4,7 +4,7 @@
 
 #include "acquisition/program_settings.h"
 #include "acquisition/widgets/moviracomm_lamps.h"
-#include "app/config_file.h"
+#include "config/config_file.h"
 #include "app/widgets/forma_com.h"
 #include "app/widgets/forma_inicio.h"
 #include "app/widgets/main_form_layout.h"
@@ -109,25 +109,14 @@ void TMainForm::FormCreate() {
     m_session = std::make_unique<AcquisitionSession>(m_model, ModComm1);
     m_session->setRecorder(Datos.get());
     m_context = std::make_unique<AppContext>(
-        AppContext{m_model, ModComm1, *m_session, *ADOConnection1, *Datos});
+        AppContext{m_model, ModComm1, *m_session, *ADOConnection1, *Datos, m_windows});
     connectSession();
-    // After each combined row the open combined table takes it in.
-    Datos->RefreshCombinedTable = [this] {
-        if (auto* table = qobject_cast<TFormaTablaComb*>(m_model.VentanaTablaComb.data()))
-            table->RefrescarTabla();
-    };
     // After each stored reading the open combined chart takes it in.
-    Datos->AppendToCombinedChart = [this](int n, const StoredReading& reading) {
-        if (auto* chart = qobject_cast<TFormaGrafTabCom*>(m_model.VentanaGrafComb.data()))
-            chart->appendReading(n, reading);
-    };
-    // After each stored reading the open table window hands it to its chart.
-    Datos->ActualizarGrafico = [this](int n, const StoredReading& reading) {
-        const auto i = static_cast<std::size_t>(n);
-        if (i >= m_model.TableWindows.size()) return;
-        if (auto* table = qobject_cast<TFormaBase*>(m_model.TableWindows[i].Form.data()))
-            table->ActualizarGrafico(reading);
-    };
+    connect(m_session.get(), &AcquisitionSession::recorded, this,
+            [this](int n, const StoredReading& reading) {
+                if (auto* chart = qobject_cast<TFormaGrafTabCom*>(m_model.VentanaGrafComb.data()))
+                    chart->appendReading(n, reading);
+            });
     // The configuration file of the program folder; COM names map to devices
     // through its "Puertos" section. movira-recorder reads them the same way.
     loadProgramSettings(m_model, ModComm1, m_options.programDir);

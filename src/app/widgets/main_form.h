@@ -9,7 +9,8 @@
 //   main_form_database.cpp     opening the database, CargarBaseExecute
 //   main_form_instruments.cpp  ToolButton6Click, ToolButton7Click
 
-#include "acquisition/app_context.h"
+#include "gui/app_context.h"
+#include "gui/window_registry.h"
 #include "acquisition/serial_link.h"
 #include "instruments/instrument_model.h"
 
@@ -69,6 +70,7 @@ public:
     // What the windows this one opens may reach.
     const AppContext& context() const { return *m_context; }
     AcquisitionSession& session() { return *m_session; }
+    WindowRegistry& windows() { return m_windows; }
     const StartOptions& options() const { return m_options; }
     QString programDir() const { return m_options.programDir; }
 
@@ -182,6 +184,7 @@ private:
     StartOptions m_options;
     InstrumentModel m_model;
     std::unique_ptr<AcquisitionSession> m_session;
+    WindowRegistry m_windows; // the open data windows
     std::unique_ptr<AppContext> m_context;
     QLabel* m_statusPanels[3] = {nullptr, nullptr, nullptr};
     QLocalServer* m_messageServer = nullptr;

@@ -3,7 +3,7 @@
 #include "app/widgets/main_form.h"
 
 #include "acquisition/recorder.h"
-#include "app/config_file.h"
+#include "config/config_file.h"
 #include "app/widgets/forma_eleccion_base.h"
 #include "app/widgets/movira_application.h"
 #include "storage/database.h"

@@ -55,9 +55,9 @@ void TMainForm::createInstrumentsWindow() {
         else
             delete InstrumentsWindow;
         InstrumentsWindow = nullptr;
-        m_model.ProximaX = m_model.ProximaY = m_model.FinFila = 0;
     }
     InstrumentsWindow = new TInstForm(m_model, *m_session);
+    InstrumentsWindow->setWindowRegistry(&m_windows);
     QMdiSubWindow* sub = mdiArea->addSubWindow(InstrumentsWindow);
     sub->setWindowTitle(QStringLiteral("Instrumentos"));
     sub->installEventFilter(new MinimizeOnClose(sub));

@@ -41,17 +41,17 @@ void TMainForm::TablaMultipleExecute() {
     }
     FormaEleccInst->setTitles(titles);
     if (FormaEleccInst->exec() != QDialog::Accepted) return;
-    if (!m_model.VentanaTablaComb) {
+    if (!m_windows.VentanaTablaComb) {
         // A table that cannot be read leaves the command available.
         auto* table = new TFormaTablaComb(context());
-        m_model.VentanaTablaComb = table;
+        m_windows.VentanaTablaComb = table;
         connect(table, &TFormaTablaComb::closed, this, [this] {
             TablaMultiple->setEnabled(true);
-            m_model.VentanaTablaComb = nullptr;
+            m_windows.VentanaTablaComb = nullptr;
         });
         showMdiChild(mdiArea, table);
     }
     TablaMultiple->setEnabled(false);
-    auto* table = static_cast<TFormaTablaComb*>(m_model.VentanaTablaComb.data());
+    auto* table = static_cast<TFormaTablaComb*>(m_windows.VentanaTablaComb.data());
     table->BotonBorrar->setEnabled(!m_model.Config.TableReadOnly);
 }

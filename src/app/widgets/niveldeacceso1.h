@@ -7,7 +7,7 @@
 // Created once at start-up and reused: it keeps its last choice, and its
 // password box is emptied every time it closes, so no typed password stays.
 
-#include "app/access_gate.h"
+#include "config/access_gate.h"
 #include "instruments/instrument_model.h"
 
 #include <QDialog>

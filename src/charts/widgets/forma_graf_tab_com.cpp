@@ -1,6 +1,6 @@
 #include "charts/widgets/forma_graf_tab_com.h"
 
-#include "acquisition/app_context.h"
+#include "gui/app_context.h"
 #include "charts/chart_time.h"
 #include "charts/combined_chart_loader.h"
 #include "charts/widgets/chart_markers.h"

@@ -1,6 +1,6 @@
 // TFormaGrafTabCom: pages, page length, zoom, readout, crosshair and
 // scrolling with the right button.
-#include "acquisition/app_context.h"
+#include "gui/app_context.h"
 #include "charts/chart_time.h"
 #include "charts/widgets/chart_overlay.h"
 #include "charts/widgets/forma_graf_tab_com.h"

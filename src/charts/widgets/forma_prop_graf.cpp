@@ -1,6 +1,6 @@
 #include "charts/widgets/forma_prop_graf.h"
 
-#include "acquisition/app_context.h"
+#include "gui/app_context.h"
 #include "charts/chart_points.h"
 #include "charts/widgets/graf_form.h"
 #include "gui/message_box.h"

@@ -3,7 +3,7 @@
 // "Aceptar".
 #include "charts/widgets/forma_prop_graf_comb.h"
 
-#include "acquisition/app_context.h"
+#include "gui/app_context.h"
 #include "charts/widgets/forma_graf_tab_com.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "charts/widgets/graf_form.h"
 
-#include "acquisition/app_context.h"
+#include "gui/app_context.h"
 #include "acquisition/recorder.h"
 #include "charts/chart_loader.h"
 #include "charts/chart_time.h"

@@ -1,5 +1,5 @@
 // TGrafForm: the full load in steps, and the live append.
-#include "acquisition/app_context.h"
+#include "gui/app_context.h"
 #include "acquisition/recorder.h"
 #include "charts/chart_loader.h"
 #include "charts/chart_time.h"

@@ -1,5 +1,5 @@
 // TGrafForm: pages, page length, zoom.
-#include "acquisition/app_context.h"
+#include "gui/app_context.h"
 #include "charts/chart_time.h"
 #include "charts/widgets/graf_form.h"
 #include "gui/message_box.h"

@@ -1,6 +1,7 @@
 #include "instruments/widgets/forma_inst_p.h"
 
 #include "acquisition/poll.h"
+#include "gui/window_registry.h"
 #include "instruments/widgets/alarma.h"
 #include "instruments/widgets/colors_qt.h"
 #include "instruments/widgets/gauge.h"
@@ -381,7 +382,7 @@ void TFormaInstP::ApplyProperties() {
 }
 
 void TFormaInstP::Activafalse() {
-    m_model.TableWindows[static_cast<std::size_t>(m_n)].Open = false;
+    if (m_windows) m_windows->setTableWindow(m_n, nullptr);
 }
 
 void TFormaInstP::showReading(const PanelReading& l) {

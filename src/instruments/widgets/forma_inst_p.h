@@ -26,6 +26,7 @@ class TAlarma;
 class TDisplay;
 class TFormPropInst;
 class TGauge;
+class WindowRegistry;
 class Frame;
 class QGroupBox;
 struct PanelReading;
@@ -56,8 +57,10 @@ public:
     // After the properties dialog: visibility, resets of hidden elements,
     // colours, names, address, and enabling, as the dialog leaves them.
     void ApplyProperties();
-    // The table window of this instrument closed.
+    // The table window of this instrument closed: its open mark goes.
     void Activafalse();
+    // Where the open table windows are entered.
+    void setWindowRegistry(WindowRegistry* windows) { m_windows = windows; }
     // What one poll read. A reading for another instrument is ignored.
     void showReading(const PanelReading& reading);
 
@@ -150,7 +153,10 @@ private:
     void makeButtonRow();
     void nameControls();
     void applyColoursAndNames();
-    void openEditBox(const QString& caption, const QString& initial);
+    // What the one-line edit box is open for; its Aceptar acts on it.
+    enum class EditTarget { None, SetPoint, Power, Unit, Title };
+    void openEditBox(EditTarget target, const QString& initial);
+    void closeEditBox();
     void writeSetPointValue();
     void writePowerValue();
     void setPointOutcome(SetPointResult result, const QString& text);
@@ -163,4 +169,6 @@ private:
     InstrumentModel& m_model;
     AcquisitionSession& m_session;
     const int m_n;
+    WindowRegistry* m_windows = nullptr;
+    EditTarget m_editing = EditTarget::None;
 };

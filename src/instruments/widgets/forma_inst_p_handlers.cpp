@@ -59,7 +59,16 @@ QString firstTwoCharacters(const QString& text) {
 
 // ---- one-line edit box ----
 
-void TFormaInstP::openEditBox(const QString& caption, const QString& initial) {
+void TFormaInstP::openEditBox(EditTarget target, const QString& initial) {
+    m_editing = target;
+    QString caption;
+    switch (target) {
+    case EditTarget::SetPoint: caption = SetPointBox; break;
+    case EditTarget::Power: caption = PowerBox; break;
+    case EditTarget::Unit: caption = UnitBox; break;
+    case EditTarget::Title: caption = TitleBox; break;
+    case EditTarget::None: break;
+    }
     GroupBox1->setTitle(caption);
     Edit1->setText(initial);
     GroupBox1->show();
@@ -68,44 +77,52 @@ void TFormaInstP::openEditBox(const QString& caption, const QString& initial) {
 }
 
 void TFormaInstP::GroupBox4DblClick() {
-    openEditBox(TitleBox, GroupBox4->title());
+    openEditBox(EditTarget::Title, GroupBox4->title());
 }
 
 void TFormaInstP::UnidadDblClick() {
-    openEditBox(UnitBox, Unidad->text());
+    openEditBox(EditTarget::Unit, Unidad->text());
 }
 
 void TFormaInstP::SetPointDblClick() {
     if (advanced1().FueraRango2 != 0 || NProg->text() != QLatin1String("00") || !portOpen()) return;
-    openEditBox(SetPointBox, SetPoint->text());
+    openEditBox(EditTarget::SetPoint, SetPoint->text());
 }
 
 void TFormaInstP::Button_manClick() {
     if (!portOpen()) return;
-    openEditBox(PowerBox, SetPoint->text());
+    openEditBox(EditTarget::Power, SetPoint->text());
 }
 
 void TFormaInstP::BotonCancelarClick() {
-    GroupBox1->hide();
+    closeEditBox();
 }
 
 void TFormaInstP::BotonAceptarClick() {
-    const QString caption = GroupBox1->title();
-    if (caption == SetPointBox) {
+    switch (m_editing) {
+    case EditTarget::SetPoint:
         writeSetPointValue();
-    } else if (caption == PowerBox) {
+        return;
+    case EditTarget::Power:
         writePowerValue();
-    } else if (caption == UnitBox) {
+        return;
+    case EditTarget::Unit:
         Unidad->setText(Edit1->text());
         config().Unidad = Edit1->text();
-        GroupBox1->hide();
-    } else if (caption == TitleBox) {
+        break;
+    case EditTarget::Title:
         GroupBox4->setTitle(Edit1->text());
         config().Titulo = Edit1->text();
-        GroupBox1->hide();
-    } else {
-        GroupBox1->hide();
+        break;
+    case EditTarget::None:
+        break;
     }
+    closeEditBox();
+}
+
+void TFormaInstP::closeEditBox() {
+    m_editing = EditTarget::None;
+    GroupBox1->hide();
 }
 
 // The typed value is scaled by the instrument's decimals, read just before,
@@ -136,7 +153,7 @@ void TFormaInstP::setPointOutcome(SetPointResult result, const QString& text) {
     switch (result) {
     case SetPointResult::ReadFailed:
         tellError(this, QStringLiteral("Error al leer"));
-        GroupBox1->hide();
+        closeEditBox();
         return;
     case SetPointResult::OutOfRange:
         // Refused rather than sent wrapped around; the operator corrects it.
@@ -147,7 +164,7 @@ void TFormaInstP::setPointOutcome(SetPointResult result, const QString& text) {
     case SetPointResult::Written:
         qCDebug(lcPanel) << "set point" << m_n << text;
         SetPoint->setText(text);
-        GroupBox1->hide();
+        closeEditBox();
         return;
     }
 }
@@ -163,7 +180,7 @@ void TFormaInstP::writePowerValue() {
     m_session.submit([target, percent](TMoviraComm& link, TPortHandle h) {
         writeManualPower(link, h, target, percent);
     });
-    GroupBox1->hide();
+    closeEditBox();
 }
 
 void TFormaInstP::Button_autoClick() {

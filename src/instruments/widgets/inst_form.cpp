@@ -1,6 +1,8 @@
 #include "instruments/widgets/inst_form.h"
 
-#include "app/config_file.h"
+#include "gui/window_registry.h"
+
+#include "config/config_file.h"
 #include "gui/message_box.h"
 #include "instruments/instrument_setup.h"
 #include "instruments/widgets/form_prop_inst.h"
@@ -57,8 +59,9 @@ TFormaInstP* TInstForm::makePanel(int n) {
     if (m_panels.size() <= i) m_panels.resize(i + 1);
     auto* p = new TFormaInstP(m_model, m_session, n, m_contents);
     p->PropertiesDialog = m_properties;
+    p->setWindowRegistry(m_windows);
     connect(p, &TFormaInstP::tableRequested, this, &TInstForm::tableRequested);
-    p->move(m_model.ProximaX, m_model.ProximaY);
+    p->move(ProximaX, ProximaY);
     p->show();
     m_panels[i] = p;
     return p;
@@ -68,10 +71,10 @@ TFormaInstP* TInstForm::makePanel(int n) {
 // adding, so that no panel is ever partly hidden under the window's edge and a
 // layout built by adding is the one rebuilt at the next start.
 void TInstForm::closeRowIfFull() {
-    if (m_model.ProximaX + TFormaInstP::Width <= usableWidth()) return;
-    m_model.FinFila = m_model.ProximaX;
-    m_model.ProximaX = 0;
-    m_model.ProximaY += TFormaInstP::Height;
+    if (ProximaX + TFormaInstP::Width <= usableWidth()) return;
+    FinFila = ProximaX;
+    ProximaX = 0;
+    ProximaY += TFormaInstP::Height;
 }
 
 void TInstForm::fitContents() {
@@ -94,7 +97,7 @@ void TInstForm::FormCreate() {
         if (c.SalvarTabla) p->Adquirir->setText(QStringLiteral("No Adquirir"));
         p->ShowElements();
         p->HabilitarModulo(m_model.Paneles[i].Habilitado);
-        m_model.ProximaX += p->width();
+        ProximaX += p->width();
         if (c.Tipo == ControllerType) p->LayOutController();
         closeRowIfFull();
     }
@@ -113,7 +116,7 @@ void TInstForm::AparatoCreate(int type) {
     p->GroupBox4->setTitle(QStringLiteral("Instrumento%1").arg(m));
     p->Unidad->setText(QStringLiteral("ºC"));
     p->HabilitarModulo(false);
-    m_model.ProximaX += p->width();
+    ProximaX += p->width();
     if (type == ControllerType) p->LayOutController();
     closeRowIfFull();
     m_model.CantidadAparatos.store(static_cast<quint8>(m + 1));
@@ -132,11 +135,11 @@ int TInstForm::RemoveLast() {
     TFormaInstP* p = i < m_panels.size() ? m_panels[i].data() : nullptr;
     const int width = p ? p->width() : TFormaInstP::Width;
     const int height = p ? p->height() : TFormaInstP::Height;
-    if (m_model.ProximaX == 0) {
-        m_model.ProximaX = m_model.FinFila;
-        m_model.ProximaY -= height;
+    if (ProximaX == 0) {
+        ProximaX = FinFila;
+        ProximaY -= height;
     }
-    if (m_model.ProximaX != 0) m_model.ProximaX -= width;
+    if (ProximaX != 0) ProximaX -= width;
     delete p;
     if (i < m_panels.size()) m_panels[i] = nullptr;
     fitContents();
@@ -157,13 +160,9 @@ void TInstForm::AskToDelete(int m) {
 // Closing runs the table window's own close handling (open flag, chart,
 // release). Whatever goes wrong there does not concern the removal.
 void TInstForm::closeTableWindow(int m) {
-    const auto i = static_cast<std::size_t>(m);
-    if (i >= m_model.TableWindows.size()) return;
-    TTableWindow& t = m_model.TableWindows[i];
-    if (!t.Open || !t.Form) return;
+    QWidget* w = m_windows ? m_windows->tableWindow(m) : nullptr;
+    if (!w) return;
     try {
-        auto* w = qobject_cast<QWidget*>(t.Form.data());
-        if (!w) return;
         if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
             sub->close();
         else
@@ -171,4 +170,10 @@ void TInstForm::closeTableWindow(int m) {
     } catch (const std::exception& e) {
         qCWarning(lcInstForm) << "closing the table window of" << m << "failed:" << e.what();
     }
+}
+
+void TInstForm::setWindowRegistry(WindowRegistry* windows) {
+    m_windows = windows;
+    for (const auto& p : m_panels)
+        if (p) p->setWindowRegistry(windows);
 }

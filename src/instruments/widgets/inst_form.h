@@ -19,6 +19,7 @@
 class AcquisitionSession;
 class TFormaInstP;
 class TFormPropInst;
+class WindowRegistry;
 
 class TInstForm : public QScrollArea {
     Q_OBJECT
@@ -51,6 +52,9 @@ public:
     // Deletes every recorded row of instrument n. Set by the main window while
     // a database is open; empty otherwise.
     std::function<void(int)> DeleteValues;
+    // Where the open table windows are found (the panels' too); none: no
+    // table window is ever closed from here.
+    void setWindowRegistry(WindowRegistry* windows);
 
 signals:
     // A panel's table button: open the table window of instrument n.
@@ -69,4 +73,9 @@ private:
     // The properties dialog, created with the window and reused by every panel.
     TFormPropInst* m_properties = nullptr;
     std::vector<QPointer<TFormaInstP>> m_panels; // index = instrument number
+    WindowRegistry* m_windows = nullptr;
+    // The tiling cursor: where the next panel goes, and where the last full
+    // row ended (removing a panel at a row's start goes back to it).
+    qint32 ProximaX = 0, ProximaY = 0;
+    qint32 FinFila = 0;
 };

@@ -1,10 +1,12 @@
 #include "tables/widgets/forma_base.h"
 
+#include "acquisition/acquisition_session.h"
 #include "acquisition/recorder.h"
 #include "charts/widgets/graf_form.h"
 #include "gui/mdi_child.h"
 #include "gui/message_box.h"
 #include "gui/window_icons.h"
+#include "gui/window_registry.h"
 #include "instruments/instrument_model.h"
 #include "storage/database.h"
 #include "tables/paged_table_model.h"
@@ -44,9 +46,7 @@ QToolButton* toolButton(QToolBar* bar, const QString& name, const QString& text,
 
 TFormaBase* TFormaBase::open(const AppContext& ctx, int n, const QString& panelTitle,
                              QMdiArea* area) {
-    TTableWindow& entry = ctx.model.TableWindows.at(static_cast<std::size_t>(n));
-    if (entry.Open && entry.Form) {
-        auto* shown = static_cast<TFormaBase*>(entry.Form.data());
+    if (auto* shown = qobject_cast<TFormaBase*>(ctx.windows.tableWindow(n))) {
         QWidget* frame = mdiFrameOf(shown);
         if (frame->isMinimized()) frame->showNormal();
         if (auto* sub = qobject_cast<QMdiSubWindow*>(frame); sub && sub->mdiArea())
@@ -56,7 +56,6 @@ TFormaBase* TFormaBase::open(const AppContext& ctx, int n, const QString& panelT
         return shown;
     }
     auto* w = new TFormaBase(ctx, n, area);
-    entry.Form = w;
     try {
         w->openTable();
     } catch (...) {
@@ -68,7 +67,7 @@ TFormaBase* TFormaBase::open(const AppContext& ctx, int n, const QString& panelT
     w->BotonBorrar->setEnabled(!readOnly);
     w->titleColumns();
     w->setWindowTitle(QStringLiteral("Datos adquiridos de: ") + panelTitle);
-    entry.Open = true;
+    ctx.windows.setTableWindow(n, w);
     w->Tabla->setReadOnly(readOnly);
     w->DBGrid1->setEditTriggers(readOnly ? QAbstractItemView::NoEditTriggers
                                          : QAbstractItemView::DoubleClicked |
@@ -83,6 +82,11 @@ TFormaBase::TFormaBase(const AppContext& ctx, int n, QMdiArea* area)
     : m_ctx(ctx), m_n(n), m_area(area) {
     FormCreate();
     m_closeListener = m_ctx.database.addCloseListener([this] { databaseClosing(); });
+    // Each row stored for this instrument is taken in, and drawn by the chart.
+    connect(&m_ctx.session, &AcquisitionSession::recorded, this,
+            [this](int n, const StoredReading& row) {
+                if (n == m_n && m_ctx.windows.tableWindow(m_n) == this) takeRecordedRow(row);
+            });
 }
 
 TFormaBase::~TFormaBase() {
@@ -211,6 +215,16 @@ void TFormaBase::ActualizarGrafico(const StoredReading& reading) {
     if (VentanaGrafico) VentanaGrafico->ActualizarGrafico(reading);
 }
 
+// A stored row of this instrument: the chart draws it when it follows the
+// recording (Actualizacion_Automatica), and the grid takes it in.
+void TFormaBase::takeRecordedRow(const StoredReading& row) {
+    const auto i = static_cast<std::size_t>(m_n);
+    if (chartOpen() && i < m_ctx.model.Gindividual.size() &&
+        m_ctx.model.Gindividual[i].Actualizacion_Automatica)
+        ActualizarGrafico(row);
+    RefrescarTabla();
+}
+
 void TFormaBase::RefrescarTabla() {
     Tabla->refresh();
     showLastRow();
@@ -243,9 +257,8 @@ void TFormaBase::deleteCurrentRow() {
 void TFormaBase::closeEvent(QCloseEvent* event) {
     if (!m_closed) {
         m_closed = true;
-        // The instrument may have been removed meanwhile: its entry is gone.
-        if (static_cast<std::size_t>(m_n) < m_ctx.model.TableWindows.size())
-            m_ctx.model.TableWindows[static_cast<std::size_t>(m_n)].Open = false;
+        // The open mark goes first (the panel's Activafalse step).
+        if (m_ctx.windows.tableWindow(m_n) == this) m_ctx.windows.setTableWindow(m_n, nullptr);
         if (VentanaGrafico) VentanaGrafico->closeChart();
     }
     event->accept();

@@ -5,11 +5,12 @@
 // "Imprimir", "Borrar Tabla" and "Graficar", follows the recorder (a new row
 // moves the grid to the end) and feeds its chart window.
 //
-// One window per instrument: model.TableWindows[N] holds it while it is open.
+// One window per instrument: the window registry's TableWindows[N] holds it
+// while it is open. It follows the session's recorded signal itself.
 // When the database closes, the window closes with it, so no window is left
 // on a connection that is gone.
 
-#include "acquisition/app_context.h"
+#include "gui/app_context.h"
 #include "tables/widgets/record_grid.h"
 
 #include <QPointer>
@@ -42,7 +43,7 @@ public:
     // A reading of this instrument was just stored: append it to the chart.
     void ActualizarGrafico(const StoredReading& reading);
     // A row of this instrument was stored: take it in and show the last row.
-    Q_INVOKABLE void RefrescarTabla();
+    void RefrescarTabla();
 
     QToolBar* ToolBar1 = nullptr;
     QToolButton* BotonImpre = nullptr;
@@ -69,6 +70,7 @@ private:
     void databaseClosing();
     void reloadChart();
     bool chartOpen() const;
+    void takeRecordedRow(const StoredReading& row);
 
     const AppContext& m_ctx;
     int m_n;

@@ -1,5 +1,7 @@
 #include "tables/widgets/forma_tabla_comb.h"
 
+#include "acquisition/acquisition_session.h"
+
 #include "charts/widgets/forma_graf_tab_com.h"
 #include "gui/mdi_child.h"
 #include "gui/message_box.h"
@@ -45,6 +47,10 @@ TFormaTablaComb::TFormaTablaComb(const AppContext& ctx, QWidget* parent)
     m_closeListener = m_ctx.database.addCloseListener([this] {
         Tabla->detach();
         mdiFrameOf(this)->close();
+    });
+    // Each combined row the recorder stores is taken in while the window is open.
+    connect(&m_ctx.session, &AcquisitionSession::combinedRecorded, this, [this] {
+        if (!m_closed) RefrescarTabla();
     });
 }
 

@@ -2,13 +2,14 @@
 // TFormaTablaComb: "Tabla combinada", the combined table in a grid: Id, Fecha,
 // Hora and the values chosen per instrument. A cell click chooses a column
 // and value to filter on or order by; "Borrar Tabla" empties the table;
-// "Exportar CSV" writes what the grid shows. The recorder has it take in each
-// combined row it stores (RefrescarTabla), under the filter or order in force.
+// "Exportar CSV" writes what the grid shows. It takes in each combined row the
+// recorder stores (RefrescarTabla, on the session's combinedRecorded), under
+// the filter or order in force.
 //
-// One window at a time (model.VentanaTablaComb). The columns are built when
+// One window at a time (the window registry's VentanaTablaComb). The columns are built when
 // the window is made; a change of the choice shows at the next opening.
 
-#include "acquisition/app_context.h"
+#include "gui/app_context.h"
 #include "tables/widgets/record_grid.h"
 
 #include <QWidget>
@@ -40,7 +41,7 @@ public:
     void BotonExportarClick();
     // A combined row was stored: run the current selection again and show
     // the last row.
-    Q_INVOKABLE void RefrescarTabla();
+    void RefrescarTabla();
 
     QToolBar* ToolBar1 = nullptr;
     QToolButton *BotonImpre = nullptr, *BotonBorrar = nullptr, *BotonGrafico = nullptr,

@@ -1,9 +1,9 @@
-#include "app/config_file.h"
+#include "config/config_file.h"
 
-#include "app/access_gate.h"
-#include "app/config_keys.h"
-#include "app/ini_file.h"
-#include "app/password_hash.h"
+#include "config/access_gate.h"
+#include "config/config_keys.h"
+#include "config/ini_file.h"
+#include "config/password_hash.h"
 #include "instruments/instrument_model.h"
 
 #include <QDir>

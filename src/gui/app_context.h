@@ -1,14 +1,16 @@
 #pragma once
 // What a window of the program may reach: the model, the serial link, the
-// acquisition session, the database and the recorder. Windows are handed this
-// instead of the main window, so that they depend on the core and not on each
-// other. Every member outlives the windows.
+// acquisition session, the database, the recorder and the registry of open
+// data windows. Windows are handed this instead of the main window, so that
+// they depend on the core and not on each other. Every member outlives the
+// windows.
 
 class AcquisitionSession;
 class InstrumentModel;
 class TDatabase;
 class TMoviraComm;
 class TRecorder;
+class WindowRegistry;
 
 struct AppContext {
     InstrumentModel& model;
@@ -16,4 +18,5 @@ struct AppContext {
     AcquisitionSession& session;
     TDatabase& database;
     TRecorder& recorder;
+    WindowRegistry& windows;
 };

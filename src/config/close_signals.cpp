@@ -1,4 +1,4 @@
-#include "app/close_signals.h"
+#include "config/close_signals.h"
 
 #include <QSocketNotifier>
 

@@ -1,6 +1,6 @@
-#include "app/access_gate.h"
+#include "config/access_gate.h"
 
-#include "app/password_hash.h"
+#include "config/password_hash.h"
 
 #include <QElapsedTimer>
 

@@ -1,4 +1,4 @@
-#include "app/password_hash.h"
+#include "config/password_hash.h"
 
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
