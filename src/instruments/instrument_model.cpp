@@ -1,5 +1,7 @@
 #include "instruments/instrument_model.h"
 
+#include "instruments/reading_catalog.h"
+
 InstrumentModel::InstrumentModel() { ActualizarMemoria(); }
 
 TarrayConfig InstrumentModel::defaultArrayConfig(int n) {
@@ -29,7 +31,6 @@ void InstrumentModel::ActualizarMemoria() {
     resizeKeeping(Avanzadas2, size);
     resizeKeeping(TableWindows, size);
     resizeKeeping(ChartOpen, size);
-    for (auto* texts : {&UltimoVM, &UltimoSP, &UltimoPot, &UltimoAL1, &UltimoAL2, &UltimoAL3,
-                        &UltimoAL4})
-        resizeKeeping(*texts, size);
+    for (const ReadingCatalog::Reading& r : ReadingCatalog::Readings)
+        resizeKeeping(this->*r.last, size);
 }

@@ -11,6 +11,7 @@
 #include "app/config_file.h"
 #include "instruments/instrument_model.h"
 #include "instruments/instrument_setup.h"
+#include "instruments/reading_catalog.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -31,14 +32,7 @@ QJsonValue caption(const std::optional<QString>& text) {
 }
 
 QJsonObject asJson(const InstrumentModel& m, const PanelReading& l) {
-    return QJsonObject{
-        {QStringLiteral("ValorVM"), m.ValorVM},
-        {QStringLiteral("ValorSP"), m.ValorSP},
-        {QStringLiteral("ValorPot"), m.ValorPot},
-        {QStringLiteral("ValorAL1"), m.ValorAL1},
-        {QStringLiteral("ValorAL2"), m.ValorAL2},
-        {QStringLiteral("ValorAL3"), m.ValorAL3},
-        {QStringLiteral("ValorAL4"), m.ValorAL4},
+    QJsonObject o{
         {QStringLiteral("valorActual"), caption(l.valorActual)},
         {QStringLiteral("SetPoint"), caption(l.SetPoint)},
         {QStringLiteral("NProg"), caption(l.NProg)},
@@ -49,6 +43,10 @@ QJsonObject asJson(const InstrumentModel& m, const PanelReading& l) {
         {QStringLiteral("ErroresConsulta"), int(l.ErroresConsulta)},
         {QStringLiteral("EnFalla"), l.EnFalla},
     };
+    // The readings as stored: "ValorVM" .. "ValorAL4".
+    for (const ReadingCatalog::Reading& r : ReadingCatalog::Readings)
+        o.insert(QStringLiteral("Valor") + QLatin1String(r.key), m.*r.current);
+    return o;
 }
 
 } // namespace
