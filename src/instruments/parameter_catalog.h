@@ -108,27 +108,31 @@ constexpr Kind I = Kind::Integer;
 
 } // namespace detail
 
+// A member of Tavanzadas2 and its INI key, which is spelt as the member.
+#define MOVIRA_KEYED(member) &Tavanzadas2::member, #member
+
 // clang-format off
 inline constexpr std::array<Parameter, 16> Parameters{{
-    //              key    kind      group register               its key  caption                        its key     "S"                        its key   "Check"                        its key      dialog: register, value
-    detail::number("SP1",  detail::N, 1, &Tavanzadas2::SP1,  "SP1",  &Tavanzadas2::SP1NAME,  "SP1NAME",  &Tavanzadas2::SSP1,  "SSP1",  &Tavanzadas2::CheckSP1,  "CheckSP1",  "SP1b",  "SP1"),
-    detail::number("SP2",  detail::N, 2, &Tavanzadas2::SP2,  "SP2",  &Tavanzadas2::SP2NAME,  "SP2NAME",  &Tavanzadas2::SSP2,  "SSP2",  &Tavanzadas2::CheckSP2,  "CheckSP2",  "sp2b",  "SP2"),
-    detail::number("AL1",  detail::N, 1, &Tavanzadas2::AL1,  "AL1",  &Tavanzadas2::AL1NAME,  "AL1NAME",  &Tavanzadas2::SAL1,  "SAL1",  &Tavanzadas2::CheckAL1b, "CheckAL1b", "AL1B",  "AL12"),
-    detail::number("AL2",  detail::N, 2, &Tavanzadas2::AL2,  "AL2",  &Tavanzadas2::AL2NAME,  "AL2NAME",  &Tavanzadas2::SAL2,  "SAL2",  &Tavanzadas2::CheckAL2b, "CheckAL2b", "AL2B",  "AL22"),
-    detail::number("RS1",  detail::N, 1, &Tavanzadas2::RS1,  "RS1",  &Tavanzadas2::RS1NAME,  "RS1NAME",  &Tavanzadas2::SRS1,  "SRS1",  &Tavanzadas2::CheckRS1,  "CheckRS1",  "Rs1b",  "RS1"),
-    detail::number("RS2",  detail::N, 2, &Tavanzadas2::RS2,  "RS2",  &Tavanzadas2::RS2NAME,  "RS2NAME",  &Tavanzadas2::SRS2,  "SRS2",  &Tavanzadas2::CheckRS2,  "CheckRS2",  "rs2b",  "RS2"),
-    detail::number("IN1",  detail::I, 1, &Tavanzadas2::IN1,  "IN1",  &Tavanzadas2::IN1NAME,  "IN1NAME",  &Tavanzadas2::SIN1,  "SIN1",  &Tavanzadas2::CheckIN1,  "CheckIN1",  "IN1B",  "IN1"),
-    detail::number("IN2",  detail::I, 2, &Tavanzadas2::IN2,  "IN2",  &Tavanzadas2::IN2NAME,  "IN2NAME",  &Tavanzadas2::SIN2,  "SIN2",  &Tavanzadas2::CheckIN2,  "CheckIN2",  "IN2B",  "IN2"),
-    detail::number("DR1",  detail::I, 1, &Tavanzadas2::DR1,  "DR1",  &Tavanzadas2::DR1NAME,  "DR1NAME",  &Tavanzadas2::SDR1,  "SDR1",  &Tavanzadas2::CheckDR1,  "CheckDR1",  "DR1B",  "DR1"),
-    detail::number("DR2",  detail::I, 2, &Tavanzadas2::DR2,  "DR2",  &Tavanzadas2::DR2NAME,  "DR2NAME",  &Tavanzadas2::SDR2,  "SDR2",  &Tavanzadas2::CheckDR2,  "CheckDR2",  "DR2B",  "DR2"),
-    detail::number("AB1",  detail::N, 1, &Tavanzadas2::AB1,  "AB1",  &Tavanzadas2::AB1NAME,  "AB1NAME",  &Tavanzadas2::SAB1,  "SAB1",  &Tavanzadas2::CheckAB1,  "CheckAB1",  "AB1B",  "AB1"),
-    detail::number("AB2",  detail::N, 2, &Tavanzadas2::AB2,  "AB2",  &Tavanzadas2::AB2NAME,  "AB2NAME",  &Tavanzadas2::SAB2,  "SAB2",  &Tavanzadas2::CheckAB2,  "CheckAB2",  "AB2B",  "AB2"),
-    detail::number("ABA1", detail::N, 1, &Tavanzadas2::ABA1, "ABA1", &Tavanzadas2::ABA1NAME, "ABA1NAME", &Tavanzadas2::SABA1, "SABA1", &Tavanzadas2::CheckABA1, "CheckABA1", "ABA1B", "ABA1"),
-    detail::number("ABA2", detail::N, 2, &Tavanzadas2::ABA2, "ABA2", &Tavanzadas2::ABA2NAME, "ABA2NAME", &Tavanzadas2::SABA2, "SABA2", &Tavanzadas2::CheckABA2, "CheckABA2", "ABA2B", "ABA2"),
-    detail::list(  "ST1",                 &Tavanzadas2::ST1,  "ST1",  &Tavanzadas2::ST1NAME,  "ST1NAME",                                &Tavanzadas2::CheckST1,  "CheckST1",  "ST1B",  "ST1"),
-    detail::list(  "ST2",                 &Tavanzadas2::ST2,  "ST2",  &Tavanzadas2::ST2NAME,  "ST2NAME",                                &Tavanzadas2::CheckST2,  "CheckST2",  "ST2B",  "ST2"),
+    //              key    kind   group register and its key, caption, "S", "Check"; dialog fields: register, value
+    detail::number("SP1",  detail::N, 1, MOVIRA_KEYED(SP1),  MOVIRA_KEYED(SP1NAME),  MOVIRA_KEYED(SSP1),  MOVIRA_KEYED(CheckSP1),  "SP1b",  "SP1"),
+    detail::number("SP2",  detail::N, 2, MOVIRA_KEYED(SP2),  MOVIRA_KEYED(SP2NAME),  MOVIRA_KEYED(SSP2),  MOVIRA_KEYED(CheckSP2),  "sp2b",  "SP2"),
+    detail::number("AL1",  detail::N, 1, MOVIRA_KEYED(AL1),  MOVIRA_KEYED(AL1NAME),  MOVIRA_KEYED(SAL1),  MOVIRA_KEYED(CheckAL1b), "AL1B",  "AL12"),
+    detail::number("AL2",  detail::N, 2, MOVIRA_KEYED(AL2),  MOVIRA_KEYED(AL2NAME),  MOVIRA_KEYED(SAL2),  MOVIRA_KEYED(CheckAL2b), "AL2B",  "AL22"),
+    detail::number("RS1",  detail::N, 1, MOVIRA_KEYED(RS1),  MOVIRA_KEYED(RS1NAME),  MOVIRA_KEYED(SRS1),  MOVIRA_KEYED(CheckRS1),  "Rs1b",  "RS1"),
+    detail::number("RS2",  detail::N, 2, MOVIRA_KEYED(RS2),  MOVIRA_KEYED(RS2NAME),  MOVIRA_KEYED(SRS2),  MOVIRA_KEYED(CheckRS2),  "rs2b",  "RS2"),
+    detail::number("IN1",  detail::I, 1, MOVIRA_KEYED(IN1),  MOVIRA_KEYED(IN1NAME),  MOVIRA_KEYED(SIN1),  MOVIRA_KEYED(CheckIN1),  "IN1B",  "IN1"),
+    detail::number("IN2",  detail::I, 2, MOVIRA_KEYED(IN2),  MOVIRA_KEYED(IN2NAME),  MOVIRA_KEYED(SIN2),  MOVIRA_KEYED(CheckIN2),  "IN2B",  "IN2"),
+    detail::number("DR1",  detail::I, 1, MOVIRA_KEYED(DR1),  MOVIRA_KEYED(DR1NAME),  MOVIRA_KEYED(SDR1),  MOVIRA_KEYED(CheckDR1),  "DR1B",  "DR1"),
+    detail::number("DR2",  detail::I, 2, MOVIRA_KEYED(DR2),  MOVIRA_KEYED(DR2NAME),  MOVIRA_KEYED(SDR2),  MOVIRA_KEYED(CheckDR2),  "DR2B",  "DR2"),
+    detail::number("AB1",  detail::N, 1, MOVIRA_KEYED(AB1),  MOVIRA_KEYED(AB1NAME),  MOVIRA_KEYED(SAB1),  MOVIRA_KEYED(CheckAB1),  "AB1B",  "AB1"),
+    detail::number("AB2",  detail::N, 2, MOVIRA_KEYED(AB2),  MOVIRA_KEYED(AB2NAME),  MOVIRA_KEYED(SAB2),  MOVIRA_KEYED(CheckAB2),  "AB2B",  "AB2"),
+    detail::number("ABA1", detail::N, 1, MOVIRA_KEYED(ABA1), MOVIRA_KEYED(ABA1NAME), MOVIRA_KEYED(SABA1), MOVIRA_KEYED(CheckABA1), "ABA1B", "ABA1"),
+    detail::number("ABA2", detail::N, 2, MOVIRA_KEYED(ABA2), MOVIRA_KEYED(ABA2NAME), MOVIRA_KEYED(SABA2), MOVIRA_KEYED(CheckABA2), "ABA2B", "ABA2"),
+    detail::list(  "ST1",                 MOVIRA_KEYED(ST1),  MOVIRA_KEYED(ST1NAME),                                MOVIRA_KEYED(CheckST1),  "ST1B",  "ST1"),
+    detail::list(  "ST2",                 MOVIRA_KEYED(ST2),  MOVIRA_KEYED(ST2NAME),                                MOVIRA_KEYED(CheckST2),  "ST2B",  "ST2"),
 }};
 // clang-format on
+#undef MOVIRA_KEYED
 
 inline constexpr int Count = static_cast<int>(Parameters.size());
 

@@ -44,38 +44,42 @@ struct Reading {
     std::vector<QString> InstrumentModel::*last;
 };
 
+// A member and its INI key, which is spelt as the member.
+#define MOVIRA_KEYED(record, member) &record::member, #member
+
 // clang-format off
 inline constexpr std::array<Reading, 7> Readings{{
     {"VM",  "Valor_medido", &TAvanzadas1::VActual,   &TAvanzadas1::PCheckVA,   &TAvanzadas1::NombreVA,  &TAvanzadas1::VaColor,
-     &TGindividual::ColorVActual,  "ColorVActual",  &TGindividual::ValorM, "ValorM",
-     &TGcombinada::ValorMedidoT, "ValorMedidoT", &TGcombinada::ValorMedidoG, "ValorMedidoG", &TGcombinada::CLVM,  "CLVM",
+     MOVIRA_KEYED(TGindividual, ColorVActual),  MOVIRA_KEYED(TGindividual, ValorM),
+     MOVIRA_KEYED(TGcombinada, ValorMedidoT), MOVIRA_KEYED(TGcombinada, ValorMedidoG), MOVIRA_KEYED(TGcombinada, CLVM),
      &InstrumentModel::ValorVM,  &InstrumentModel::UltimoVM},
     {"SP",  "Set_point",    &TAvanzadas1::SetPointL, &TAvanzadas1::PCheckSPRd, &TAvanzadas1::NombreSP,  &TAvanzadas1::SPcolor,
-     &TGindividual::ColorSetPoint, "ColorSetPoint", &TGindividual::SetP,   "SetP",
-     &TGcombinada::SetPointT,    "SetPointT",    &TGcombinada::SetPointG,    "SetPointG",    &TGcombinada::CLSP,  "CLSP",
+     MOVIRA_KEYED(TGindividual, ColorSetPoint), MOVIRA_KEYED(TGindividual, SetP),
+     MOVIRA_KEYED(TGcombinada, SetPointT),    MOVIRA_KEYED(TGcombinada, SetPointG),    MOVIRA_KEYED(TGcombinada, CLSP),
      &InstrumentModel::ValorSP,  &InstrumentModel::UltimoSP},
     {"Pot", "Potencia",     &TAvanzadas1::Potencia,  &TAvanzadas1::PCheckPOT,  &TAvanzadas1::NombrePot, &TAvanzadas1::Potcolor,
-     &TGindividual::ColorPot,      "ColorPot",      &TGindividual::Pot,    "Pot",
-     &TGcombinada::PotenciaT,    "PotenciaT",    &TGcombinada::PotenciaG,    "PotenciaG",    &TGcombinada::CLPOT, "CLPOT",
+     MOVIRA_KEYED(TGindividual, ColorPot),      MOVIRA_KEYED(TGindividual, Pot),
+     MOVIRA_KEYED(TGcombinada, PotenciaT),    MOVIRA_KEYED(TGcombinada, PotenciaG),    MOVIRA_KEYED(TGcombinada, CLPOT),
      &InstrumentModel::ValorPot, &InstrumentModel::UltimoPot},
     {"AL1", "Alarma_1",     &TAvanzadas1::Alarma1,   &TAvanzadas1::PCheckAl1,  &TAvanzadas1::NombreAl1, &TAvanzadas1::A1color,
-     &TGindividual::ColorAl1,      "ColorAl1",      &TGindividual::Al11,   "Al11",
-     &TGcombinada::Alarma1T,     "Alarma1T",     &TGcombinada::Alarma1G,     "Alarma1G",     &TGcombinada::CLAL1, "CLAL1",
+     MOVIRA_KEYED(TGindividual, ColorAl1),      MOVIRA_KEYED(TGindividual, Al11),
+     MOVIRA_KEYED(TGcombinada, Alarma1T),     MOVIRA_KEYED(TGcombinada, Alarma1G),     MOVIRA_KEYED(TGcombinada, CLAL1),
      &InstrumentModel::ValorAL1, &InstrumentModel::UltimoAL1},
     {"AL2", "Alarma_2",     &TAvanzadas1::Alarma2,   &TAvanzadas1::PCheckAl2,  &TAvanzadas1::NombreAl2, &TAvanzadas1::A2colorOn,
-     &TGindividual::ColorAl2,      "ColorAl2",      &TGindividual::Al22,   "Al22",
-     &TGcombinada::Alarma2T,     "Alarma2T",     &TGcombinada::Alarma2G,     "Alarma2G",     &TGcombinada::CLAL2, "CLAL2",
+     MOVIRA_KEYED(TGindividual, ColorAl2),      MOVIRA_KEYED(TGindividual, Al22),
+     MOVIRA_KEYED(TGcombinada, Alarma2T),     MOVIRA_KEYED(TGcombinada, Alarma2G),     MOVIRA_KEYED(TGcombinada, CLAL2),
      &InstrumentModel::ValorAL2, &InstrumentModel::UltimoAL2},
     {"AL3", "Alarma_3",     &TAvanzadas1::Alarma3,   &TAvanzadas1::PCheckAl3,  &TAvanzadas1::NombreAl3, &TAvanzadas1::A3colorOn,
-     &TGindividual::ColorAl3,      "ColorAl3",      &TGindividual::Al33,   "Al33",
-     &TGcombinada::Alarma3T,     "Alarma3T",     &TGcombinada::Alarma3G,     "Alarma3G",     &TGcombinada::CLAL3, "CLAL3",
+     MOVIRA_KEYED(TGindividual, ColorAl3),      MOVIRA_KEYED(TGindividual, Al33),
+     MOVIRA_KEYED(TGcombinada, Alarma3T),     MOVIRA_KEYED(TGcombinada, Alarma3G),     MOVIRA_KEYED(TGcombinada, CLAL3),
      &InstrumentModel::ValorAL3, &InstrumentModel::UltimoAL3},
     {"AL4", "Alarma_4",     &TAvanzadas1::Alarma4,   &TAvanzadas1::PCheckAl4,  &TAvanzadas1::NombreAl4, &TAvanzadas1::A4colorOn,
-     &TGindividual::ColorAl4,      "ColorAl4",      &TGindividual::Al44,   "Al44",
-     &TGcombinada::Alarma4T,     "Alarma4T",     &TGcombinada::Alarma4G,     "Alarma4G",     &TGcombinada::CLAL4, "CLAL4",
+     MOVIRA_KEYED(TGindividual, ColorAl4),      MOVIRA_KEYED(TGindividual, Al44),
+     MOVIRA_KEYED(TGcombinada, Alarma4T),     MOVIRA_KEYED(TGcombinada, Alarma4G),     MOVIRA_KEYED(TGcombinada, CLAL4),
      &InstrumentModel::ValorAL4, &InstrumentModel::UltimoAL4},
 }};
 // clang-format on
+#undef MOVIRA_KEYED
 
 inline constexpr int Count = static_cast<int>(Readings.size());
 
