@@ -17,9 +17,11 @@ quint16 low16(qint32 r) {
     return static_cast<quint16>(r & 0xFFFF);
 }
 
-const std::array<const char*, PT::Count> Names{"SP1",  "SP2",  "AL1", "AL2", "RS1", "RS2",
-                                               "IN1",  "IN2",  "DR1", "DR2", "AB1", "AB2",
-                                               "ABA1", "ABA2", "ST1", "ST2"};
+using ParameterCatalog::Kind;
+
+const ParameterCatalog::Parameter& described(int i) {
+    return ParameterCatalog::at(i);
+}
 
 const DecimalScale Unscaled{1, 0};
 
@@ -49,37 +51,39 @@ QString quoted(const QString& text) {
     return QStringLiteral("'%1'").arg(text);
 }
 
+// A read or a write with the parameter's function code.
+TCommResult readOne(TMoviraComm& link, TPortHandle h, const PT::Settings& s, int i) {
+    const PT::Parameter& p = s.parameters[static_cast<std::size_t>(i)];
+    // Every read sends value word 0.
+    return described(i).readFunction == ParameterCatalog::ReadCoils
+               ? link.ReadFn1(h, s.address, p.reg, 0, s.crc)
+               : link.ReadFn3(h, s.address, p.reg, 0, s.crc);
+}
+
+TCommResult writeOne(TMoviraComm& link, TPortHandle h, const PT::Settings& s, int i, quint16 word) {
+    const PT::Parameter& p = s.parameters[static_cast<std::size_t>(i)];
+    return described(i).writeFunction == ParameterCatalog::WriteCoil
+               ? link.WriteFn5(h, s.address, p.reg, word, s.crc)
+               : link.WriteFn6(h, s.address, p.reg, word, s.crc);
+}
+
 } // namespace
 
-const std::array<int, PT::Count>& ParameterTransfer::writeOrder() {
-    static const std::array<int, Count> order{SP1,  SP2,  AL1, AL2, RS1, RS2, AB1, AB2,
-                                              ABA1, ABA2, IN1, IN2, DR1, DR2, ST1, ST2};
-    return order;
-}
-
-QString ParameterTransfer::parameterName(int i) {
-    return i >= 0 && i < Count ? QLatin1String(Names[static_cast<std::size_t>(i)]) : QString();
-}
-
-int ParameterTransfer::indexOf(const QString& name) {
-    for (int i = 0; i < Count; ++i)
-        if (name.compare(parameterName(i), Qt::CaseInsensitive) == 0) return i;
-    return -1;
-}
-
 int ParameterTransfer::group(int i) {
-    if (i < 0 || i >= ScaledCount) return 0;
-    return i % 2 == 0 ? 1 : 2;
+    return i >= 0 && i < Count ? described(i).group : 0;
 }
 
-const QStringList& ParameterTransfer::listItems() {
-    static const QStringList items{QStringLiteral("OFF"), QStringLiteral("ON"),
-                                   QStringLiteral("AUT")};
-    return items;
+bool ParameterTransfer::isRangeChecked(int i) {
+    return i >= 0 && i < Count && described(i).kind == Kind::Integer;
+}
+
+bool ParameterTransfer::isList(int i) {
+    return i >= 0 && i < Count && described(i).isList();
 }
 
 QString ParameterTransfer::rangeMessage() {
-    return QStringLiteral("Este valor debe estar comprendido entre 0 y 3000");
+    const auto& p = described(IN1);
+    return QStringLiteral("Este valor debe estar comprendido entre %1 y %2").arg(p.min).arg(p.max);
 }
 
 PT::Settings ParameterTransfer::settingsFrom(const TAvanzadas1& a1, const Tavanzadas2& a2,
@@ -89,38 +93,26 @@ PT::Settings ParameterTransfer::settingsFrom(const TAvanzadas1& a1, const Tavanz
     s.crc = a1.CRC;
     s.sensor1 = a1.Sensor;
     s.sensor2 = a1.Sensor2;
-    const std::array<qint32, Count> regs{a2.SP1,  a2.SP2,  a2.AL1, a2.AL2, a2.RS1, a2.RS2,
-                                         a2.IN1,  a2.IN2,  a2.DR1, a2.DR2, a2.AB1, a2.AB2,
-                                         a2.ABA1, a2.ABA2, a2.ST1, a2.ST2};
-    const std::array<QString, Count> captions{a2.SP1NAME,  a2.SP2NAME,  a2.AL1NAME, a2.AL2NAME,
-                                              a2.RS1NAME,  a2.RS2NAME,  a2.IN1NAME, a2.IN2NAME,
-                                              a2.DR1NAME,  a2.DR2NAME,  a2.AB1NAME, a2.AB2NAME,
-                                              a2.ABA1NAME, a2.ABA2NAME, a2.ST1NAME, a2.ST2NAME};
-    const std::array<bool, Count> enabled{a2.CheckSP1,  a2.CheckSP2,  a2.CheckAL1b, a2.CheckAL2b,
-                                          a2.CheckRS1,  a2.CheckRS2,  a2.CheckIN1,  a2.CheckIN2,
-                                          a2.CheckDR1,  a2.CheckDR2,  a2.CheckAB1,  a2.CheckAB2,
-                                          a2.CheckABA1, a2.CheckABA2, a2.CheckST1,  a2.CheckST2};
-    const std::array<bool, ScaledCount> scaled{a2.SSP1, a2.SSP2, a2.SAL1,  a2.SAL2, a2.SRS1,
-                                               a2.SRS2, a2.SIN1, a2.SIN2,  a2.SDR1, a2.SDR2,
-                                               a2.SAB1, a2.SAB2, a2.SABA1, a2.SABA2};
-    for (std::size_t i = 0; i < Count; ++i) {
-        Parameter& p = s.parameters[i];
-        p.caption = isList(static_cast<int>(i)) ? parameterName(static_cast<int>(i)) : captions[i];
-        p.reg = low16(regs[i]);
-        p.enabled = enabled[i];
-        p.scaled = i < ScaledCount && scaled[i];
+    for (int i = 0; i < Count; ++i) {
+        const ParameterCatalog::Parameter& d = described(i);
+        Parameter& p = s.parameters[static_cast<std::size_t>(i)];
+        // The lists show their key, whatever caption the file holds.
+        p.caption = d.isList() ? parameterName(i) : a2.*d.name;
+        p.reg = low16(a2.*d.reg);
+        p.enabled = a2.*d.enabled;
+        p.scaled = d.scaled && a2.*d.scaled;
     }
     return s;
 }
 
 bool ParameterTransfer::groupNeededForRead(const Settings& s, int g) {
-    for (int i = 0; i < ScaledCount; ++i)
+    for (int i = 0; i < Count; ++i)
         if (group(i) == g && s.parameters[static_cast<std::size_t>(i)].scaled) return true;
     return false;
 }
 
 bool ParameterTransfer::groupNeededForWrite(const Settings& s, int g) {
-    for (int i = 0; i < ScaledCount; ++i) {
+    for (int i = 0; i < Count; ++i) {
         const Parameter& p = s.parameters[static_cast<std::size_t>(i)];
         if (group(i) == g && p.scaled && p.enabled) return true;
     }
@@ -147,9 +139,7 @@ PT::ReadResult ParameterTransfer::read(TMoviraComm& link, TPortHandle h, const S
     for (int i = 0; i < Count; ++i) {
         const Parameter& p = s.parameters[static_cast<std::size_t>(i)];
         if (!p.enabled) continue;
-        // Every read sends value word 0.
-        const TCommResult c = isList(i) ? link.ReadFn1(h, s.address, p.reg, 0, s.crc)
-                                        : link.ReadFn3(h, s.address, p.reg, 0, s.crc);
+        const TCommResult c = readOne(link, h, s, i);
         if (c.Ok)
             r.raw[static_cast<std::size_t>(i)] = c.Value;
         else
@@ -215,7 +205,7 @@ std::optional<quint16> ParameterTransfer::wordFor(int i, const QString& text, qi
         if (!n)
             return refuse(
                 QStringLiteral("%1: el valor %2 no es un número entero.").arg(name, quoted(text)));
-        if (*n < 0 || *n > RangeMax)
+        if (*n < described(i).min || *n > described(i).max)
             return refuse(QStringLiteral("%1: %2").arg(name, rangeMessage()));
         scaled = static_cast<qint64>(*n) * m;
     } else {
@@ -314,8 +304,7 @@ PT::WriteResult ParameterTransfer::write(TMoviraComm& link, TPortHandle h, const
         const Parameter& p = s.parameters[k];
         qCDebug(lcTransfer) << parameterName(i) << "at" << s.address << "register" << p.reg << "->"
                             << *r.words[k];
-        const TCommResult c = isList(i) ? link.WriteFn5(h, s.address, p.reg, *r.words[k], s.crc)
-                                        : link.WriteFn6(h, s.address, p.reg, *r.words[k], s.crc);
+        const TCommResult c = writeOne(link, h, s, i, *r.words[k]);
         r.written << i;
         if (!c.Ok) r.failed << parameterName(i);
         if (step) step();

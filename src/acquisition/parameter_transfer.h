@@ -15,6 +15,7 @@
 
 #include "acquisition/decimales.h"
 #include "instruments/link_types.h"
+#include "instruments/parameter_catalog.h"
 
 #include <QString>
 #include <QStringList>
@@ -24,29 +25,29 @@
 #include <optional>
 
 class TMoviraComm;
-struct TAvanzadas1;
-struct Tavanzadas2;
 
 class ParameterTransfer {
 public:
-    static constexpr int Count = 16;       // SP1 .. ST2
-    static constexpr int ScaledCount = 14; // SP1 .. ABA2 have an "S" flag and a decimals group
+    // What each parameter is, is described in ParameterCatalog.
+    static constexpr int Count = ParameterCatalog::Count;             // SP1 .. ST2
+    static constexpr int ScaledCount = ParameterCatalog::ScaledCount; // those with an "S" flag
     // Catalogue order.
-    enum Index { SP1, SP2, AL1, AL2, RS1, RS2, IN1, IN2, DR1, DR2, AB1, AB2, ABA1, ABA2, ST1, ST2 };
+    using Index = ParameterCatalog::Index;
+    using enum ParameterCatalog::Index;
     // The order of the writes.
-    static const std::array<int, Count>& writeOrder();
+    static const std::array<int, Count>& writeOrder() { return ParameterCatalog::writeOrder(); }
     // "SP1" .. "ST2".
-    static QString parameterName(int i);
+    static QString parameterName(int i) { return ParameterCatalog::keyOf(i); }
     // The index of a parameter name (case-insensitive), or -1.
-    static int indexOf(const QString& name);
-    // 1 or 2 for SP1 .. ABA2 (group 1: SP1, AL1, RS1, IN1, DR1, AB1, ABA1), 0 for ST1, ST2.
+    static int indexOf(const QString& name) { return ParameterCatalog::indexOf(name); }
+    // The decimals group: 1 (register Sensor), 2 (Sensor2), 0 for the lists.
     static int group(int i);
     // IN1 .. DR2: integers between 0 and 3000.
-    static bool isRangeChecked(int i) { return i >= IN1 && i <= DR2; }
-    static bool isList(int i) { return i == ST1 || i == ST2; }
+    static bool isRangeChecked(int i);
+    static bool isList(int i);
     // The items of the lists ST1, ST2, standing for 0, 1, 2.
-    static const QStringList& listItems();
-    static constexpr int RangeMax = 3000;
+    static const QStringList& listItems() { return ParameterCatalog::listItems(); }
+    static constexpr int RangeMax = ParameterCatalog::Parameters[ParameterCatalog::IN1].max;
     // Shown when IN1 .. DR2 lie outside 0..3000.
     static QString rangeMessage();
 

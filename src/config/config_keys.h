@@ -4,6 +4,8 @@
 // saves; the default of a key is the field's value in a default record.
 
 #include "instruments/instrument_model.h"
+#include "instruments/parameter_catalog.h"
+#include "instruments/reading_catalog.h"
 
 #include <QString>
 
@@ -122,42 +124,72 @@ inline const auto Avanzadas1Keys = std::to_array<Key<TAvanzadas1>>({
 });
 #undef K
 
-#define K(f) MOVIRA_KEY(Tavanzadas2, f)
-inline const auto Avanzadas2Keys = std::to_array<Key<Tavanzadas2>>({
-    K(SP1),       K(SP2),       K(AL1),      K(AL2),      K(RS1),       K(RS2),       K(IN1),
-    K(IN2),       K(DR1),       K(DR2),      K(AB1),      K(AB2),       K(ABA1),      K(ABA2),
-    K(ST1),       K(ST2),       K(SSP1),     K(SSP2),     K(SAL1),      K(SAL2),      K(SRS1),
-    K(SRS2),      K(SIN1),      K(SIN2),     K(SDR1),     K(SDR2),      K(SAB1),      K(SAB2),
-    K(SABA1),     K(SABA2),     K(CheckSP1), K(CheckSP2), K(CheckAL1b), K(CheckAL2b), K(CheckRS1),
-    K(CheckRS2),  K(CheckIN1),  K(CheckIN2), K(CheckDR1), K(CheckDR2),  K(CheckAB1),  K(CheckAB2),
-    K(CheckABA1), K(CheckABA2), K(CheckST1), K(CheckST2), K(SP1NAME),   K(SP2NAME),   K(AL1NAME),
-    K(AL2NAME),   K(RS1NAME),   K(RS2NAME),  K(IN1NAME),  K(IN2NAME),   K(DR1NAME),   K(DR2NAME),
-    K(AB1NAME),   K(AB2NAME),   K(ABA1NAME), K(ABA2NAME), K(ST1NAME),   K(ST2NAME),
-});
-#undef K
+// The parameter catalogue: every register, then the "S" flags, the "Check"
+// flags and the captions, each group in catalogue order.
+inline const auto Avanzadas2Keys = [] {
+    using namespace ParameterCatalog;
+    std::array<Key<Tavanzadas2>, 3 * Count + ScaledCount> keys{};
+    std::size_t k = 0;
+    for (const Parameter& p : Parameters)
+        keys[k++] = {p.regKey, p.reg};
+    for (const Parameter& p : Parameters)
+        if (p.scaled) keys[k++] = {p.scaledKey, p.scaled};
+    for (const Parameter& p : Parameters)
+        keys[k++] = {p.enabledKey, p.enabled};
+    for (const Parameter& p : Parameters)
+        keys[k++] = {p.nameKey, p.name};
+    return keys;
+}();
 
-// The instrument chart keys, also in section "Instrumento<N>".
+// The instrument chart keys, also in section "Instrumento<N>": the readings'
+// colours, the chart's own settings, the readings' shown flags, and two more.
 #define K(f) MOVIRA_KEY(TGindividual, f)
-inline const auto GindividualKeys = std::to_array<Key<TGindividual>>({
-    K(ColorVActual), K(ColorSetPoint), K(ColorPot),   K(ColorAl1),
-    K(ColorAl2),     K(ColorAl3),      K(ColorAl4),   K(EspesorLinea),
-    K(Tiempo),       K(dias),          K(MaximoTemp), K(MinimoTemp),
-    K(NivelAl1),     K(NivelAl2),      K(NivelAl3),   K(NivelAl4),
-    K(NivelAlCom),   K(MaximoAl),      K(MinimoAl),   K(ValorM),
-    K(SetP),         K(Pot),           K(Al11),       K(Al22),
-    K(Al33),         K(Al44),          K(Puntos),     K(Actualizacion_Automatica),
-});
+inline const auto GindividualKeys = [] {
+    using namespace ReadingCatalog;
+    const auto settings = std::to_array<Key<TGindividual>>({
+        K(EspesorLinea),
+        K(Tiempo),
+        K(dias),
+        K(MaximoTemp),
+        K(MinimoTemp),
+        K(NivelAl1),
+        K(NivelAl2),
+        K(NivelAl3),
+        K(NivelAl4),
+        K(NivelAlCom),
+        K(MaximoAl),
+        K(MinimoAl),
+    });
+    const auto last = std::to_array<Key<TGindividual>>({K(Puntos), K(Actualizacion_Automatica)});
+    std::array<Key<TGindividual>, 2 * Count + settings.size() + last.size()> keys{};
+    std::size_t k = 0;
+    for (const Reading& r : Readings)
+        keys[k++] = {r.chartColorKey, r.chartColor};
+    for (const auto& key : settings)
+        keys[k++] = key;
+    for (const Reading& r : Readings)
+        keys[k++] = {r.chartShownKey, r.chartShown};
+    for (const auto& key : last)
+        keys[k++] = key;
+    return keys;
+}();
 #undef K
 
 // ---- per instrument, section "Instrumento<N>Grafico" -------------------------
-#define K(f) MOVIRA_KEY(TGcombinada, f)
-inline const auto GcombinadaKeys = std::to_array<Key<TGcombinada>>({
-    K(ValorMedidoT), K(SetPointT),    K(PotenciaT), K(Alarma1T),  K(Alarma2T), K(Alarma3T),
-    K(Alarma4T),     K(ValorMedidoG), K(SetPointG), K(PotenciaG), K(Alarma1G), K(Alarma2G),
-    K(Alarma3G),     K(Alarma4G),     K(CLVM),      K(CLSP),      K(CLPOT),    K(CLAL1),
-    K(CLAL2),        K(CLAL3),        K(CLAL4),     K(Ejeizq),
-});
-#undef K
+// The readings' table flags, chart flags and colours, then the axis.
+inline const auto GcombinadaKeys = [] {
+    using namespace ReadingCatalog;
+    std::array<Key<TGcombinada>, 3 * Count + 1> keys{};
+    std::size_t k = 0;
+    for (const Reading& r : Readings)
+        keys[k++] = {r.inTableKey, r.inTable};
+    for (const Reading& r : Readings)
+        keys[k++] = {r.inChartKey, r.inChart};
+    for (const Reading& r : Readings)
+        keys[k++] = {r.combinedColorKey, r.combinedColor};
+    keys[k++] = MOVIRA_KEY(TGcombinada, Ejeizq);
+    return keys;
+}();
 
 #undef MOVIRA_KEY
 

@@ -13,6 +13,7 @@
 #include "config/config_file.h"
 #include "instruments/instrument_model.h"
 #include "instruments/instrument_setup.h"
+#include "instruments/parameter_catalog.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -27,16 +28,20 @@ namespace {
 
 using PT = ParameterTransfer;
 
-const char* const ParamsUsage =
-    "movira-cli params read --instrument N [--home DIR] [--port P] [--timeout MS] [--verbose]\n"
-    "       movira-cli params write --instrument N [--home DIR] [--port P] [--timeout MS] "
-    "[--verbose] NAME=VALUE...\n"
-    "  NAME: SP1 SP2 AL1 AL2 RS1 RS2 IN1 IN2 DR1 DR2 AB1 AB2 ABA1 ABA2 ST1 ST2 (enabled ones);\n"
-    "  VALUE: a number with \".\" as decimal separator; IN and DR integers 0..3000;\n"
-    "  ST1, ST2: OFF, ON or AUT";
+QString paramsUsage() {
+    return QStringLiteral(
+               "movira-cli params read --instrument N [--home DIR] [--port P] [--timeout MS] "
+               "[--verbose]\n"
+               "       movira-cli params write --instrument N [--home DIR] [--port P] "
+               "[--timeout MS] [--verbose] NAME=VALUE...\n"
+               "  NAME: %1 (enabled ones);\n"
+               "  VALUE: a number with \".\" as decimal separator; IN and DR integers 0..3000;\n"
+               "  ST1, ST2: OFF, ON or AUT")
+        .arg(ParameterCatalog::keyList(QStringLiteral(" ")));
+}
 
 int usage(const QString& error) {
-    return usageError(QString::fromLatin1(ParamsUsage), error);
+    return usageError(paramsUsage(), error);
 }
 
 void printJson(const QJsonObject& o) {
@@ -181,7 +186,7 @@ int writeCommand(Job& job, const QStringList& assignments) {
 int runParams(const QStringList& args) {
     const QString action = args.value(0);
     if (action == QLatin1String("--help") || action == QLatin1String("-h")) {
-        std::printf("usage: %s\n", ParamsUsage);
+        std::printf("usage: %s\n", qPrintable(paramsUsage()));
         return 0;
     }
     if (action != QLatin1String("read") && action != QLatin1String("write"))

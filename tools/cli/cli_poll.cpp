@@ -11,6 +11,7 @@
 #include "config/config_file.h"
 #include "instruments/instrument_model.h"
 #include "instruments/instrument_setup.h"
+#include "instruments/reading_catalog.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -31,16 +32,8 @@ QJsonValue caption(const std::optional<QString>& text) {
 }
 
 QJsonObject asJson(const PollResult& result) {
-    const StoredReading& m = result.Reading;
     const PanelReading& l = result.Panel;
-    return QJsonObject{
-        {QStringLiteral("ValorVM"), m.VM},
-        {QStringLiteral("ValorSP"), m.SP},
-        {QStringLiteral("ValorPot"), m.Pot},
-        {QStringLiteral("ValorAL1"), m.AL1},
-        {QStringLiteral("ValorAL2"), m.AL2},
-        {QStringLiteral("ValorAL3"), m.AL3},
-        {QStringLiteral("ValorAL4"), m.AL4},
+    QJsonObject o{
         {QStringLiteral("valorActual"), caption(l.valorActual)},
         {QStringLiteral("SetPoint"), caption(l.SetPoint)},
         {QStringLiteral("NProg"), caption(l.NProg)},
@@ -51,6 +44,10 @@ QJsonObject asJson(const PollResult& result) {
         {QStringLiteral("ErroresConsulta"), int(l.ErroresConsulta)},
         {QStringLiteral("EnFalla"), l.EnFalla},
     };
+    // The readings as stored: "ValorVM" .. "ValorAL4".
+    for (const ReadingCatalog::Reading& r : ReadingCatalog::Readings)
+        o.insert(QStringLiteral("Valor") + QLatin1String(r.key), result.Reading.*r.text);
+    return o;
 }
 
 } // namespace

@@ -40,8 +40,8 @@ TFormPropInst::TFormPropInst(InstrumentModel& model, AcquisitionSession& session
 // moves the focus and empties the lists, which is no edit of the user's.
 TFormPropInst::~TFormPropInst() {
     disconnect(m_leaveWatch);
-    for (QComboBox* list : {ST1, ST2})
-        list->disconnect(this);
+    for (const CatalogueRow& r : m_catalogue)
+        if (r.list) r.list->disconnect(this);
 }
 
 void TFormPropInst::FormCreate() {
@@ -218,13 +218,16 @@ void TFormPropInst::done(int) {
 // ---- what the transfer uses ----
 
 QList<QWidget*> TFormPropInst::advancedControls() const {
-    return {SP1b,      sp2b,       AL1B,        AL2B,    Rs1b,      rs2b,  IN1B,      IN2B,
-            DR1B,      DR2B,       AB1B,        AB2B,    ABA1B,     ABA2B, ST1B,      ST2B,
-            VActual,   ValNProg,   ValNSeg,     ValTemp, SPointRd,  Pot,   Val100Pot, Sens,
-            Sens2,     A1,         Val100A1,    A2,      ValumbAl2, A3,    ValumbAl3, A4,
-            ValumbAl4, FueraRango, FueraRango2, CRC,     SSP1,      SSP2,  SAL1,      SAL2,
-            SRS1,      SRS2,       SIN1,        SIN2,    SDR1,      SDR2,  SAB1,      SAB2,
-            SABA1,     SABA2};
+    QList<QWidget*> controls;
+    for (const CatalogueRow& r : m_catalogue)
+        controls << r.address;
+    controls << QList<QWidget*>{VActual,  ValNProg,  ValNSeg,    ValTemp,     SPointRd,
+                                Pot,      Val100Pot, Sens,       Sens2,       A1,
+                                Val100A1, A2,        ValumbAl2,  A3,          ValumbAl3,
+                                A4,       ValumbAl4, FueraRango, FueraRango2, CRC};
+    for (const CatalogueRow& r : m_catalogue)
+        if (r.decimals) controls << r.decimals;
+    return controls;
 }
 
 void TFormPropInst::applyAccessLevel(quint8 level) {
@@ -251,10 +254,63 @@ std::array<QCheckBox*, TFormPropInst::ScaledParameterCount> TFormPropInst::decim
 }
 
 std::array<NumberEdit*, TFormPropInst::ScaledParameterCount> TFormPropInst::valueFields() const {
-    return {SP1, SP2, AL12, AL22, RS1, RS2, IN1, IN2, DR1, DR2, AB1, AB2, ABA1, ABA2};
+    std::array<NumberEdit*, ScaledParameterCount> fields{};
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        fields[i] = m_catalogue[i].value;
+    return fields;
 }
 
 std::array<QLabel*, TFormPropInst::ParameterCount> TFormPropInst::valueLabels() const {
-    return {LSP1, LSP2, LAL1, LAL2, LRS1,  LRS2,  LIN1, LIN2,
-            LDR1, LDR2, LAB1, LAB2, LABA1, LABA2, LST1, LST2};
+    std::array<QLabel*, ParameterCount> labels{};
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        labels[i] = m_catalogue[i].valueLabel;
+    return labels;
+}
+
+QComboBox* TFormPropInst::valueList(int i) const {
+    return i >= 0 && i < ParameterCount ? m_catalogue[static_cast<std::size_t>(i)].list : nullptr;
+}
+
+QWidget* TFormPropInst::CatalogueRow::valueWidget() const {
+    return value ? static_cast<QWidget*>(value) : list;
+}
+
+const std::array<TFormPropInst::CatalogueMembers, TFormPropInst::ParameterCount>&
+TFormPropInst::catalogueMembers() {
+    using F = TFormPropInst;
+    // clang-format off
+    static const std::array<CatalogueMembers, ParameterCount> members{{
+        {&F::SP1b,  &F::SP1NAME,  &F::SSP1,  &F::CheckSP1,  &F::SP1,  nullptr,  &F::LSP1},
+        {&F::sp2b,  &F::SP2NAME,  &F::SSP2,  &F::CheckSP2,  &F::SP2,  nullptr,  &F::LSP2},
+        {&F::AL1B,  &F::AL1NAME,  &F::SAL1,  &F::CheckAL1b, &F::AL12, nullptr,  &F::LAL1},
+        {&F::AL2B,  &F::AL2NAME,  &F::SAL2,  &F::CheckAL2b, &F::AL22, nullptr,  &F::LAL2},
+        {&F::Rs1b,  &F::RS1NAME,  &F::SRS1,  &F::CheckRS1,  &F::RS1,  nullptr,  &F::LRS1},
+        {&F::rs2b,  &F::RS2NAME,  &F::SRS2,  &F::CheckRS2,  &F::RS2,  nullptr,  &F::LRS2},
+        {&F::IN1B,  &F::IN1NAME,  &F::SIN1,  &F::CheckIN1,  &F::IN1,  nullptr,  &F::LIN1},
+        {&F::IN2B,  &F::IN2NAME,  &F::SIN2,  &F::CheckIN2,  &F::IN2,  nullptr,  &F::LIN2},
+        {&F::DR1B,  &F::DR1NAME,  &F::SDR1,  &F::CheckDR1,  &F::DR1,  nullptr,  &F::LDR1},
+        {&F::DR2B,  &F::DR2NAME,  &F::SDR2,  &F::CheckDR2,  &F::DR2,  nullptr,  &F::LDR2},
+        {&F::AB1B,  &F::AB1NAME,  &F::SAB1,  &F::CheckAB1,  &F::AB1,  nullptr,  &F::LAB1},
+        {&F::AB2B,  &F::AB2NAME,  &F::SAB2,  &F::CheckAB2,  &F::AB2,  nullptr,  &F::LAB2},
+        {&F::ABA1B, &F::ABA1NAME, &F::SABA1, &F::CheckABA1, &F::ABA1, nullptr,  &F::LABA1},
+        {&F::ABA2B, &F::ABA2NAME, &F::SABA2, &F::CheckABA2, &F::ABA2, nullptr,  &F::LABA2},
+        {&F::ST1B,  nullptr,      nullptr,   &F::CheckST1,  nullptr,  &F::ST1,  &F::LST1},
+        {&F::ST2B,  nullptr,      nullptr,   &F::CheckST2,  nullptr,  &F::ST2,  &F::LST2},
+    }};
+    // clang-format on
+    return members;
+}
+
+void TFormPropInst::bindCatalogueMembers() {
+    for (std::size_t i = 0; i < m_catalogue.size(); ++i) {
+        const CatalogueMembers& m = catalogueMembers()[i];
+        const CatalogueRow& r = m_catalogue[i];
+        this->*m.address = r.address;
+        this->*m.enable = r.enable;
+        this->*m.valueLabel = r.valueLabel;
+        if (m.name) this->*m.name = r.name;
+        if (m.decimals) this->*m.decimals = r.decimals;
+        if (m.value) this->*m.value = r.value;
+        if (m.list) this->*m.list = r.list;
+    }
 }

@@ -16,6 +16,7 @@
 // parameters on the instrument.
 
 #include "instruments/instrument_model.h"
+#include "instruments/parameter_catalog.h"
 #include "touch/widgets/edit_kbr.h"
 
 #include <QDialog>
@@ -50,8 +51,8 @@ public:
     static constexpr int ExpandedHeight = 469;
     static constexpr int ExpandedTop = 123;
     // Parameters of the catalogue, and those of them with an "S" flag.
-    static constexpr int ParameterCount = 16;
-    static constexpr int ScaledParameterCount = 14;
+    static constexpr int ParameterCount = ParameterCatalog::Count;
+    static constexpr int ScaledParameterCount = ParameterCatalog::ScaledCount;
 
     TFormPropInst(InstrumentModel& model, AcquisitionSession& session, QWidget* parent = nullptr);
     ~TFormPropInst() override;
@@ -87,6 +88,8 @@ public:
     std::array<QCheckBox*, ScaledParameterCount> decimalBoxes() const; // SSP1 .. SABA2
     std::array<NumberEdit*, ScaledParameterCount> valueFields() const; // SP1 .. ABA2
     std::array<QLabel*, ParameterCount> valueLabels() const;           // LSP1 .. LST2
+    // The list of parameter i (ST1, ST2); nullptr for the others.
+    QComboBox* valueList(int i) const;
 
     // The instrument being edited.
     int NumeroAparato = 0;
@@ -200,6 +203,8 @@ private:
         QCheckBox* read = nullptr;
         QList<QWidget*> widgets() const;
     };
+    // One parameter's controls: its row of "Avanzadas2" and its value on
+    // "Parámetros adicionales".
     struct CatalogueRow {
         QString parameter; // "SP1" .. "ST2"
         QLabel* label = nullptr;
@@ -208,7 +213,24 @@ private:
         QLabel* fixedName = nullptr;   // "ST1:", "ST2:" in place of the name field
         QCheckBox* decimals = nullptr; // none for ST1, ST2
         QCheckBox* enable = nullptr;
+        NumberEdit* value = nullptr; // none for ST1, ST2
+        QComboBox* list = nullptr;   // ST1, ST2 only
+        QLabel* valueLabel = nullptr;
+        QWidget* valueWidget() const;
     };
+    // The named members that hold each parameter's controls, in catalogue order.
+    struct CatalogueMembers {
+        NumberEdit* TFormPropInst::*address;
+        QLineEdit* TFormPropInst::*name;
+        QCheckBox* TFormPropInst::*decimals;
+        QCheckBox* TFormPropInst::*enable;
+        NumberEdit* TFormPropInst::*value;
+        QComboBox* TFormPropInst::*list;
+        QLabel* TFormPropInst::*valueLabel;
+    };
+    static const std::array<CatalogueMembers, ParameterCount>& catalogueMembers();
+    // Points the named members at the controls of m_catalogue.
+    void bindCatalogueMembers();
 
     void FormCreate();
     // A number field: numeric, its keyboard switched off.

@@ -307,68 +307,30 @@ QWidget* TFormPropInst::makeAvanzadas2Page() {
         heading(QStringLiteral("S"), page, b.decimals, 14, Qt::AlignHCenter);
         heading(QStringLiteral("Ver"), page, b.enable - 4, 20, Qt::AlignHCenter);
     }
-    const std::array<QString, ParameterCount> parameters{
-        QStringLiteral("SP1"),  QStringLiteral("SP2"),  QStringLiteral("AL1"),
-        QStringLiteral("AL2"),  QStringLiteral("RS1"),  QStringLiteral("RS2"),
-        QStringLiteral("IN1"),  QStringLiteral("IN2"),  QStringLiteral("DR1"),
-        QStringLiteral("DR2"),  QStringLiteral("AB1"),  QStringLiteral("AB2"),
-        QStringLiteral("ABA1"), QStringLiteral("ABA2"), QStringLiteral("ST1"),
-        QStringLiteral("ST2")};
-    const std::array<QString, ParameterCount> addressNames{
-        QStringLiteral("SP1b"),  QStringLiteral("sp2b"),  QStringLiteral("AL1B"),
-        QStringLiteral("AL2B"),  QStringLiteral("Rs1b"),  QStringLiteral("rs2b"),
-        QStringLiteral("IN1B"),  QStringLiteral("IN2B"),  QStringLiteral("DR1B"),
-        QStringLiteral("DR2B"),  QStringLiteral("AB1B"),  QStringLiteral("AB2B"),
-        QStringLiteral("ABA1B"), QStringLiteral("ABA2B"), QStringLiteral("ST1B"),
-        QStringLiteral("ST2B")};
-    const std::array<QString, ParameterCount> enableNames{
-        QStringLiteral("CheckSP1"),  QStringLiteral("CheckSP2"),  QStringLiteral("CheckAL1b"),
-        QStringLiteral("CheckAL2b"), QStringLiteral("CheckRS1"),  QStringLiteral("CheckRS2"),
-        QStringLiteral("CheckIN1"),  QStringLiteral("CheckIN2"),  QStringLiteral("CheckDR1"),
-        QStringLiteral("CheckDR2"),  QStringLiteral("CheckAB1"),  QStringLiteral("CheckAB2"),
-        QStringLiteral("CheckABA1"), QStringLiteral("CheckABA2"), QStringLiteral("CheckST1"),
-        QStringLiteral("CheckST2")};
     constexpr std::size_t BlockRows = CatalogueTops.size();
     for (std::size_t i = 0; i < m_catalogue.size(); ++i) {
         CatalogueRow& r = m_catalogue[i];
         const BlockColumns& b = i < BlockRows ? LeftBlock : RightBlock;
         const int top = CatalogueTops[i % BlockRows];
-        r.parameter = parameters[i];
-        r.label = new QLabel(parameters[i], page);
+        const ParameterCatalog::Parameter& p = ParameterCatalog::Parameters[i];
+        r.parameter = QLatin1String(p.key);
+        r.label = new QLabel(r.parameter, page);
         r.label->setGeometry(b.label, top, b.address - b.label - 3, FieldHeight);
-        r.address = makeNumberEdit(page, addressNames[i]);
+        r.address = makeNumberEdit(page, QLatin1String(p.addressField));
         r.address->setGeometry(b.address, top, b.name - b.address - 2, FieldHeight);
-        if (i < ScaledParameterCount) {
-            r.name = named(new QLineEdit(page), parameters[i] + QStringLiteral("NAME"));
+        if (p.scaled) {
+            // The field and the box are named after the INI keys they are stored under.
+            r.name = named(new QLineEdit(page), QLatin1String(p.nameKey));
             r.name->setGeometry(b.name, top, b.decimals - b.name - 2, FieldHeight);
-            r.decimals = named(new QCheckBox(page), QLatin1Char('S') + parameters[i]);
+            r.decimals = named(new QCheckBox(page), QLatin1String(p.scaledKey));
             r.decimals->setGeometry(b.decimals, top, 20, FieldHeight);
         } else {
-            r.fixedName = new QLabel(parameters[i] + QLatin1Char(':'), page);
+            r.fixedName = new QLabel(r.parameter + QLatin1Char(':'), page);
             r.fixedName->setGeometry(b.name + 2, top, b.decimals - b.name - 2, FieldHeight);
         }
-        r.enable = named(new QCheckBox(page), enableNames[i]);
+        r.enable = named(new QCheckBox(page), QLatin1String(p.enabledKey));
         r.enable->setGeometry(b.enable, top, 20, FieldHeight);
     }
-    const auto c = [this](std::size_t i) -> const CatalogueRow& { return m_catalogue[i]; };
-    SP1b = c(0).address, sp2b = c(1).address, AL1B = c(2).address, AL2B = c(3).address;
-    Rs1b = c(4).address, rs2b = c(5).address, IN1B = c(6).address, IN2B = c(7).address;
-    DR1B = c(8).address, DR2B = c(9).address, AB1B = c(10).address, AB2B = c(11).address;
-    ABA1B = c(12).address, ABA2B = c(13).address, ST1B = c(14).address, ST2B = c(15).address;
-    SP1NAME = c(0).name, SP2NAME = c(1).name, AL1NAME = c(2).name, AL2NAME = c(3).name;
-    RS1NAME = c(4).name, RS2NAME = c(5).name, IN1NAME = c(6).name, IN2NAME = c(7).name;
-    DR1NAME = c(8).name, DR2NAME = c(9).name, AB1NAME = c(10).name, AB2NAME = c(11).name;
-    ABA1NAME = c(12).name, ABA2NAME = c(13).name;
-    SSP1 = c(0).decimals, SSP2 = c(1).decimals, SAL1 = c(2).decimals, SAL2 = c(3).decimals;
-    SRS1 = c(4).decimals, SRS2 = c(5).decimals, SIN1 = c(6).decimals, SIN2 = c(7).decimals;
-    SDR1 = c(8).decimals, SDR2 = c(9).decimals, SAB1 = c(10).decimals, SAB2 = c(11).decimals;
-    SABA1 = c(12).decimals, SABA2 = c(13).decimals;
-    CheckSP1 = c(0).enable, CheckSP2 = c(1).enable, CheckAL1b = c(2).enable;
-    CheckAL2b = c(3).enable, CheckRS1 = c(4).enable, CheckRS2 = c(5).enable;
-    CheckIN1 = c(6).enable, CheckIN2 = c(7).enable, CheckDR1 = c(8).enable;
-    CheckDR2 = c(9).enable, CheckAB1 = c(10).enable, CheckAB2 = c(11).enable;
-    CheckABA1 = c(12).enable, CheckABA2 = c(13).enable, CheckST1 = c(14).enable;
-    CheckST2 = c(15).enable;
     return page;
 }
 
@@ -376,43 +338,26 @@ QWidget* TFormPropInst::makeAvanzadas2Page() {
 
 QWidget* TFormPropInst::makeTransferPage() {
     auto* page = named(new QWidget, QStringLiteral("TabSheet3"));
-    const std::array<QString, ScaledParameterCount> fieldNames{
-        QStringLiteral("SP1"),  QStringLiteral("SP2"), QStringLiteral("AL12"),
-        QStringLiteral("AL22"), QStringLiteral("RS1"), QStringLiteral("RS2"),
-        QStringLiteral("IN1"),  QStringLiteral("IN2"), QStringLiteral("DR1"),
-        QStringLiteral("DR2"),  QStringLiteral("AB1"), QStringLiteral("AB2"),
-        QStringLiteral("ABA1"), QStringLiteral("ABA2")};
-    const std::array<QString, ParameterCount> labelNames{
-        QStringLiteral("LSP1"),  QStringLiteral("LSP2"),  QStringLiteral("LAL1"),
-        QStringLiteral("LAL2"),  QStringLiteral("LRS1"),  QStringLiteral("LRS2"),
-        QStringLiteral("LIN1"),  QStringLiteral("LIN2"),  QStringLiteral("LDR1"),
-        QStringLiteral("LDR2"),  QStringLiteral("LAB1"),  QStringLiteral("LAB2"),
-        QStringLiteral("LABA1"), QStringLiteral("LABA2"), QStringLiteral("LST1"),
-        QStringLiteral("LST2")};
-    std::array<NumberEdit*, ScaledParameterCount> fields{};
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        fields[i] = makeNumberEdit(page, fieldNames[i]);
-        fields[i]->setText(QStringLiteral("0"));
+    // The fields first, then the lists, then the labels: the order of the tab chain.
+    for (std::size_t i = 0; i < m_catalogue.size(); ++i) {
+        const ParameterCatalog::Parameter& p = ParameterCatalog::Parameters[i];
+        if (p.isList()) continue;
+        m_catalogue[i].value = makeNumberEdit(page, QLatin1String(p.valueField));
+        m_catalogue[i].value->setText(QStringLiteral("0"));
     }
-    SP1 = fields[0], SP2 = fields[1], AL12 = fields[2], AL22 = fields[3], RS1 = fields[4];
-    RS2 = fields[5], IN1 = fields[6], IN2 = fields[7], DR1 = fields[8], DR2 = fields[9];
-    AB1 = fields[10], AB2 = fields[11], ABA1 = fields[12], ABA2 = fields[13];
-    const QStringList states{QStringLiteral("OFF"), QStringLiteral("ON"), QStringLiteral("AUT")};
-    ST1 = named(new QComboBox(page), QStringLiteral("ST1"));
-    ST2 = named(new QComboBox(page), QStringLiteral("ST2"));
-    for (QComboBox* list : {ST1, ST2}) {
-        list->addItems(states);
+    for (std::size_t i = 0; i < m_catalogue.size(); ++i) {
+        const ParameterCatalog::Parameter& p = ParameterCatalog::Parameters[i];
+        if (!p.isList()) continue;
+        QComboBox* list = named(new QComboBox(page), QLatin1String(p.valueField));
+        list->addItems(ParameterCatalog::listItems());
         list->setCurrentIndex(0);
+        m_catalogue[i].list = list;
     }
-    std::array<QLabel*, ParameterCount> labels{};
-    for (std::size_t i = 0; i < labels.size(); ++i) {
-        labels[i] = named(new QLabel(page), labelNames[i]);
-        labels[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    for (CatalogueRow& r : m_catalogue) {
+        r.valueLabel = named(new QLabel(page), QLatin1Char('L') + r.parameter);
+        r.valueLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
-    LSP1 = labels[0], LSP2 = labels[1], LAL1 = labels[2], LAL2 = labels[3], LRS1 = labels[4];
-    LRS2 = labels[5], LIN1 = labels[6], LIN2 = labels[7], LDR1 = labels[8], LDR2 = labels[9];
-    LAB1 = labels[10], LAB2 = labels[11], LABA1 = labels[12], LABA2 = labels[13];
-    LST1 = labels[14], LST2 = labels[15];
+    bindCatalogueMembers();
 
     // The buttons and the progress to the right of the values' columns.
     constexpr int ButtonsLeft = 300;
@@ -437,16 +382,12 @@ QWidget* TFormPropInst::makeTransferPage() {
 }
 
 void TFormPropInst::LayOutTransferPage() {
-    const auto fields = valueFields();
-    const auto labels = valueLabels();
-    const auto enabled = enableBoxes();
     int left = ValueFirstLeft;
     int top = ValueFirstTop;
-    for (std::size_t i = 0; i < ParameterCount; ++i) {
-        QWidget* field = i < ScaledParameterCount ? static_cast<QWidget*>(fields[i])
-                                                  : (i == ScaledParameterCount ? ST1 : ST2);
-        QLabel* label = labels[i];
-        if (!enabled[i]->isChecked()) {
+    for (const CatalogueRow& r : m_catalogue) {
+        QWidget* field = r.valueWidget();
+        QLabel* label = r.valueLabel;
+        if (!r.enable->isChecked()) {
             field->hide();
             label->hide();
             continue;
@@ -455,16 +396,14 @@ void TFormPropInst::LayOutTransferPage() {
             left += ValueColumnStep;
             top = ValueFirstTop;
         }
-        const QString name =
-            i < ScaledParameterCount ? m_catalogue[i].name->text() : m_catalogue[i].parameter;
+        const QString name = r.name ? r.name->text() : r.parameter;
         label->setText(name + QLatin1Char(':'));
         label->setGeometry(left - 1 - ValueLabelWidth, top, ValueLabelWidth, FieldHeight - 1);
         // The lists need room for their arrow beside the widest item ("AUT"),
         // whatever the style and font; nothing lies to their right in the rows
         // they can take.
-        const int width = i < ScaledParameterCount
-                              ? ValueFieldWidth
-                              : std::max(ValueListWidth, field->sizeHint().width());
+        const int width =
+            r.list ? std::max(ValueListWidth, field->sizeHint().width()) : ValueFieldWidth;
         field->setGeometry(left, top, width, FieldHeight - 1);
         label->show();
         field->show();

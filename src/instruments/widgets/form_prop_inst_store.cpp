@@ -50,35 +50,23 @@ void TFormPropInst::FormActivate() {
     // instrument's; clearing them is no change of the user's, and leaves
     // nothing to refuse.
     fillValues([this] {
-        for (NumberEdit* field : valueFields())
-            field->setText(QStringLiteral("0"));
-        ST1->setCurrentIndex(0);
-        ST2->setCurrentIndex(0);
+        for (const CatalogueRow& r : m_catalogue) {
+            if (r.value) r.value->setText(QStringLiteral("0"));
+            if (r.list) r.list->setCurrentIndex(0);
+        }
     });
     allowWrite(true);
     Label3->clear();
 
     const auto i = static_cast<std::size_t>(NumeroAparato);
     const Tavanzadas2& p = m_model.Avanzadas2[i];
-    const std::array<qint32, ParameterCount> addresses{p.SP1,  p.SP2,  p.AL1, p.AL2, p.RS1, p.RS2,
-                                                       p.IN1,  p.IN2,  p.DR1, p.DR2, p.AB1, p.AB2,
-                                                       p.ABA1, p.ABA2, p.ST1, p.ST2};
-    const std::array<QString, ScaledParameterCount> names{
-        p.SP1NAME, p.SP2NAME, p.AL1NAME, p.AL2NAME, p.RS1NAME, p.RS2NAME,  p.IN1NAME,
-        p.IN2NAME, p.DR1NAME, p.DR2NAME, p.AB1NAME, p.AB2NAME, p.ABA1NAME, p.ABA2NAME};
-    const std::array<bool, ScaledParameterCount> scaled{p.SSP1, p.SSP2, p.SAL1,  p.SAL2, p.SRS1,
-                                                        p.SRS2, p.SIN1, p.SIN2,  p.SDR1, p.SDR2,
-                                                        p.SAB1, p.SAB2, p.SABA1, p.SABA2};
-    const std::array<bool, ParameterCount> enabled{
-        p.CheckSP1,  p.CheckSP2,  p.CheckAL1b, p.CheckAL2b, p.CheckRS1, p.CheckRS2,
-        p.CheckIN1,  p.CheckIN2,  p.CheckDR1,  p.CheckDR2,  p.CheckAB1, p.CheckAB2,
-        p.CheckABA1, p.CheckABA2, p.CheckST1,  p.CheckST2};
     for (std::size_t k = 0; k < m_catalogue.size(); ++k) {
+        const ParameterCatalog::Parameter& d = ParameterCatalog::Parameters[k];
         const CatalogueRow& r = m_catalogue[k];
-        setNumber(r.address, addresses[k]);
-        if (r.name) r.name->setText(names[k]);
-        if (r.decimals) r.decimals->setChecked(scaled[k]);
-        r.enable->setChecked(enabled[k]);
+        setNumber(r.address, p.*d.reg);
+        if (r.name) r.name->setText(p.*d.name);
+        if (r.decimals) r.decimals->setChecked(p.*d.scaled);
+        r.enable->setChecked(p.*d.enabled);
     }
 
     const TAvanzadas1& a = m_model.Avanzadas1[i];
@@ -208,11 +196,8 @@ std::optional<InstrumentSettings> TFormPropInst::readFields() {
         regField(9, A4, &a.Alarma4),
         valueField(9, ValumbAl4, &a.ValumbA4, QStringLiteral("umbral")),
     };
-    const std::array<qint32*, ParameterCount> addresses{
-        &p.SP1, &p.SP2, &p.AL1, &p.AL2, &p.RS1,  &p.RS2,  &p.IN1, &p.IN2,
-        &p.DR1, &p.DR2, &p.AB1, &p.AB2, &p.ABA1, &p.ABA2, &p.ST1, &p.ST2};
     for (std::size_t k = 0; k < m_catalogue.size(); ++k)
-        numbers.push_back({m_catalogue[k].address, addresses[k],
+        numbers.push_back({m_catalogue[k].address, &(p.*ParameterCatalog::Parameters[k].reg),
                            m_catalogue[k].parameter + QStringLiteral(" - dirección"),
                            RegisterNumberMin, RegisterNumberMax});
 
@@ -265,21 +250,12 @@ std::optional<InstrumentSettings> TFormPropInst::readFields() {
     a.A3colorOff = A3ColorOff->storedColor();
     a.A4colorOff = A4ColorOff->storedColor();
 
-    const std::array<QString*, ScaledParameterCount> names{
-        &p.SP1NAME, &p.SP2NAME, &p.AL1NAME, &p.AL2NAME, &p.RS1NAME, &p.RS2NAME,  &p.IN1NAME,
-        &p.IN2NAME, &p.DR1NAME, &p.DR2NAME, &p.AB1NAME, &p.AB2NAME, &p.ABA1NAME, &p.ABA2NAME};
-    const std::array<bool*, ScaledParameterCount> scaled{
-        &p.SSP1, &p.SSP2, &p.SAL1, &p.SAL2, &p.SRS1, &p.SRS2,  &p.SIN1,
-        &p.SIN2, &p.SDR1, &p.SDR2, &p.SAB1, &p.SAB2, &p.SABA1, &p.SABA2};
-    const std::array<bool*, ParameterCount> enabled{
-        &p.CheckSP1,  &p.CheckSP2,  &p.CheckAL1b, &p.CheckAL2b, &p.CheckRS1, &p.CheckRS2,
-        &p.CheckIN1,  &p.CheckIN2,  &p.CheckDR1,  &p.CheckDR2,  &p.CheckAB1, &p.CheckAB2,
-        &p.CheckABA1, &p.CheckABA2, &p.CheckST1,  &p.CheckST2};
     for (std::size_t k = 0; k < m_catalogue.size(); ++k) {
+        const ParameterCatalog::Parameter& d = ParameterCatalog::Parameters[k];
         const CatalogueRow& r = m_catalogue[k];
-        if (r.name) *names[k] = r.name->text();
-        if (r.decimals) *scaled[k] = r.decimals->isChecked();
-        *enabled[k] = r.enable->isChecked();
+        if (r.name) p.*d.name = r.name->text();
+        if (r.decimals) p.*d.scaled = r.decimals->isChecked();
+        p.*d.enabled = r.enable->isChecked();
     }
     return s;
 }

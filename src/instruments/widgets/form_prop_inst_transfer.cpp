@@ -49,14 +49,15 @@ std::optional<PT::Settings> transferSettings(TFormPropInst& f) {
     return s;
 }
 
-QComboBox* listOf(TFormPropInst& f, int i) {
-    return i == PT::ST1 ? f.ST1 : f.ST2;
-}
-
 // The field of parameter i on the page.
 QWidget* fieldOf(TFormPropInst& f, int i) {
-    if (PT::isList(i)) return listOf(f, i);
+    if (PT::isList(i)) return f.valueList(i);
     return f.valueFields()[static_cast<std::size_t>(i)];
+}
+
+// IN1 and IN2 are checked at every change; DR1 and DR2 only when left.
+bool checkedWhileTyping(int i) {
+    return i == PT::IN1 || i == PT::IN2;
 }
 
 // Advances the progress bar by one transaction. Called on the thread that runs
@@ -143,9 +144,10 @@ void TFormPropInst::BotonRefrescarClick() {
                 const auto fields = f.valueFields();
                 for (std::size_t i = 0; i < PT::ScaledCount; ++i)
                     fields[i]->setText(result->texts[i]);
-                for (int i : {int(PT::ST1), int(PT::ST2)}) {
+                for (int i = 0; i < PT::Count; ++i) {
+                    if (!PT::isList(i)) continue;
                     // A value outside the list leaves it without a selection.
-                    listOf(f, i)->setCurrentIndex(static_cast<int>(
+                    f.valueList(i)->setCurrentIndex(static_cast<int>(
                         PT::listItems().indexOf(result->texts[static_cast<std::size_t>(i)])));
                 }
             });
@@ -164,8 +166,9 @@ void TFormPropInst::BotonActualizarClick() {
     const auto fields = valueFields();
     for (std::size_t i = 0; i < PT::ScaledCount; ++i)
         values[i] = fields[i]->text();
-    for (int i : {int(PT::ST1), int(PT::ST2)}) {
-        const int index = listOf(*this, i)->currentIndex();
+    for (int i = 0; i < PT::Count; ++i) {
+        if (!PT::isList(i)) continue;
+        const int index = valueList(i)->currentIndex();
         values[static_cast<std::size_t>(i)] = index < 0 ? QString() : PT::listItems().value(index);
     }
     // Every value is checked before the line is used: a bad one writes nothing.
@@ -214,21 +217,25 @@ void TFormPropInst::BotonActualizarClick() {
 
 void TFormPropInst::connectValueHandlers() {
     // The form's handlers replace the boxes' own number check.
-    for (NumberEdit* field : {SP1, SP2, AL12, AL22, RS1, RS2, AB1, AB2, ABA1, ABA2, DR1, DR2})
-        field->setChangeHandler([this] { SP1Change(); });
-    for (NumberEdit* field : {IN1, IN2})
-        field->setChangeHandler([this, field] { IN1Change(field); });
-    for (QComboBox* list : {ST1, ST2})
-        connect(list, &QComboBox::currentIndexChanged, this, [this] { SP1Change(); });
+    for (int i = 0; i < ParameterCount; ++i) {
+        const CatalogueRow& r = m_catalogue[static_cast<std::size_t>(i)];
+        if (r.list)
+            connect(r.list, &QComboBox::currentIndexChanged, this, [this] { SP1Change(); });
+        else if (checkedWhileTyping(i))
+            r.value->setChangeHandler([this, field = r.value] { IN1Change(field); });
+        else
+            r.value->setChangeHandler([this] { SP1Change(); });
+    }
     // Leaving a field is the focus moving on to another control of this dialog,
     // once the field has finished with the focus; the dialog losing the focus to
     // another window (a message box) is no leaving.
     m_leaveWatch =
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
             if (m_refusingValue || !old || !now || now->window() != this) return;
-            for (NumberEdit* field : {IN1, IN2, DR1, DR2}) {
+            for (int i = 0; i < ParameterCount; ++i) {
+                NumberEdit* field = m_catalogue[static_cast<std::size_t>(i)].value;
                 // A field hidden with its page loses the focus without being left.
-                if (old == field && field->isVisible()) IN1Change(field);
+                if (PT::isRangeChecked(i) && old == field && field->isVisible()) IN1Change(field);
             }
         });
 }
