@@ -1,5 +1,6 @@
 #include "acquisition/recorder.h"
 
+#include "instruments/reading_catalog.h"
 #include "storage/database.h"
 #include "storage/server_row_writer.h"
 
@@ -154,9 +155,8 @@ void TRecorder::insertCombinedRow() {
     QVariantList values{textValue(TDatabase::dateToIso(FechaAnterior)), textValue(HoraAnterior)};
     for (int i = 1; i <= count; ++i) {
         const StoredReading& last = m_lastStep[std::size_t(i)];
-        values << textValue(last.VM) << textValue(last.SP) << textValue(last.Pot)
-               << textValue(last.AL1) << textValue(last.AL2) << textValue(last.AL3)
-               << textValue(last.AL4);
+        for (const ReadingCatalog::Reading& r : ReadingCatalog::Readings)
+            values << textValue(last.*r.text);
     }
     if (ServerRowWriter* writer = m_db.rowWriter()) {
         QStringList columns{QStringLiteral("Fecha"), QStringLiteral("Hora")};

@@ -83,8 +83,7 @@ void TestParameterCatalog::readingsNameDistinctMembers() {
     QCOMPARE(sharedMembers(rows, &R::inTable), QStringList());
     QCOMPARE(sharedMembers(rows, &R::inChart), QStringList());
     QCOMPARE(sharedMembers(rows, &R::combinedColor), QStringList());
-    QCOMPARE(sharedMembers(rows, &R::current), QStringList());
-    QCOMPARE(sharedMembers(rows, &R::last), QStringList());
+    QCOMPARE(sharedMembers(rows, &R::text), QStringList());
 }
 
 // The key tables are built from the catalogues: each member a catalogue names
