@@ -106,7 +106,7 @@ bool openLink(TMoviraComm& comm, const LinkOptions& o, TPortState& state) {
     }
     if (o.dtr >= 0 || o.rts >= 0) {
         // One of the two given: the other keeps the line's current state.
-        const auto* port = qobject_cast<const QSerialPort*>(state.Handle);
+        auto* port = qobject_cast<QSerialPort*>(state.Handle);
         const bool dtr = o.dtr >= 0 ? o.dtr != 0 : port && port->isDataTerminalReady();
         const bool rts = o.rts >= 0 ? o.rts != 0 : port && port->isRequestToSend();
         TMoviraComm::setModemLines(state.Handle, dtr, rts);
