@@ -100,7 +100,7 @@ void TestLinkExchange::transactions_data() {
         << QList<Reply>{{answer(32767), 250, 0}} << 0 << true << true << 32767 << success << 250
         << silent;
     QTest::newRow("bytes spaced within the interval")
-        << QList<Reply>{{answer(-32768), 0, 4}} << 0 << true << true << -32768 << success << 8 + 28
+        << QList<Reply>{{answer(-32768), 0, 4}} << 0 << true << true << -32768 << success << 7 * 4
         << quick;
     QTest::newRow("stays silent") << QList<Reply>{} << 0 << true << false << 0 << failure
                                   << SilentAttemptMs << silent;
