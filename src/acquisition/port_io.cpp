@@ -55,8 +55,7 @@ void discardInput(QIODevice& device) {
     if (device.bytesAvailable() > 0) device.readAll();
 }
 
-qint64 waitForQuiet(QIODevice& device, QElapsedTimer& quietSince, qint64 quietMs,
-                    qint64 limitMs) {
+qint64 waitForQuiet(QIODevice& device, QElapsedTimer& quietSince, qint64 quietMs, qint64 limitMs) {
     QElapsedTimer waiting;
     waiting.start();
     qint64 dropped = 0;

@@ -4,8 +4,7 @@
 #include "instruments/instrument_model.h"
 #include "instruments/instrument_setup.h"
 
-void loadProgramSettings(InstrumentModel& model, const QString& programDir,
-                         QStringList* warnings) {
+void loadProgramSettings(InstrumentModel& model, const QString& programDir, QStringList* warnings) {
     model.RutaIni = iniPathFor(programDir);
     CargarIni(model, warnings);
 }

@@ -191,7 +191,8 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(f.readings.contains(1), 10000);
         } else {
             QCOMPARE(failed.count(), 1);
-            QCOMPARE(failed.first().first().toString(), portOpenFailureText(QStringLiteral("COM3")));
+            QCOMPARE(failed.first().first().toString(),
+                     portOpenFailureText(QStringLiteral("COM3")));
         }
         f.session->stop();
         QVERIFY(!f.model.EstadoPuerto.Open);

@@ -104,9 +104,8 @@ void TestLinkExchange::transactions_data() {
         << quick;
     QTest::newRow("stays silent") << QList<Reply>{} << 0 << true << false << 0 << failure
                                   << SilentAttemptMs << silent;
-    QTest::newRow("answers after the total")
-        << QList<Reply>{{answer(1), 900, 0}} << 0 << true << false << 0 << failure
-        << SilentAttemptMs << silent;
+    QTest::newRow("answers after the total") << QList<Reply>{{answer(1), 900, 0}} << 0 << true
+                                             << false << 0 << failure << SilentAttemptMs << silent;
     QTest::newRow("answers short: ends at the interval")
         << QList<Reply>{{answer(1).left(5), 0, 0}} << 0 << true << false << 0 << failure << 8 + 20
         << quick;
@@ -115,18 +114,16 @@ void TestLinkExchange::transactions_data() {
         << quick;
     QTest::newRow("bad CRC") << QList<Reply>{{withBadCrc(answer(5)), 0, 0}} << 0 << true << false
                              << 0 << failure << 8 << quick;
-    QTest::newRow("bad CRC, CRC not checked")
-        << QList<Reply>{{withBadCrc(answer(5)), 0, 0}} << 0 << false << true << 5 << success << 8
-        << quick;
+    QTest::newRow("bad CRC, CRC not checked") << QList<Reply>{{withBadCrc(answer(5)), 0, 0}} << 0
+                                              << false << true << 5 << success << 8 << quick;
     QTest::newRow("another address")
-        << QList<Reply>{{frame(Address + 1, protocol::FnRead3, 5), 0, 0}} << 0 << true << false
-        << 0 << failure << 8 << quick;
+        << QList<Reply>{{frame(Address + 1, protocol::FnRead3, 5), 0, 0}} << 0 << true << false << 0
+        << failure << 8 << quick;
     QTest::newRow("exception reply")
         << QList<Reply>{{frame(Address, protocol::FnRead3 | 0x80, 2), 0, 0}} << 0 << true << false
         << 0 << failure << 8 << quick;
-    QTest::newRow("two replies at once")
-        << QList<Reply>{{answer(5) + answer(5), 0, 0}} << 0 << true << false << 0 << failure << 8
-        << quick;
+    QTest::newRow("two replies at once") << QList<Reply>{{answer(5) + answer(5), 0, 0}} << 0 << true
+                                         << false << 0 << failure << 8 << quick;
     // The second attempt waits out the guard after the silent first one.
     QTest::newRow("silent once, then answers")
         << QList<Reply>{{}, {answer(42), 0, 0}} << 1 << true << true << 42
