@@ -4,6 +4,7 @@
 #include "acquisition/port_names.h"
 #include "acquisition/recorder.h"
 #include "acquisition/serial_link.h"
+#include "config/config_file.h"
 
 #include <QEventLoop>
 #include <QLoggingCategory>
@@ -164,7 +165,7 @@ void AcquisitionSession::runQueuedWork() {
 // Moves the open port to the thread that will use it; called by the port's
 // current thread, as Qt requires.
 void AcquisitionSession::handLineTo(QThread* target) {
-    QSerialPort* port = m_model.EstadoPuerto.Handle;
+    QIODevice* port = m_model.EstadoPuerto.Handle;
     if (port && port->thread() == QThread::currentThread()) port->moveToThread(target);
 }
 
@@ -203,7 +204,8 @@ bool AcquisitionSession::openLine(const QString& port) {
     // a silent instrument costs one time-out per read, not six.
     m_link.setRetries(0);
     if (const auto baud = baudFor(m_model.Config.BaudRate)) m_link.setBaud(*baud);
-    m_model.EstadoPuerto = m_link.OpenPort(port.isEmpty() ? m_model.Config.Puerto : port);
+    const QString name = port.isEmpty() ? m_model.Config.Puerto : port;
+    m_model.EstadoPuerto = m_link.OpenPort(portDevicePath(name, programDirFor(m_model.RutaIni)));
     if (!m_model.EstadoPuerto.Open) return false;
     TMoviraComm::setModemLines(m_model.EstadoPuerto.Handle, m_model.Config.DTR != 0,
                                m_model.Config.RTS != 0);

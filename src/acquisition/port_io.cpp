@@ -1,9 +1,10 @@
 #include "acquisition/port_io.h"
 
 #include "acquisition/serial_log.h"
+#include "acquisition/serial_port.h"
 
 #include <QElapsedTimer>
-#include <QSerialPort>
+#include <QIODevice>
 
 #include <algorithm>
 
@@ -16,31 +17,21 @@ qint64 msLeft(const QElapsedTimer& since, qint64 limitMs) {
     return leftNs <= 0 ? 0 : (leftNs + 999999) / 1000000;
 }
 
-// A device that went away (adapter pulled, pseudo-terminal closed) never comes
-// back on this handle: close it so that later exchanges fail at once instead of
-// spinning on a dead descriptor. Queued output is dropped in any case, so a
-// failed write is never retried behind the caller's back.
-void dropAfterFailure(QSerialPort& port) {
-    const bool gone = port.error() == QSerialPort::ResourceError;
-    if (port.isOpen()) port.clear(QSerialPort::Output);
-    if (gone) {
-        qCDebug(lcSerial) << "device gone, closing:" << port.errorString();
-        port.close();
-    }
-    port.clearError();
+// Whether the device can still carry bytes: open, and (a port) with no error.
+bool usable(const QIODevice& device) {
+    return device.isOpen() && !serialport::hasError(device);
 }
 
-// Waits for new bytes; false on time-out or a port error (the error is cleared
-// after a time-out, since the port works on).
-bool waitForBytes(QSerialPort& port, qint64 ms) {
-    if (port.waitForReadyRead(static_cast<int>(ms))) return true;
-    if (port.error() == QSerialPort::TimeoutError)
-        port.clearError();
-    else if (port.error() != QSerialPort::NoError) {
-        qCDebug(lcSerial) << "read error:" << port.errorString();
-        if (port.error() == QSerialPort::ResourceError) dropAfterFailure(port);
-    }
+// Waits for new bytes; false on time-out or a failure of the device.
+bool waitForBytes(QIODevice& device, qint64 ms) {
+    if (device.waitForReadyRead(static_cast<int>(ms))) return true;
+    serialport::settleAfterWait(device);
     return false;
+}
+
+// Pulls in whatever the device holds without waiting.
+void pullWaiting(QIODevice& device) {
+    if (!device.waitForReadyRead(0)) serialport::clearTimeoutError(device);
 }
 
 } // namespace
@@ -56,26 +47,24 @@ Timeouts timeoutsFor(qint32 baseMs) {
     return r;
 }
 
-void discardInput(QSerialPort& port) {
-    // Pull in whatever the driver holds first, so that Qt's buffer and the
-    // driver's queue are both emptied.
-    if (port.waitForReadyRead(0) == false && port.error() == QSerialPort::TimeoutError)
-        port.clearError();
-    port.clear(QSerialPort::Input);
-    if (port.error() != QSerialPort::NoError) port.clearError();
+void discardInput(QIODevice& device) {
+    // Pull in whatever the driver holds first, so that the device's buffer and
+    // the driver's queue are both emptied.
+    pullWaiting(device);
+    serialport::flushInput(device);
+    if (device.bytesAvailable() > 0) device.readAll();
 }
 
-qint64 waitForQuiet(QSerialPort& port, QElapsedTimer& quietSince, qint64 quietMs, qint64 limitMs) {
+qint64 waitForQuiet(QIODevice& device, QElapsedTimer& quietSince, qint64 quietMs, qint64 limitMs) {
     QElapsedTimer waiting;
     waiting.start();
     qint64 dropped = 0;
     for (;;) {
-        if (!port.isOpen()) return dropped;
+        if (!device.isOpen()) return dropped;
         // Pull in what the driver holds; anything there breaks the quiet.
-        if (!port.waitForReadyRead(0) && port.error() == QSerialPort::TimeoutError)
-            port.clearError();
-        if (port.bytesAvailable() > 0) {
-            dropped += port.readAll().size();
+        pullWaiting(device);
+        if (device.bytesAvailable() > 0) {
+            dropped += device.readAll().size();
             quietSince.restart();
         }
         const qint64 left = std::min(msLeft(quietSince, quietMs), msLeft(waiting, limitMs));
@@ -84,40 +73,39 @@ qint64 waitForQuiet(QSerialPort& port, QElapsedTimer& quietSince, qint64 quietMs
                 qCDebug(lcSerial) << "line not quiet after" << limitMs << "ms; going on";
             return dropped;
         }
-        if (!waitForBytes(port, left) && (!port.isOpen() || port.error() != QSerialPort::NoError))
-            return dropped;
+        if (!waitForBytes(device, left) && !usable(device)) return dropped;
     }
 }
 
-bool writeAll(QSerialPort& port, const QByteArray& bytes, const Timeouts& t) {
+bool writeAll(QIODevice& device, const QByteArray& bytes, const Timeouts& t) {
     QElapsedTimer since;
     since.start();
-    if (port.write(bytes) != bytes.size()) {
-        qCDebug(lcSerial) << "write refused:" << port.errorString();
-        dropAfterFailure(port);
+    if (device.write(bytes) != bytes.size()) {
+        qCDebug(lcSerial) << "write refused:" << device.errorString();
+        serialport::dropAfterFailure(device);
         return false;
     }
     const qint64 limit = t.writeTotalMs(static_cast<int>(bytes.size()));
-    while (port.bytesToWrite() > 0) {
+    while (device.bytesToWrite() > 0) {
         const qint64 left = msLeft(since, limit);
-        if (left == 0 || !port.waitForBytesWritten(static_cast<int>(left))) {
-            qCDebug(lcSerial) << "write time-out:" << port.errorString();
-            dropAfterFailure(port);
+        if (left == 0 || !device.waitForBytesWritten(static_cast<int>(left))) {
+            qCDebug(lcSerial) << "write time-out:" << device.errorString();
+            serialport::dropAfterFailure(device);
             return false;
         }
     }
     return true;
 }
 
-QByteArray readUpTo(QSerialPort& port, int maxBytes, const Timeouts& t) {
+QByteArray readUpTo(QIODevice& device, int maxBytes, const Timeouts& t) {
     QElapsedTimer since;
     since.start();
     QElapsedTimer sinceByte;
     QByteArray got;
     const qint64 total = t.readTotalMs(maxBytes);
     auto take = [&] {
-        if (port.bytesAvailable() > 0) {
-            got += port.read(maxBytes - got.size());
+        if (device.bytesAvailable() > 0) {
+            got += device.read(maxBytes - got.size());
             sinceByte.start();
         }
     };
@@ -126,14 +114,13 @@ QByteArray readUpTo(QSerialPort& port, int maxBytes, const Timeouts& t) {
         qint64 wait = msLeft(since, total);
         if (!got.isEmpty() && t.readIntervalMs > 0)
             wait = std::min(wait, msLeft(sinceByte, t.readIntervalMs));
-        if (wait == 0 || !waitForBytes(port, wait)) {
+        if (wait == 0 || !waitForBytes(device, wait)) {
             // A time-out may have been cut short by rounding; only a real
             // expiry of one of the two limits ends the read.
             const bool totalOver = msLeft(since, total) == 0;
             const bool gapOver =
                 !got.isEmpty() && t.readIntervalMs > 0 && msLeft(sinceByte, t.readIntervalMs) == 0;
-            if (totalOver || gapOver || !port.isOpen() || port.error() != QSerialPort::NoError)
-                break;
+            if (totalOver || gapOver || !usable(device)) break;
             continue;
         }
         take();
@@ -141,7 +128,7 @@ QByteArray readUpTo(QSerialPort& port, int maxBytes, const Timeouts& t) {
     if (got.size() == maxBytes) {
         // Anything waiting beyond a full reply means more than one reply is on
         // the line; report it by handing it back.
-        if (port.bytesAvailable() > 0 || waitForBytes(port, 0)) got += port.readAll();
+        if (device.bytesAvailable() > 0 || waitForBytes(device, 0)) got += device.readAll();
     }
     return got;
 }

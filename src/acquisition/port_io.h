@@ -1,14 +1,16 @@
 #pragma once
-// Blocking byte transport on an open QSerialPort with the time-out rules of
-// the instrument line: a total read time-out (per byte plus a constant) and an
+// Blocking byte transport on an open QIODevice with the time-out rules of the
+// instrument line: a total read time-out (per byte plus a constant) and an
 // interval time-out between two bytes, and a total write time-out. Nothing
-// here knows about frames.
+// here knows about frames. The device must block in waitForReadyRead as a
+// serial port does; what only a serial port needs (its error state, its driver
+// queues) is settled by acquisition/serial_port.h.
 
 #include <QByteArray>
 #include <QtGlobal>
 
 class QElapsedTimer;
-class QSerialPort;
+class QIODevice;
 
 namespace portio {
 
@@ -28,23 +30,23 @@ struct Timeouts {
 Timeouts timeoutsFor(qint32 baseMs);
 
 // Drops every byte received and not yet read (driver and Qt buffers).
-void discardInput(QSerialPort& port);
+void discardInput(QIODevice& device);
 
 // Waits until no byte has arrived for quietMs, counted from quietSince, and
 // drops every byte that arrives meanwhile, restarting quietSince at each. Bytes
 // already waiting count as just arrived, since when they came is unknown. Gives
-// up after limitMs of waiting (a line that never falls quiet), and when the port
-// closes or fails. Returns the number of bytes dropped.
-qint64 waitForQuiet(QSerialPort& port, QElapsedTimer& quietSince, qint64 quietMs, qint64 limitMs);
+// up after limitMs of waiting (a line that never falls quiet), and when the
+// device closes or fails. Returns the number of bytes dropped.
+qint64 waitForQuiet(QIODevice& device, QElapsedTimer& quietSince, qint64 quietMs, qint64 limitMs);
 
 // Writes all bytes, waiting at most the write total. False when not all went out.
-bool writeAll(QSerialPort& port, const QByteArray& bytes, const Timeouts& t);
+bool writeAll(QIODevice& device, const QByteArray& bytes, const Timeouts& t);
 
 // Reads up to maxBytes. Ends when maxBytes have arrived, when the total
 // time-out from the start of the read expires, or when readIntervalMs pass
 // after a byte without a further one. When maxBytes arrived, bytes already
 // waiting beyond them are read too and returned, so the caller can see that
 // the line is out of step.
-QByteArray readUpTo(QSerialPort& port, int maxBytes, const Timeouts& t);
+QByteArray readUpTo(QIODevice& device, int maxBytes, const Timeouts& t);
 
 } // namespace portio

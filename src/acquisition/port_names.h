@@ -8,6 +8,8 @@
 #include <QString>
 
 // The device to open for portName. programDir may be empty: then no file is read.
+// Whoever opens a configured port maps it with this first (the session, the
+// tools): TMoviraComm::OpenPort takes the device itself.
 QString portDevicePath(const QString& portName, const QString& programDir);
 
 // The platform's device for COM number n (1-based), without any configuration.

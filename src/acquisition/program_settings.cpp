@@ -1,15 +1,12 @@
 #include "acquisition/program_settings.h"
 
-#include "acquisition/serial_link.h"
 #include "config/config_file.h"
 #include "instruments/instrument_model.h"
 #include "instruments/instrument_setup.h"
 
-void loadProgramSettings(InstrumentModel& model, TMoviraComm& link, const QString& programDir,
-                         QStringList* warnings) {
+void loadProgramSettings(InstrumentModel& model, const QString& programDir, QStringList* warnings) {
     model.RutaIni = iniPathFor(programDir);
     CargarIni(model, warnings);
-    link.setPortMap(programDir);
 }
 
 void prepareInstruments(InstrumentModel& model) {

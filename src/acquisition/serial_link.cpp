@@ -1,9 +1,9 @@
 #include "acquisition/serial_link.h"
 
 #include "acquisition/port_io.h"
-#include "acquisition/port_names.h"
 #include "acquisition/protocol_frame.h"
 #include "acquisition/serial_log.h"
+#include "acquisition/serial_port.h"
 
 #include <QSerialPort>
 
@@ -25,24 +25,6 @@ const char* const TextInvalidPort = "El puerto solicitado es inválido o está s
                                     "dispositivo";
 const char* const TextBadSettings = "Los parámetros de configuración del puerto son incorrectos";
 
-qint32 baudRate(TBaud b) {
-    switch (b) {
-    case br4800:
-        return 4800;
-    case br9600:
-        return 9600;
-    case br19200:
-        return 19200;
-    case br38400:
-        return 38400;
-    case br76800:
-        return 76800;
-    case br115200:
-        return 115200;
-    }
-    return 9600;
-}
-
 // Stores v into field; true when it changed.
 template <typename T> bool store(std::atomic<T>& field, T v) {
     return field.exchange(v) != v;
@@ -54,7 +36,7 @@ TMoviraComm::TMoviraComm(QObject* parent) : QObject(parent) {}
 
 TMoviraComm::~TMoviraComm() {
     // Ports whose holder never closed them are released with the component.
-    for (QSerialPort* port : m_ownPorts) {
+    for (QIODevice* port : m_ownPorts) {
         port->close();
         delete port;
     }
@@ -82,39 +64,24 @@ void TMoviraComm::setVisible(bool v) {
     if (store(m_visible, v)) emit lampsChanged();
 }
 
-bool TMoviraComm::configure(QSerialPort& port) const {
-    const auto parity = m_par == spOdd    ? QSerialPort::OddParity
-                        : m_par == spEven ? QSerialPort::EvenParity
-                                          : QSerialPort::NoParity;
-    bool ok = port.setBaudRate(baudRate(m_baud.load()));
-    ok = port.setDataBits(m_wordSize == ws7 ? QSerialPort::Data7 : QSerialPort::Data8) && ok;
-    ok = port.setParity(parity) && ok;
-    ok = port.setStopBits(m_stopBits == sb2 ? QSerialPort::TwoStop : QSerialPort::OneStop) && ok;
-    ok = port.setFlowControl(QSerialPort::NoFlowControl) && ok;
-    if (!ok) qCDebug(lcSerial) << "configuration refused:" << port.errorString();
-    return ok;
-}
-
-TPortState TMoviraComm::OpenPort(const QString& portName) {
+TPortState TMoviraComm::OpenPort(const QString& devicePath) {
     TPortState state;
-    const QString device = portDevicePath(portName, m_programDir);
-    auto port = std::make_unique<QSerialPort>();
-    port->setPortName(device);
-    if (!port->open(QIODevice::ReadWrite)) {
-        qCDebug(lcSerial) << "open" << portName << "as" << device
-                          << "failed:" << port->errorString();
+    std::unique_ptr<QSerialPort> port = serialport::openExclusive(devicePath);
+    if (!port) {
         emit portWarning(QString::fromUtf8(TextInvalidPort));
         return state;
     }
+    QSerialPort& opened = *port;
     state.Handle = port.release();
     m_ownPorts.insert(state.Handle);
-    if (!configure(*state.Handle)) {
+    const serialport::LineSettings settings{m_baud, m_wordSize, m_par, m_stopBits};
+    if (!serialport::configure(opened, settings)) {
         // The handle stays open; the caller closes it.
         emit portWarning(QString::fromUtf8(TextBadSettings));
         return state;
     }
     state.Open = true;
-    qCDebug(lcSerial) << "opened" << portName << "as" << device << "at" << baudRate(m_baud.load());
+    qCDebug(lcSerial) << "opened" << devicePath << "at" << serialport::baudRate(settings.baud);
     return state;
 }
 
@@ -131,16 +98,7 @@ TPortState TMoviraComm::ClosePort(TPortHandle handle) {
 }
 
 void TMoviraComm::setModemLines(TPortHandle h, bool dtr, bool rts) {
-    if (h == InvalidPortHandle || !h->isOpen()) return;
-    // A pseudo-terminal has no modem lines and refuses both; the port works on.
-    if (!h->setDataTerminalReady(dtr)) {
-        qCDebug(lcSerial) << "DTR not set:" << h->errorString();
-        h->clearError();
-    }
-    if (!h->setRequestToSend(rts)) {
-        qCDebug(lcSerial) << "RTS not set:" << h->errorString();
-        h->clearError();
-    }
+    serialport::setModemLines(h, dtr, rts);
 }
 
 quint16 TMoviraComm::Crc16(const quint8* bytes, int count) {

@@ -4,19 +4,28 @@
 // the Tx/Rx/Al lamp states. Painting the lamps is the GUI's job
 // (acquisition/widgets/); the GUI listens to lampsChanged() and repaints at once.
 //
+// The exchanges (framing, send, read with the time-outs, checks, attempts, the
+// late-reply guard) need only a QIODevice: a handle is any open device, the
+// serial port OpenPort makes or an in-memory line. What only a serial port has
+// (exclusive open, line settings, modem lines, its error state and driver
+// queues) is in acquisition/serial_port.h. OpenPort takes a device path: the
+// caller that knows the settings maps a configured COMn name first
+// (portDevicePath in acquisition/port_names.h).
+//
 // Transactions never throw: callers test TCommResult::Ok.
 //
 // Threads. One thread at a time runs the transactions, OpenPort and ClosePort
-// on a handle (the "transaction thread": the GUI thread today, the acquisition
-// worker once the polls move there). Other threads may at any time read the
-// lamps (LampTx, LampRx, LampAl), RetryCount and the published properties, and
-// set the properties; all of these are atomics, so such reads never race with a
-// transaction. A property set while a transaction runs applies from its next
-// attempt. lampsChanged() is emitted on the transaction thread, so a receiver
-// living on another thread gets it queued and reads the lamps' latest states.
-// OnRetries and OnFallaComm run on the transaction thread. The late-reply guard
-// (see Transact) is the transaction thread's alone; setPortMap only while no
-// OpenPort runs.
+// on a handle (the "transaction thread"): during a run the acquisition worker,
+// which gets the open port from the session; outside a run (opening, closing,
+// work with no run on) the thread that owns the session. Other threads may at
+// any time read the lamps (LampTx, LampRx, LampAl), RetryCount and the
+// published properties, and set the properties; all of these are atomics, so
+// such reads never race with a transaction. A property set while a transaction
+// runs applies from its next attempt. lampsChanged() is emitted on the
+// transaction thread, so a receiver living on another thread gets it queued and
+// reads the lamps' latest states. OnRetries and OnFallaComm run on the
+// transaction thread. The late-reply guard (see Transact) is the transaction
+// thread's alone.
 
 #include "instruments/link_types.h"
 
@@ -66,15 +75,10 @@ public:
     bool LampRx() const { return m_rx; }
     bool LampAl() const { return m_al; }
 
-    // Where COM names are mapped: key "COMn" of section "Puertos" of
-    // <programDir>/MVdatos/Movira.ini (read at each OpenPort). Without it COMn
-    // opens the platform's default device (acquisition/port_names.h).
-    void setPortMap(const QString& programDir) { m_programDir = programDir; }
-    QString portMap() const { return m_programDir; }
-
-    // Port name: "COM1".."COM8" (mapped to a device, see setPortMap) or a device path.
-    // Opens exclusively; on failure emits portWarning with the text to show.
-    virtual TPortState OpenPort(const QString& portName);
+    // Opens the device at devicePath (a COMn name is mapped by the caller, see
+    // portDevicePath) exclusively, with the properties' line settings; on
+    // failure emits portWarning with the text to show.
+    virtual TPortState OpenPort(const QString& devicePath);
     TPortState ClosePort(TPortHandle handle);
 
     TCommResult ReadFn3(TPortHandle h, quint8 address, quint16 reg, quint16 value, bool checkCrc);
@@ -98,7 +102,8 @@ public:
     // its request is therefore caught by the guard.
     static qint64 lateReplyGuardMs(qint32 timeOuts);
 
-    // DTR/RTS on an open port. A pseudo-terminal refuses these; that is not an error.
+    // DTR/RTS on an open port. A pseudo-terminal refuses these; that is not an
+    // error. Nothing on a handle that is no serial port.
     static void setModemLines(TPortHandle h, bool dtr, bool rts);
 
 Q_SIGNALS:
@@ -118,10 +123,8 @@ private:
     void waitOutLateReplies(TPortHandle h);
     void setLamps(bool tx, bool rx, bool al);
     void raise(const std::function<void(TMoviraComm*)>& event);
-    bool configure(QSerialPort& port) const;
 
-    QString m_programDir;
-    std::set<QSerialPort*> m_ownPorts; // opened here and not yet closed
+    std::set<QIODevice*> m_ownPorts; // opened here and not yet closed
     // Properties, lamps and RetryCount: read across threads, hence atomics.
     std::atomic<TBaud> m_baud{br9600};
     std::atomic<qint32> m_timeOuts{500};

@@ -254,3 +254,8 @@ void SalvarIni(const InstrumentModel& model) {
 QString iniPathFor(const QString& programDir) {
     return QDir::cleanPath(programDir + QStringLiteral("/MVdatos/Movira.ini"));
 }
+
+QString programDirFor(const QString& iniPath) {
+    if (iniPath.isEmpty()) return {};
+    return QDir::cleanPath(iniPath + QStringLiteral("/../.."));
+}

@@ -24,3 +24,6 @@ void SalvarIni(const InstrumentModel& model);
 
 // The configuration file of a program folder: <dir>/MVdatos/Movira.ini.
 QString iniPathFor(const QString& programDir);
+// The program folder of such a configuration file (two levels up); empty for
+// an empty path.
+QString programDirFor(const QString& iniPath);

@@ -6,16 +6,18 @@
 
 #include <QtGlobal>
 
-class QSerialPort;
+class QIODevice;
 
 enum TBaud { br4800, br9600, br19200, br38400, br76800, br115200 };
 enum TWord { ws7, ws8 };
 enum TPar { spNone, spOdd, spEven };
 enum TStop { sb1, sb2 };
 
-// The port handle: the open port object, owned by whoever holds the handle
-// between OpenPort and ClosePort. nullptr is the invalid handle.
-using TPortHandle = QSerialPort*;
+// The port handle: the open line, owned by whoever holds the handle between
+// OpenPort and ClosePort. OpenPort makes a serial port; the exchanges need only
+// a QIODevice, so any device that carries the bytes (an in-memory line) serves.
+// nullptr is the invalid handle.
+using TPortHandle = QIODevice*;
 inline constexpr TPortHandle InvalidPortHandle = nullptr;
 
 struct TPortState {

@@ -3,14 +3,17 @@
 // one, a port that does not open, and a stop that lands in the middle of a scan.
 #include "acquisition/acquisition_session.h"
 #include "acquisition/instrument_commands.h"
+#include "acquisition/port_names.h"
 #include "acquisition/recorder.h"
 #include "acquisition/serial_link.h"
+#include "config/config_file.h"
 #include "instruments/instrument_setup.h"
 #include "storage/database.h"
 #include "support/sim_process.h"
 #include "support/test_paths.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
@@ -157,6 +160,42 @@ private Q_SLOTS:
         QVERIFY(f.session->start());
         QTRY_VERIFY_WITH_TIMEOUT(!f.readings.isEmpty(), 10000);
         f.session->stop();
+    }
+
+    // The session maps a configured COM name to its device through the
+    // "Puertos" section of the folder its settings came from; the failure
+    // text names the port as configured, not the device.
+    void aComNameOpensTheDeviceItsProgramFolderMaps_data() {
+        QTest::addColumn<QByteArray>("puertos"); // the section's lines; <sim> is the simulator
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("mapped to the simulator") << QByteArray("COM3=<sim>\n") << true;
+        QTest::newRow("mapped elsewhere") << QByteArray("COM3=/dev/movira-none\n") << false;
+        QTest::newRow("another COM mapped") << QByteArray("COM2=<sim>\n") << false;
+    }
+    void aComNameOpensTheDeviceItsProgramFolderMaps() {
+        QFETCH(QByteArray, puertos);
+        QFETCH(bool, opens);
+        Fixture f;
+        QVERIFY(f.start({}));
+        QVERIFY(QDir(f.dir.path()).mkpath(QStringLiteral("MVdatos")));
+        QFile ini(f.dir.filePath(QStringLiteral("MVdatos/Movira.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[Puertos]\n" + puertos.replace("<sim>", f.sim.devicePath().toUtf8()));
+        ini.close();
+        f.model.RutaIni = iniPathFor(f.dir.path());
+        f.model.Config.Puerto = QStringLiteral("COM3");
+        QSignalSpy failed(f.session.get(), &AcquisitionSession::portOpenFailed);
+
+        QCOMPARE(f.session->start(), opens);
+        if (opens) {
+            QTRY_VERIFY_WITH_TIMEOUT(f.readings.contains(1), 10000);
+        } else {
+            QCOMPARE(failed.count(), 1);
+            QCOMPARE(failed.first().first().toString(),
+                     portOpenFailureText(QStringLiteral("COM3")));
+        }
+        f.session->stop();
+        QVERIFY(!f.model.EstadoPuerto.Open);
     }
 
     // Instrument 2 answers slowly, so a stop asked for while instrument 1's

@@ -5,12 +5,9 @@
 #include "acquisition/serial_link.h"
 #include "support/sim_process.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QSerialPort>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -80,7 +77,6 @@ private Q_SLOTS:
     void invalidHandleFailsWithoutTouchingTheLine();
     void missingDeviceWarns();
     void secondOpenOfSameDeviceWarns();
-    void comNameIsMappedThroughIni();
     void settersAnnounceOnlyChanges();
     void deviceThatGoesAwayFailsAtOnce();
 
@@ -330,21 +326,6 @@ void TestSerialLink::secondOpenOfSameDeviceWarns() {
     other.ClosePort(s.Handle);
     // The first holder goes on undisturbed.
     QVERIFY(read3(Normal, 100).Ok);
-}
-
-void TestSerialLink::comNameIsMappedThroughIni() {
-    m_port = m_comm->ClosePort(m_port.Handle);
-    QCOMPARE(m_port.Handle, InvalidPortHandle);
-    QTemporaryDir home;
-    QVERIFY(QDir(home.path()).mkpath(QStringLiteral("MVdatos")));
-    QFile ini(home.filePath(QStringLiteral("MVdatos/Movira.ini")));
-    QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write("[Puertos]\nPuerto=COM3\nCOM3=" + m_sim.devicePath().toUtf8() + "\n");
-    ini.close();
-    m_comm->setPortMap(home.path());
-    m_port = m_comm->OpenPort(QStringLiteral("COM3"));
-    QVERIFY(m_port.Open);
-    QCOMPARE(read3(Normal, 101).Value, -32768);
 }
 
 void TestSerialLink::settersAnnounceOnlyChanges() {

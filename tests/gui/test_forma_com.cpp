@@ -7,6 +7,7 @@
 #include "acquisition/port_names.h"
 #include "acquisition/serial_devices.h"
 #include "acquisition/serial_link.h"
+#include "config/config_file.h"
 #include "app/widgets/forma_com.h"
 #include "app/widgets/main_form.h"
 #include "instruments/instrument_model.h"
@@ -417,8 +418,8 @@ private Q_SLOTS:
         // The same words as a start of acquisition on that port.
         InstrumentModel model;
         model.Config.Puerto = choice;
+        model.RutaIni = iniPathFor(f.home); // the session maps COM names through it
         TMoviraComm link;
-        link.setPortMap(f.home);
         AcquisitionSession session(model, link);
         QSignalSpy failed(&session, &AcquisitionSession::portOpenFailed);
         QVERIFY(!session.start());
@@ -561,8 +562,8 @@ private Q_SLOTS:
         c.Barrido = 1;
         c.ID = 1;
         prepareInstrument(model, 1);
+        model.RutaIni = iniPathFor(f.home); // the session maps COM names through it
         TMoviraComm comm;
-        comm.setPortMap(f.home);
         AcquisitionSession session(model, comm);
 
         QVERIFY(session.start());

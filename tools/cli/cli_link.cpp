@@ -90,14 +90,13 @@ int usageError(const QString& usage, const QString& error) {
 }
 
 bool openLink(TMoviraComm& comm, const LinkOptions& o, TPortState& state) {
-    comm.setPortMap(o.home);
     comm.setBaud(o.baud);
     comm.setTimeOuts(o.timeoutMs);
     comm.setRetries(o.retries);
     QString warning;
     const auto connection = QObject::connect(&comm, &TMoviraComm::portWarning,
                                              [&warning](const QString& text) { warning = text; });
-    state = comm.OpenPort(o.port);
+    state = comm.OpenPort(portDevicePath(o.port, o.home));
     QObject::disconnect(connection);
     if (!state.Open) {
         printError(
@@ -107,8 +106,9 @@ bool openLink(TMoviraComm& comm, const LinkOptions& o, TPortState& state) {
     }
     if (o.dtr >= 0 || o.rts >= 0) {
         // One of the two given: the other keeps the line's current state.
-        const bool dtr = o.dtr >= 0 ? o.dtr != 0 : state.Handle->isDataTerminalReady();
-        const bool rts = o.rts >= 0 ? o.rts != 0 : state.Handle->isRequestToSend();
+        auto* port = qobject_cast<QSerialPort*>(state.Handle);
+        const bool dtr = o.dtr >= 0 ? o.dtr != 0 : port && port->isDataTerminalReady();
+        const bool rts = o.rts >= 0 ? o.rts != 0 : port && port->isRequestToSend();
         TMoviraComm::setModemLines(state.Handle, dtr, rts);
     }
     return true;

@@ -61,7 +61,6 @@ struct Job {
 // Opens the line as a run of the program does and runs work on it.
 bool onTheLine(Job& job, const AcquisitionSession::LineWork& work) {
     TMoviraComm comm;
-    comm.setPortMap(job.home);
     comm.setTimeOuts(job.timeout);
     AcquisitionSession session(job.model, comm);
     QString warning;

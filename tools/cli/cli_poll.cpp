@@ -101,7 +101,6 @@ int runPoll(const QStringList& args) {
     const QString port =
         p.isSet(QStringLiteral("port")) ? p.value(QStringLiteral("port")) : model.Config.Puerto;
     TMoviraComm comm;
-    comm.setPortMap(home);
     comm.setTimeOuts(static_cast<qint32>(timeout));
     // The line opens, and the poll runs, exactly as in a run of the program.
     AcquisitionSession session(model, comm);

@@ -53,7 +53,7 @@ bool RecorderService::start() {
     if (!QFileInfo::exists(ini))
         return fail(QStringLiteral("No existe el archivo de configuración %1").arg(ini));
     QStringList warnings;
-    loadProgramSettings(m_model, m_link, m_home, &warnings);
+    loadProgramSettings(m_model, m_home, &warnings);
     prepareInstruments(m_model);
     for (const QString& w : std::as_const(warnings))
         m_log(QStringLiteral("Configuración: ") + w);

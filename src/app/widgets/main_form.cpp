@@ -119,7 +119,7 @@ void TMainForm::FormCreate() {
             });
     // The configuration file of the program folder; COM names map to devices
     // through its "Puertos" section. movira-recorder reads them the same way.
-    loadProgramSettings(m_model, ModComm1, m_options.programDir);
+    loadProgramSettings(m_model, m_options.programDir);
     // The general error handler is MoviraApplication::notify, in place for as
     // long as the application object lives.
 
