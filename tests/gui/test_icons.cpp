@@ -6,6 +6,9 @@
 #include "app/widgets/toolbar_icons.h"
 #include "gui/window_icons.h"
 
+#include <QColor>
+#include <QImage>
+#include <QPoint>
 #include <QTest>
 
 #include <cstdlib>
