@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
         });
         TFormaImpre report(db);
         report.fill(Sql, Caption);
-        report.preview(nullptr);
+        previewReport(report, nullptr);
         ReportPreview::setShowHook({});
     }
 
@@ -115,10 +115,7 @@ int main(int argc, char** argv) {
         TFormaImpre report(db);
         report.fill(Sql, Caption);
         int pages = 0;
-        const QString error = writePdfFile(pdf, [&](QPrinter& printer) {
-            pages = report.print(printer);
-            return pages > 0;
-        });
+        const QString error = report.writePdf(pdf, &pages); // as movira-cli report writes it
         const double seconds = secondsSince(t);
         std::printf("pdf: %d pages in %.2f s wall, %.2f s CPU (%.0f rows/s), %.1f MiB file; "
                     "peak %.0f MiB (before %.0f MiB)%s%s\n",

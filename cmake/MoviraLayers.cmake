@@ -43,12 +43,33 @@ function(movira_forward_headers target headers)
     endforeach()
 endfunction()
 
-# movira_layer(<target> FOLDERS <folder>... [USES <target or Qt lib>...]
-#              [USES_IF_PRESENT <layer>...] [IF_PRESENT])
+# Keeps in <list> the files whose name without extension is in ONLY (when
+# given) and not in EXCEPT.
+function(movira_filter_files list)
+    cmake_parse_arguments(ARG "" "" "ONLY;EXCEPT" ${ARGN})
+    set(kept)
+    foreach(file IN LISTS ${list})
+        get_filename_component(stem ${file} NAME_WE)
+        if(ARG_ONLY AND NOT stem IN_LIST ARG_ONLY)
+            continue()
+        endif()
+        if(stem IN_LIST ARG_EXCEPT)
+            continue()
+        endif()
+        list(APPEND kept ${file})
+    endforeach()
+    set(${list} ${kept} PARENT_SCOPE)
+endfunction()
+
+# movira_layer(<target> FOLDERS <folder>... [ONLY <name>...] [EXCEPT <name>...]
+#              [USES <target or Qt lib>...] [USES_IF_PRESENT <layer>...]
+#              [IF_PRESENT])
+# ONLY / EXCEPT: of the folders' files, only those / all but those with these
+# names (without extension), for one folder split into two areas.
 # IF_PRESENT: an area still being written; no target is made while its folders
 # hold no .cpp. USES_IF_PRESENT links such areas when they exist.
 function(movira_layer target)
-    cmake_parse_arguments(ARG "IF_PRESENT" "" "FOLDERS;USES;USES_IF_PRESENT" ${ARGN})
+    cmake_parse_arguments(ARG "IF_PRESENT" "" "FOLDERS;ONLY;EXCEPT;USES;USES_IF_PRESENT" ${ARGN})
     set(sources)
     set(headers)
     set(cpp_found FALSE)
@@ -56,6 +77,9 @@ function(movira_layer target)
         file(GLOB cpp CONFIGURE_DEPENDS ${MOVIRA_SRC_DIR}/${folder}/*.cpp)
         file(GLOB h CONFIGURE_DEPENDS ${MOVIRA_SRC_DIR}/${folder}/*.h)
         file(GLOB qrc CONFIGURE_DEPENDS ${MOVIRA_SRC_DIR}/${folder}/*.qrc)
+        foreach(list cpp h qrc)
+            movira_filter_files(${list} ONLY ${ARG_ONLY} EXCEPT ${ARG_EXCEPT})
+        endforeach()
         if(cpp)
             set(cpp_found TRUE)
         endif()

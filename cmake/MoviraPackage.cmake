@@ -96,11 +96,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Libraries the programs link come from dpkg-shlibdeps; what Qt loads at run
-# time (the platform plugins, the SQLite driver, the Spanish texts of the
-# standard buttons) and the font the windows are laid out for are named here.
+# time (the platform plugins, the SQLite driver, the SVG icon plugin that draws
+# every picture, the Spanish texts of the standard buttons) and the font the
+# windows are laid out for are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-qpa-plugins, libqt6sql6-sqlite, qt6-translations-l10n, fonts-liberation2, libqcustomplot2.1-qt6")
+    "qt6-qpa-plugins, libqt6sql6-sqlite, libqt6svg6, qt6-translations-l10n, fonts-liberation2, libqcustomplot2.1-qt6")
 # The PostgreSQL driver only for stations that record into a server.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6sql6-psql")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${MOVIRA_PACKAGING_DIR}/debian/postinst)

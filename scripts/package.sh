@@ -41,7 +41,7 @@ DEB=$BUILD/package/movira_${VERSION}_${ARCH}.deb
 [ "$(dpkg-deb -f "$DEB" Package)" = movira ] || fail "package name"
 [ "$(dpkg-deb -f "$DEB" Version)" = "$VERSION" ] || fail "version $(dpkg-deb -f "$DEB" Version)"
 DEPENDS=$(dpkg-deb -f "$DEB" Depends)
-for dep in qt6-qpa-plugins libqt6sql6-sqlite qt6-translations-l10n fonts-liberation2 \
+for dep in qt6-qpa-plugins libqt6sql6-sqlite libqt6svg6 qt6-translations-l10n fonts-liberation2 \
     libqcustomplot2.1-qt6 libqt6core6 libqt6widgets6 libqt6serialport6 libqt6sql6 libc6; do
     echo "$DEPENDS" | tr ',' '\n' | grep -q "^ *$dep\( \|$\)" || fail "Depends lacks $dep: $DEPENDS"
 done

@@ -1,7 +1,7 @@
 #include "config/password_hash.h"
 
 #include <QCryptographicHash>
-#include <QMessageAuthenticationCode>
+#include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QStringList>
 
@@ -63,24 +63,10 @@ QByteArray randomSalt() {
     return salt;
 }
 
-// PBKDF2 with HMAC-SHA256 (RFC 8018), written here on Qt Core so that the
-// settings layer needs no network module. KeyBytes is one SHA-256 block, so
-// one block index (1) is enough.
+// PBKDF2 with HMAC-SHA256 (RFC 8018) over the password's UTF-8 bytes.
 QByteArray pbkdf2(const QString& password, const QByteArray& salt, int iterations) {
-    static_assert(KeyBytes <= 32, "one HMAC-SHA256 block");
-    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, password.toUtf8());
-    mac.addData(salt);
-    mac.addData(QByteArray("\x00\x00\x00\x01", 4));
-    QByteArray u = mac.result();
-    QByteArray key = u;
-    for (int i = 1; i < iterations; ++i) {
-        mac.reset();
-        mac.addData(u);
-        u = mac.result();
-        for (qsizetype j = 0; j < key.size(); ++j)
-            key[j] = static_cast<char>(key[j] ^ u[j]);
-    }
-    return key.left(KeyBytes);
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt,
+                                              iterations, KeyBytes);
 }
 
 bool checkPbkdf2(const QString& typed, const QString& stored) {

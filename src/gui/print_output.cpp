@@ -1,17 +1,13 @@
 #include "gui/print_output.h"
 
+#include "config/file_replacement.h"
 #include "gui/message_box.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QTemporaryFile>
-
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -29,13 +25,6 @@ QString withPdfSuffix(const QString& name) {
     return name.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)
                ? name
                : name + QStringLiteral(".pdf");
-}
-
-QString cannotWrite(const QString& path, const QString& reason) {
-    QString text =
-        QStringLiteral("No se puede escribir el archivo: %1").arg(QDir::toNativeSeparators(path));
-    if (!reason.isEmpty()) text += QStringLiteral("\n") + reason;
-    return text;
 }
 
 } // namespace
@@ -62,56 +51,27 @@ QString askPdfPath(QWidget* parent, const QString& suggestedName) {
 }
 
 QString writePdfFile(const QString& path, const PdfPaint& paint, bool* painted) {
-    if (painted) *painted = false;
-    const QFileInfo target(path);
-    if (path.isEmpty() || target.isDir())
-        return cannotWrite(path, QStringLiteral("No es un archivo."));
-    // The temporary sits in the destination folder so that the final rename
-    // stays on one file system and replaces the file in one step.
-    QTemporaryFile reserve(
-        target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX.part").arg(target.fileName())));
-    if (!reserve.open()) return cannotWrite(path, reserve.errorString());
-    const QString temporary = reserve.fileName();
-    reserve.close();
-    reserve.setAutoRemove(false);
-    const auto discard = [&temporary] { QFile::remove(temporary); };
-
-    bool ok = false;
-    {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(temporary);
-        printer.setCreator(QStringLiteral("Movira"));
-        try {
-            ok = paint(printer);
-        } catch (...) {
-            // A failure while painting (a database error) leaves nothing behind.
-            printer.abort();
-            discard();
-            throw;
-        }
-        if (ok && printer.printerState() == QPrinter::Error) {
-            discard();
-            return cannotWrite(path, {});
-        }
-    }
-    if (!ok) {
-        discard();
-        return {};
-    }
-    if (QFileInfo(temporary).size() <= 0) {
-        discard();
-        return cannotWrite(path, {});
-    }
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::path(QFile::encodeName(temporary).toStdString()),
-                            std::filesystem::path(QFile::encodeName(path).toStdString()), error);
-    if (error) {
-        discard();
-        return cannotWrite(path, QString::fromLocal8Bit(error.message()));
-    }
-    if (painted) *painted = true;
-    return {};
+    return replaceFile(
+        path,
+        [&paint](const QString& temporary) {
+            // The printer ends the file when it goes, before the file is judged.
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(temporary);
+            printer.setCreator(QStringLiteral("Movira"));
+            bool ok = false;
+            try {
+                ok = paint(printer);
+            } catch (...) {
+                // A failure while painting (a database error) leaves nothing behind.
+                printer.abort();
+                throw;
+            }
+            if (!ok) return FillResult::Nothing;
+            return printer.printerState() == QPrinter::Error ? FillResult::Failed
+                                                             : FillResult::Written;
+        },
+        painted);
 }
 
 bool writePdf(QWidget* parent, const QString& path, const PdfPaint& paint) {

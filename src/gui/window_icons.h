@@ -1,6 +1,6 @@
 #pragma once
-// Pictures of the data windows' toolbar buttons (tables, charts), drawn at
-// run time so that they are sharp at any size and need no image files.
+// Pictures of the data windows' toolbar buttons (tables, charts): SVG files in
+// the program's resources (resources/icons/), sharp at any size.
 
 #include <QIcon>
 

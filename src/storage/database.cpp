@@ -92,8 +92,6 @@ const QString VisibleFormat = QStringLiteral("dd/MM/yyyy");
 
 } // namespace
 
-TDatabaseError::TDatabaseError(const QString& text) : std::runtime_error(text.toStdString()) {}
-
 TDatabase::TDatabase() : m_connectionName(newConnectionName()) {}
 
 TDatabase::~TDatabase() {

@@ -19,23 +19,14 @@
 #include <QString>
 #include <QVariantList>
 
+#include "storage/database_error.h"
 #include "storage/database_target.h"
 
 #include <functional>
 #include <map>
 #include <memory>
-#include <stdexcept>
 
 class ServerRowWriter;
-
-// A database error: what went wrong in Spanish (in use, not a database, cannot
-// open, disk full, tables missing ...), with the driver's own text after it in
-// parentheses. Reaches the general error handler.
-class TDatabaseError : public std::runtime_error {
-public:
-    explicit TDatabaseError(const QString& text);
-    QString text() const { return QString::fromUtf8(what()); }
-};
 
 class TDatabase {
 public:

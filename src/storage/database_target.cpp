@@ -1,6 +1,6 @@
 #include "storage/database_target.h"
 
-#include "storage/database.h"
+#include "storage/database_error.h"
 
 #include <QUrl>
 #include <QUrlQuery>

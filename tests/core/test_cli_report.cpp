@@ -48,6 +48,12 @@ class TestCliReport : public QObject {
         return QString::fromUtf8(p.readAllStandardOutput());
     }
     QString pdf() { return m_dir.filePath(QStringLiteral("informe.pdf")); }
+    QString output(const QString& program, const QStringList& args) {
+        QProcess p;
+        p.start(program, args);
+        p.waitForFinished(60000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
 
 private slots:
     void init() { m_path = openTemplateCopy(m_db, m_dir.path()); }
@@ -73,6 +79,26 @@ private slots:
         QVERIFY(!text.contains(QStringLiteral("v3")));
         QVERIFY(text.contains(QRegularExpression(QStringLiteral("Página:\\s+1\\s*$"),
                                                  QRegularExpression::MultilineOption)));
+        // What a reader's document properties show, as the windows' PDF has it.
+        const QString info = output(QStringLiteral("pdfinfo"), {pdf()});
+        QVERIFY2(info.contains(QRegularExpression(
+                     QStringLiteral("^Title:\\s+Datos adquiridos de: INSTRUMENTO1$"),
+                     QRegularExpression::MultilineOption)),
+                 qPrintable(info));
+        QVERIFY(info.contains(QRegularExpression(QStringLiteral("^Creator:\\s+Movira$"),
+                                                 QRegularExpression::MultilineOption)));
+        QVERIFY(info.contains(QRegularExpression(QStringLiteral("^Page size:\\s+792 x 612 pts"),
+                                                 QRegularExpression::MultilineOption)));
+    }
+
+    // The report is painted with Qt GUI's PDF writer: the tool links no
+    // widgets and no print support.
+    void theToolLinksNoWidgets() {
+        const QString needed =
+            output(QStringLiteral("readelf"), {QStringLiteral("-d"), binPath(QStringLiteral("movira-cli"))});
+        QVERIFY2(needed.contains(QStringLiteral("libQt6Gui")), qPrintable(needed));
+        QVERIFY2(!needed.contains(QStringLiteral("libQt6Widgets")), qPrintable(needed));
+        QVERIFY2(!needed.contains(QStringLiteral("libQt6PrintSupport")), qPrintable(needed));
     }
 
     void theProgramFolderGivesTheTitles() {

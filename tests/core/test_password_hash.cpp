@@ -26,6 +26,11 @@ const QString Pbkdf2Rfc = QStringLiteral(
 const QString Pbkdf2Utf8 = QStringLiteral("pbkdf2-sha256$1000$a1b2c3d4e5f60718293a4b5c6d7e8f90$"
                                           "cddf34b7307d24a20082c7a0a86f6cf9d8a56dadbef930ef955856da"
                                           "bd799c5a");
+// Made by the program's first PBKDF2 (its own HMAC loop) at the default count,
+// as configuration files in use hold it; it must keep verifying.
+const QString Pbkdf2Stored = QStringLiteral("pbkdf2-sha256$100000$5f0e2a9c41d37b86e0c4a1f29b3d7e58$"
+                                            "5b862832433a84129dcdf41c2985083d6ce4513da376ca5885638eae"
+                                            "f6828c3f");
 } // namespace
 
 void TestPasswordHash::detectsForm_data() {
@@ -67,6 +72,8 @@ void TestPasswordHash::checksIndependentVectors_data() {
         << Pbkdf2Rfc << QStringLiteral("password") << QStringLiteral("Password");
     QTest::newRow("pbkdf2 utf-8") << Pbkdf2Utf8 << QStringLiteral("contraseña")
                                   << QStringLiteral("contrasena");
+    QTest::newRow("pbkdf2 stored by an earlier version")
+        << Pbkdf2Stored << QStringLiteral("Horno#2024") << QStringLiteral("horno#2024");
     QTest::newRow("salted sha256")
         << Sha97 << QStringLiteral("Clave-ñ1") << QStringLiteral("Clave-ñ");
     QTest::newRow("legacy clear") << QStringLiteral("secreto") << QStringLiteral("secreto")

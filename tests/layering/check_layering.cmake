@@ -1,5 +1,6 @@
-# Builds the two probes: the downward include must build, the upward one must
-# fail because the header cannot be found (run with cmake -P).
+# Builds the probes: the downward include must build; the upward one, and a
+# Qt Widgets header in the core, must fail because the header cannot be found
+# (run with cmake -P).
 foreach(var BINARY_DIR)
     if(NOT DEFINED ${var})
         message(FATAL_ERROR "${var} is not set")
@@ -19,3 +20,12 @@ if(NOT up_out MATCHES "acquisition/serial_link.h")
     message(FATAL_ERROR "the upward include failed for another reason:\n${up_out}")
 endif()
 message(STATUS "upward include refused as expected")
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${BINARY_DIR} --target layering_probe_core_widgets
+                RESULT_VARIABLE widgets_result OUTPUT_VARIABLE widgets_out ERROR_VARIABLE widgets_out)
+if(widgets_result EQUAL 0)
+    message(FATAL_ERROR "an include of Qt Widgets built in the core")
+endif()
+if(NOT widgets_out MATCHES "QtWidgets/QWidget")
+    message(FATAL_ERROR "the Qt Widgets include failed for another reason:\n${widgets_out}")
+endif()
+message(STATUS "Qt Widgets include in the core refused as expected")

@@ -8,7 +8,6 @@
 #include "commands.h"
 
 #include "config/config_file.h"
-#include "gui/print_output.h"
 #include "instruments/instrument_model.h"
 #include "storage/database.h"
 #include "tables/combined_columns.h"
@@ -19,7 +18,6 @@
 #include <QCommandLineParser>
 #include <QDate>
 #include <QGuiApplication>
-#include <QPrinter>
 #include <QRegularExpression>
 
 #include <cstdio>
@@ -133,10 +131,7 @@ int runReport(const QStringList& args) {
             report = std::move(form);
         }
         int pages = 0;
-        const QString error = writePdfFile(p.value(QStringLiteral("pdf")), [&](QPrinter& printer) {
-            pages = report->print(printer);
-            return pages > 0;
-        });
+        const QString error = report->writePdf(p.value(QStringLiteral("pdf")), &pages);
         if (!error.isEmpty()) return fail(error);
         if (pages < 0) return fail(QStringLiteral("no se pudo escribir el PDF"));
         // No rows, no page: no file either, and the run is not a failure.

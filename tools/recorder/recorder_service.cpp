@@ -5,6 +5,7 @@
 #include "acquisition/port_names.h"
 #include "acquisition/program_settings.h"
 #include "config/config_file.h"
+#include "storage/database_error.h"
 
 #include <QFileInfo>
 #include <QJsonArray>

@@ -1,6 +1,7 @@
 #pragma once
-// The program's own icon, drawn at run time: every window and sub-window
-// shows it in place of the toolkit's logo.
+// The program's own icon (resources/icons/movira.svg, the picture the package
+// installs for the desktop): every window and sub-window shows it in place of
+// the toolkit's logo.
 
 #include <QIcon>
 #include <QPixmap>

@@ -3,7 +3,7 @@
 #include "app/widgets/forma_abre_bases.h"
 #include "gui/message_box.h"
 #include "storage/bases_list.h"
-#include "storage/database.h"
+#include "storage/database_error.h"
 #include "storage/database_target.h"
 
 #include <QDir>

@@ -8,6 +8,11 @@
 //   main_form_acquisition.cpp  ComenzarExecute, TerminarExecute, the session's signals
 //   main_form_database.cpp     opening the database, CargarBaseExecute
 //   main_form_instruments.cpp  ToolButton6Click, ToolButton7Click
+//   main_form_access.cpp       access levels: Nivel1Execute, OpcionesExecute, NivelNuevo
+//   main_form_tables.cpp       the data windows: instrument tables, TablaMultipleExecute,
+//                              the windows the command line opens
+//   main_form_layout.cpp       the window's geometry rules (main_form_layout.h): status
+//                              panel widths, tiling, the clock text, ToolButton8's width
 
 #include "gui/app_context.h"
 #include "gui/window_registry.h"

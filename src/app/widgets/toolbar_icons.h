@@ -1,5 +1,6 @@
 #pragma once
-// Pictures of the main window's toolbar buttons, drawn at run time.
+// Pictures of the main window's toolbar buttons: SVG files in the program's
+// resources (resources/icons/).
 
 #include <QIcon>
 #include <QPixmap>

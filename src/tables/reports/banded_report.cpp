@@ -2,9 +2,9 @@
 
 #include <QFontMetricsF>
 #include <QPageSize>
+#include <QPagedPaintDevice>
 #include <QPaintDevice>
 #include <QPainter>
-#include <QPrinter>
 
 #include <algorithm>
 #include <cmath>
@@ -149,7 +149,7 @@ void BandedReport::paintPage(QPainter& painter, int page, const QList<QStringLis
     painter.restore();
 }
 
-int BandedReport::print(QPrinter& printer, const NextRow& next) const {
+int BandedReport::print(QPagedPaintDevice& device, const NextRow& next) const {
     QList<QStringList> rows;
     QStringList row;
     int page = 1;
@@ -159,11 +159,9 @@ int BandedReport::print(QPrinter& printer, const NextRow& next) const {
         rows.append(row);
     if (rows.isEmpty()) return 0;
 
-    printer.setPageLayout(pageLayout());
-    printer.setFullPage(false);
-    printer.setDocName(jobName);
+    device.setPageLayout(pageLayout());
     QPainter painter;
-    if (!painter.begin(&printer)) return -1;
+    if (!painter.begin(&device)) return -1;
     for (;;) {
         paintPage(painter, page, rows);
         rows.clear();
@@ -171,7 +169,7 @@ int BandedReport::print(QPrinter& printer, const NextRow& next) const {
         while (static_cast<int>(rows.size()) < capacity && next(row))
             rows.append(row);
         if (rows.isEmpty()) break;
-        if (!printer.newPage()) return -1;
+        if (!device.newPage()) return -1;
     }
     painter.end();
     return page - 1;

@@ -9,7 +9,7 @@
 // the inch (a screen at its usual size), and turned into millimetres here;
 // everything else is laid out in millimetres. One paint path serves the
 // preview (a QImage), the printer and the PDF file: paintPage() on a
-// QPainter whose device tells its resolution.
+// QPainter whose device tells its resolution. Qt GUI only, no widgets.
 
 #include <QColor>
 #include <QDate>
@@ -21,8 +21,8 @@
 
 #include <functional>
 
+class QPagedPaintDevice;
 class QPainter;
-class QPrinter;
 
 struct ReportColumn {
     QString label;
@@ -61,11 +61,11 @@ public:
     void paintPage(QPainter& painter, int page, const QList<QStringList>& rows) const;
 
     // Reads rows one at a time from next (false: no more) and prints them
-    // page by page on printer, which it sets up (page layout, job name).
-    // Paints nothing, and does not begin the printer, when there are no rows.
-    // Returns the pages printed, or -1 when the printer could not begin.
+    // page by page on device (a printer, a PDF writer), whose page layout it
+    // sets. Paints nothing, and does not begin the device, when there are no
+    // rows. Returns the pages printed, or -1 when the device could not begin.
     using NextRow = std::function<bool(QStringList& row)>;
-    int print(QPrinter& printer, const NextRow& next) const;
+    int print(QPagedPaintDevice& device, const NextRow& next) const;
 
     // Band heights, millimetres.
     static constexpr double PageHeaderMm = 13.0;

@@ -1,9 +1,17 @@
 #include "tables/reports/report_form.h"
 
-#include "gui/message_box.h"
+#include "config/file_replacement.h"
 #include "storage/database.h"
-#include "tables/reports/report_preview.h"
 #include "tables/reports/report_rows.h"
+
+#include <QPdfWriter>
+
+namespace {
+
+// The resolution a high-resolution printer gives its PDF files.
+constexpr int PdfDotsPerInch = 1200;
+
+} // namespace
 
 ReportForm::ReportForm(TDatabase& db) : m_db(db) {}
 
@@ -15,20 +23,27 @@ void ReportForm::open(const QString& sql, const QVariantList& values, const QStr
     m_rows = std::make_unique<ReportRows>(m_db, sql, values, fields);
 }
 
-int ReportForm::preview(QWidget* parent) {
-    if (!m_rows) return 0;
-    ReportPreview preview(m_report, std::move(m_rows), parent);
-    if (preview.rowsRead() == 0) {
-        showMessage(parent, QMessageBox::Information, AttentionTitle,
-                    QStringLiteral("La tabla no tiene datos para imprimir."));
-        return 0;
-    }
-    preview.run();
-    return preview.pageCount();
+std::unique_ptr<ReportRows> ReportForm::takeRows() {
+    return std::move(m_rows);
 }
 
-int ReportForm::print(QPrinter& printer) {
+int ReportForm::print(QPagedPaintDevice& device) {
     if (!m_rows) return 0;
     const auto rows = std::move(m_rows);
-    return m_report.print(printer, [&rows](QStringList& row) { return rows->next(row); });
+    return m_report.print(device, [&rows](QStringList& row) { return rows->next(row); });
+}
+
+QString ReportForm::writePdf(const QString& path, int* pages) {
+    int printed = 0;
+    const QString error = replaceFile(path, [this, &printed](const QString& temporary) {
+        // The writer ends the file when it goes, before the file is judged.
+        QPdfWriter writer(temporary);
+        writer.setResolution(PdfDotsPerInch);
+        writer.setCreator(QStringLiteral("Movira"));
+        writer.setTitle(m_report.jobName);
+        printed = print(writer);
+        return printed > 0 ? FillResult::Written : FillResult::Nothing;
+    });
+    if (pages) *pages = printed;
+    return error;
 }

@@ -1,7 +1,9 @@
 #include "tables/reports/report_preview.h"
 
+#include "gui/message_box.h"
 #include "gui/print_output.h"
 #include "gui/window_icons.h"
+#include "tables/reports/report_form.h"
 #include "tables/reports/report_rows.h"
 
 #include <QApplication>
@@ -207,6 +209,9 @@ QImage ReportPreview::pageImage(int page, double scale) const {
 
 int ReportPreview::printTo(QPrinter& printer) {
     readRows(-1);
+    // The job's name in the printer's queue, and the PDF's title.
+    printer.setFullPage(false);
+    printer.setDocName(m_report.jobName);
     qsizetype next = 0;
     return m_report.print(printer, [this, &next](QStringList& row) {
         if (next >= m_rows.size()) return false;
@@ -232,4 +237,17 @@ void ReportPreview::printReport() {
     QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle(QStringLiteral("Imprimir"));
     if (dialog.exec() == QDialog::Accepted) printTo(printer);
+}
+
+int previewReport(ReportForm& form, QWidget* parent) {
+    std::unique_ptr<ReportRows> rows = form.takeRows();
+    if (!rows) return 0;
+    ReportPreview preview(form.report(), std::move(rows), parent);
+    if (preview.rowsRead() == 0) {
+        showMessage(parent, QMessageBox::Information, AttentionTitle,
+                    QStringLiteral("La tabla no tiene datos para imprimir."));
+        return 0;
+    }
+    preview.run();
+    return preview.pageCount();
 }

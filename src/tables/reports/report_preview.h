@@ -19,6 +19,7 @@
 
 class QLabel;
 class QPrinter;
+class ReportForm;
 class QScrollArea;
 class QSpinBox;
 class QTimer;
@@ -79,3 +80,8 @@ private:
     QScrollArea* m_scroll = nullptr;
     QTimer* m_reader = nullptr;
 };
+
+// Shows form's modal preview, from which the user prints or saves a PDF. An
+// empty result shows no page: a message says there is nothing to print
+// instead. Returns the pages the report has (0 when the form was not filled).
+int previewReport(ReportForm& form, QWidget* parent);

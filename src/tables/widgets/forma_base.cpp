@@ -11,6 +11,7 @@
 #include "storage/database.h"
 #include "tables/paged_table_model.h"
 #include "tables/reports/forma_impre.h"
+#include "tables/reports/report_preview.h"
 #include "tables/widgets/csv_export_dialog.h"
 #include "tables/widgets/record_grid.h"
 
@@ -176,7 +177,7 @@ void TFormaBase::BotonImpreClick() {
     // general handler before any preview.
     TFormaImpre report(m_ctx.database);
     report.fill(m_sql, windowTitle());
-    report.preview(this);
+    previewReport(report, this);
 }
 
 void TFormaBase::BotonBorrarClick() {

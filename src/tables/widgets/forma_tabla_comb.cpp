@@ -11,6 +11,7 @@
 #include "tables/combined_columns.h"
 #include "tables/paged_table_model.h"
 #include "tables/reports/forma_impre_comb.h"
+#include "tables/reports/report_preview.h"
 #include "tables/row_selection.h"
 #include "tables/widgets/csv_export_dialog.h"
 #include "tables/widgets/record_grid.h"
@@ -186,7 +187,7 @@ void TFormaTablaComb::BotonImpreClick() {
         titles << Tabla->headerData(c, Qt::Horizontal).toString();
     TFormaImpreComb report(m_ctx.database);
     report.fill(fields, titles, rows->fullPassSql(fields), rows->fullPassValues(), windowTitle());
-    report.preview(this);
+    previewReport(report, this);
 }
 
 void TFormaTablaComb::BotonGraficoClick() {

@@ -1,0 +1,17 @@
+#pragma once
+// TDatabaseError: the one exception of the storage area. Kept apart from
+// TDatabase so that the parts TDatabase itself is built from (the target's
+// address, the dialects) can throw it without including the connection.
+
+#include <QString>
+
+#include <stdexcept>
+
+// A database error: what went wrong in Spanish (in use, not a database, cannot
+// open, disk full, tables missing ...), with the driver's own text after it in
+// parentheses. Reaches the general error handler.
+class TDatabaseError : public std::runtime_error {
+public:
+    explicit TDatabaseError(const QString& text);
+    QString text() const { return QString::fromUtf8(what()); }
+};

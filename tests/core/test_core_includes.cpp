@@ -1,0 +1,171 @@
+// The core (every area folder under src/ but the windows: widgets/ folders,
+// gui/, tables/reports/, the copier and the program's main.cpp) runs without
+// a display, so none of its sources may include a header of Qt GUI, Widgets,
+// Print Support, SVG or OpenGL, nor the chart widget library. Qt Core, SQL,
+// Serial Port and Network are the core's modules; a Qt header is looked up in
+// Qt's own include folder to tell which module it belongs to.
+
+#include "support/test_paths.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+
+namespace {
+
+const QString QtHeaders = QStringLiteral(MOVIRA_QT_HEADERS_DIR);
+
+const QStringList CoreModules = {QStringLiteral("QtCore"), QStringLiteral("QtSql"),
+                                 QStringLiteral("QtSerialPort"), QStringLiteral("QtNetwork")};
+
+// Folders under src/ that hold windows, or programs of their own.
+bool outsideCore(const QString& relativeDir) {
+    const QStringList parts = relativeDir.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    return parts.contains(QStringLiteral("widgets")) || relativeDir.startsWith(QStringLiteral("gui")) ||
+           relativeDir.startsWith(QStringLiteral("tables/reports")) ||
+           relativeDir.startsWith(QStringLiteral("copier"));
+}
+
+// The Qt module folder (QtGui, QtWidgets ...) holding `header`, empty when no
+// module of the installed Qt has it.
+QString moduleOf(const QString& header) {
+    for (const QString& module : CoreModules) {
+        if (QFile::exists(QtHeaders + QLatin1Char('/') + module + QLatin1Char('/') + header)) return module;
+    }
+    const QStringList modules = QDir(QtHeaders).entryList({QStringLiteral("Qt*")}, QDir::Dirs);
+    for (const QString& module : modules) {
+        if (QFile::exists(QtHeaders + QLatin1Char('/') + module + QLatin1Char('/') + header)) return module;
+    }
+    return {};
+}
+
+// Why the core may not include `header` (as written between <> or ""), or an
+// empty string when it may.
+QString refusal(const QString& header) {
+    if (header.startsWith(QStringLiteral("qcustomplot"), Qt::CaseInsensitive))
+        return QStringLiteral("the chart widget library");
+    static const QRegularExpression withModule(QStringLiteral("^(Qt[A-Za-z]+)/"));
+    const QRegularExpressionMatch prefixed = withModule.match(header);
+    const QString module = prefixed.hasMatch() ? prefixed.captured(1) : moduleOf(header);
+    if (module.isEmpty() || CoreModules.contains(module)) return {};
+    return module;
+}
+
+struct Finding {
+    QString where; // file:line
+    QString line;
+    QString why;
+};
+
+QList<Finding> scan(const QString& path, const QString& shownAs) {
+    static const QRegularExpression include(QStringLiteral("^\\s*#\\s*include\\s*[<\"]([^>\"]+)[>\"]"));
+    QList<Finding> found;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return {{shownAs, {}, QStringLiteral("cannot be read")}};
+    QTextStream in(&file);
+    for (int number = 1; !in.atEnd(); ++number) {
+        const QString line = in.readLine();
+        const QRegularExpressionMatch m = include.match(line);
+        if (!m.hasMatch()) continue;
+        const QString why = refusal(m.captured(1));
+        if (!why.isEmpty()) found.append({shownAs + QLatin1Char(':') + QString::number(number), line.trimmed(), why});
+    }
+    return found;
+}
+
+} // namespace
+
+class TestCoreIncludes : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void headersAreJudgedByModule_data();
+    void headersAreJudgedByModule();
+    void scanNamesFileAndLine();
+    void coreSourcesIncludeNoWindowHeader();
+};
+
+void TestCoreIncludes::initTestCase() {
+    // Without Qt's headers every class header would pass as unknown.
+    QVERIFY2(QFile::exists(QtHeaders + QStringLiteral("/QtCore/QString")), qPrintable(QtHeaders));
+    QVERIFY2(QFile::exists(QtHeaders + QStringLiteral("/QtWidgets/QWidget")), qPrintable(QtHeaders));
+}
+
+void TestCoreIncludes::headersAreJudgedByModule_data() {
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<QString>("why"); // empty: allowed
+    QTest::newRow("widget, with module") << "QtWidgets/QWidget" << "QtWidgets";
+    QTest::newRow("widget class") << "QWidget" << "QtWidgets";
+    QTest::newRow("dialog class") << "QDialog" << "QtWidgets";
+    QTest::newRow("widget, lower-case file") << "qwidget.h" << "QtWidgets";
+    QTest::newRow("painter") << "QPainter" << "QtGui";
+    QTest::newRow("colour") << "QColor" << "QtGui";
+    QTest::newRow("gui, with module") << "QtGui/QImage" << "QtGui";
+    QTest::newRow("pdf writer") << "QPdfWriter" << "QtGui";
+    QTest::newRow("printer") << "QPrinter" << "QtPrintSupport";
+    QTest::newRow("print, with module") << "QtPrintSupport/QPrinter" << "QtPrintSupport";
+    QTest::newRow("chart widgets") << "qcustomplot.h" << "the chart widget library";
+    QTest::newRow("string") << "QString" << "";
+    QTest::newRow("core, with module") << "QtCore/QString" << "";
+    QTest::newRow("sql") << "QSqlQuery" << "";
+    QTest::newRow("serial port") << "QSerialPort" << "";
+    QTest::newRow("local socket") << "QLocalSocket" << "";
+    QTest::newRow("password digestor") << "QPasswordDigestor" << "";
+    QTest::newRow("standard library") << "vector" << "";
+    QTest::newRow("own area") << "storage/database.h" << "";
+}
+
+void TestCoreIncludes::headersAreJudgedByModule() {
+    QFETCH(QString, header);
+    QFETCH(QString, why);
+    QCOMPARE(refusal(header), why);
+}
+
+void TestCoreIncludes::scanNamesFileAndLine() {
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("probe.cpp")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("#include \"storage/database.h\"\n"
+               "\n"
+               "#include <QString>\n"
+               "#  include <QtWidgets/QWidget>\n"
+               "// #include <QPainter> in a line comment is not an include\n"
+               "#include \"qcustomplot.h\"\n");
+    file.close();
+    const QList<Finding> found = scan(file.fileName(), QStringLiteral("probe.cpp"));
+    QCOMPARE(found.size(), 2);
+    QCOMPARE(found.at(0).where, QStringLiteral("probe.cpp:4"));
+    QCOMPARE(found.at(0).why, QStringLiteral("QtWidgets"));
+    QCOMPARE(found.at(1).where, QStringLiteral("probe.cpp:6"));
+}
+
+void TestCoreIncludes::coreSourcesIncludeNoWindowHeader() {
+    const QDir src(sourcePath(QStringLiteral("src")));
+    QStringList report;
+    QSet<QString> areasSeen;
+    QDirIterator it(src.path(), {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = src.relativeFilePath(path);
+        const QString dir = QFileInfo(relative).path();
+        if (dir == QLatin1String(".") || outsideCore(dir)) continue; // main.cpp is the program
+        areasSeen.insert(dir.section(QLatin1Char('/'), 0, 0));
+        for (const Finding& f : scan(path, QStringLiteral("src/") + relative))
+            report.append(QStringLiteral("%1: %2 (%3)").arg(f.where, f.line, f.why));
+    }
+    // A wrong root would find nothing and pass: every core area must be seen.
+    for (const char* area : {"instruments", "app", "storage", "touch", "charts", "tables", "acquisition"})
+        QVERIFY2(areasSeen.contains(QLatin1String(area)), area);
+    QVERIFY2(report.isEmpty(), qPrintable(QStringLiteral("window headers in the core:\n") +
+                                          report.join(QLatin1Char('\n'))));
+}
+
+QTEST_GUILESS_MAIN(TestCoreIncludes)
+#include "test_core_includes.moc"
