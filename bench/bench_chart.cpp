@@ -24,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QTemporaryDir>
 
 #include <qcustomplot.h>
@@ -115,11 +116,12 @@ int main(int argc, char** argv) {
     const double cpuBefore = cpuSeconds();
     clock.restart();
     TGrafForm* form = TGrafForm::open(ctx, 1, QStringLiteral("Horno 1"), nullptr);
+    auto* progress = form->findChild<QGroupBox*>(QStringLiteral("GrupoBarra"));
     QString lastTitle;
     while (form->loading()) {
         app.processEvents(QEventLoop::AllEvents);
-        if (form->GrupoBarra->title() != lastTitle) {
-            lastTitle = form->GrupoBarra->title();
+        if (progress->title() != lastTitle) {
+            lastTitle = progress->title();
             ++progressUpdates;
         }
     }
@@ -130,12 +132,12 @@ int main(int argc, char** argv) {
         "full load: %.3f s (%.3f s of CPU), %d progress updates (last: \"%s\"), %d points in the "
         "measured series\n",
         loadS, loadCpu, progressUpdates, qPrintable(lastTitle.trimmed()),
-        form->ValorActual->data()->size());
+        form->graph(SeriesValorActual)->data()->size());
     std::printf("peak RSS: %.1f MB before the load (table filled), %.1f MB after\n", rssBefore,
                 peakRssMb());
 
     // Live appends, each a reading one step after the last one stored.
-    const double last = (form->ValorActual->data()->constEnd() - 1)->key;
+    const double last = (form->graph(SeriesValorActual)->data()->constEnd() - 1)->key;
     std::vector<double> ms, appendMs, cpuMs;
     ms.reserve(std::size_t(appends));
     appendMs.reserve(std::size_t(appends));
@@ -167,10 +169,11 @@ int main(int argc, char** argv) {
                 "time of the whole: median %.2f ms, p90 %.2f ms); page %s of %s, %lld points on "
                 "it per series\n",
                 s.count(), s.median(), s.percentile(0.9), s.percentile(0.99), s.max(), a.median(),
-                a.percentile(0.9), c.median(), c.percentile(0.9), qPrintable(form->Label4->text()),
-                qPrintable(form->Label2->text()),
-                qint64(form->ValorActual->data()->findEnd(form->page().max) -
-                       form->ValorActual->data()->findBegin(form->page().min)));
+                a.percentile(0.9), c.median(), c.percentile(0.9),
+                qPrintable(form->findChild<QLabel*>(QStringLiteral("Label4"))->text()),
+                qPrintable(form->findChild<QLabel*>(QStringLiteral("Label2"))->text()),
+                qint64(form->graph(SeriesValorActual)->data()->findEnd(form->page().max) -
+                       form->graph(SeriesValorActual)->data()->findBegin(form->page().min)));
     form->closeChart();
     app.processEvents();
     return 0;

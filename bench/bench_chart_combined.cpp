@@ -22,6 +22,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <qcustomplot.h>
+
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -102,18 +104,19 @@ int main(int argc, char** argv) {
     t.restart();
     const double cpu = cpuSeconds();
     TFormaGrafTabCom* chart = TFormaGrafTabCom::open(ctx, table->Tabla, nullptr);
+    auto* plot = chart->findChild<QCustomPlot*>(QStringLiteral("Chart1"));
     while (chart->loading())
         app.processEvents();
     app.processEvents();
-    chart->Chart1->replot();
+    plot->replot();
     const double wall = double(t.nsecsElapsed()) / 1e9;
     int points = 0;
-    for (int i = 0; i < chart->Chart1->graphCount(); ++i)
-        points += chart->Chart1->graph(i)->data()->size();
+    for (int i = 0; i < plot->graphCount(); ++i)
+        points += plot->graph(i)->data()->size();
     std::printf("full load of %lld rows, %d series, %d points: %.2f s wall, %.2f s CPU "
                 "(target 3 s); peak %.0f MiB (%.0f MiB before the chart; target 400 MiB)\n",
-                static_cast<long long>(rows), chart->Chart1->graphCount(), points, wall,
-                cpuSeconds() - cpu, peakMiB(), peakBefore);
+                static_cast<long long>(rows), plot->graphCount(), points, wall, cpuSeconds() - cpu,
+                peakMiB(), peakBefore);
 
     // One reading of instrument 1 appended live, with its redraw.
     t.restart();
@@ -126,7 +129,7 @@ int main(int argc, char** argv) {
                              {},
                              {},
                              {}});
-    chart->Chart1->replot();
+    plot->replot();
     std::printf("live append moving to a new last page, with the redraw: %.1f ms\n",
                 double(t.nsecsElapsed()) / 1e6);
 

@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QTemporaryDir>
 
 #include <qcustomplot.h>
@@ -92,15 +93,16 @@ int main(int argc, char** argv) {
     while (form->loading())
         app.processEvents(QEventLoop::AllEvents);
     app.processEvents();
-    const qint64 onPage = form->ValorActual->data()->findEnd(form->page().max) -
-                          form->ValorActual->data()->findBegin(form->page().min);
+    const qint64 onPage = form->graph(SeriesValorActual)->data()->findEnd(form->page().max) -
+                          form->graph(SeriesValorActual)->data()->findBegin(form->page().min);
     std::printf("chart: %lld readings, page %s of %s with %lld points per series, markers %s\n",
-                rows, qPrintable(form->Label4->text()), qPrintable(form->Label2->text()), onPage,
+                rows, qPrintable(form->findChild<QLabel*>(QStringLiteral("Label4"))->text()),
+                qPrintable(form->findChild<QLabel*>(QStringLiteral("Label2"))->text()), onPage,
                 markers ? "on" : "off");
 
     TFormaImpresion& dialog = TFormaImpresion::instance(form);
-    dialog.GraficoAImprimir = form->Chart1;
-    dialog.chartTitle = form->ChartTitle;
+    dialog.GraficoAImprimir = form->findChild<QCustomPlot*>(QStringLiteral("Chart1"));
+    dialog.chartTitle = dialog.GraficoAImprimir->findChild<QCPTextElement*>();
     dialog.show();
     const QString pdf = dir.filePath(QStringLiteral("chart.pdf"));
     std::vector<double> wallMs, cpuMs;

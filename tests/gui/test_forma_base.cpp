@@ -247,7 +247,7 @@ private slots:
         QTRY_VERIFY(!w->VentanaGrafico->loading());
         QCOMPARE(w->Tabla->rowCount(), 0);
         // The chart was loaded again from the emptied table.
-        QCOMPARE(w->VentanaGrafico->ValorActual->dataCount(), 0);
+        QCOMPARE(w->VentanaGrafico->graph(SeriesValorActual)->dataCount(), 0);
     }
 
     void aClosedDatabaseTakesItsWindowsAlong() {

@@ -10,6 +10,7 @@
 #include "charts/widgets/forma_prop_graf_comb.h"
 #include "charts/widgets/graf_form.h"
 #include "storage/database.h"
+#include "support/gui/chart_parts.h"
 #include "support/gui/message_box_recorder.h"
 #include "support/recorded_database.h"
 #include "support/test_app_context.h"
@@ -162,22 +163,23 @@ private slots:
         QVERIFY(vm1 && sp1 && vm2);
         QVERIFY(!c->series(1, SeriesPotencia));
         QVERIFY(!c->series(2, SeriesPotencia));
-        QCOMPARE(c->Chart1->graphCount(), 2 + 4 + 1);
+        QCOMPARE(ChartParts(c).Chart1->graphCount(), 2 + 4 + 1);
         QCOMPARE(vm1->name(), QStringLiteral("Valor Actual(Horno 1)"));
         QCOMPARE(sp1->pen().color(), colorOf(0x00FF8040));
         QCOMPARE(vm1->pen().color(), colorOf(g(1).CLVM));
-        QCOMPARE(vm1->valueAxis(), c->Chart1->yAxis);
-        QCOMPARE(vm2->valueAxis(), c->Chart1->yAxis2);
+        QCOMPARE(vm1->valueAxis(), ChartParts(c).Chart1->yAxis);
+        QCOMPARE(vm2->valueAxis(), ChartParts(c).Chart1->yAxis2);
         QCOMPARE(values(vm2), (QList<double>{200, 201, 202, 203}));
         // An active alarm lies at 100, 10, 20 and 30 for alarms 1 to 4.
         for (int a = 0; a < 4; ++a)
             QCOMPARE(values(c->series(1, SeriesAlarma1 + a)),
                      (QList<double>{0, a == 0 ? 100.0 : 10.0 * a, 0, a == 0 ? 100.0 : 10.0 * a}));
         // Legend in the order the series were met: instrument 1, then 2.
-        for (int i = 0; i < c->Chart1->graphCount(); ++i)
-            QVERIFY(c->Chart1->legend->hasItemWithPlottable(c->Chart1->graph(i)));
-        QCOMPARE(c->Chart1->graph(0), vm1);
-        QCOMPARE(c->Chart1->graph(6), vm2);
+        for (int i = 0; i < ChartParts(c).Chart1->graphCount(); ++i)
+            QVERIFY(
+                ChartParts(c).Chart1->legend->hasItemWithPlottable(ChartParts(c).Chart1->graph(i)));
+        QCOMPARE(ChartParts(c).Chart1->graph(0), vm1);
+        QCOMPARE(ChartParts(c).Chart1->graph(6), vm2);
     }
 
     void unusableValuesAreSkippedAlone() {
@@ -219,11 +221,11 @@ private slots:
     void emptyTableIsOnePageAtTheZeroDateTime() {
         openTable();
         TFormaGrafTabCom* c = openChart();
-        QCOMPARE(c->Chart1->graphCount(), 0);
-        QCOMPARE(c->InicioPaginas, ZeroDateTimeX);
-        QCOMPARE(c->Label2->text(), QStringLiteral("1"));
-        QCOMPARE(c->Label4->text(), QStringLiteral("1"));
-        QCOMPARE(c->Chart1->xAxis->range().lower, ZeroDateTimeX);
+        QCOMPARE(ChartParts(c).Chart1->graphCount(), 0);
+        QCOMPARE(c->pageStart(), ZeroDateTimeX);
+        QCOMPARE(ChartParts(c).Label2->text(), QStringLiteral("1"));
+        QCOMPARE(ChartParts(c).Label4->text(), QStringLiteral("1"));
+        QCOMPARE(ChartParts(c).Chart1->xAxis->range().lower, ZeroDateTimeX);
     }
 
     void pagesAsTheInstrumentChartMakesThem() {
@@ -247,21 +249,22 @@ private slots:
         t.start();
         while (single->loading() && t.elapsed() < 10000)
             QTest::qWait(5);
-        QCOMPARE(c->InicioPaginas, single->InicioPaginas);
+        QCOMPARE(c->pageStart(), single->pageStart());
         QCOMPARE(c->page(), single->page());
         QCOMPARE(c->page().total, 3);
         for (int step = 0; step < 3; ++step) {
             c->BotonAnteriorClick();
             single->BotonAnteriorClick();
             QCOMPARE(c->page(), single->page());
-            QCOMPARE(c->BotonAnterior->isEnabled(), single->BotonAnterior->isEnabled());
+            QCOMPARE(ChartParts(c).BotonAnterior->isEnabled(),
+                     ChartParts(single).BotonAnterior->isEnabled());
         }
         c->BotonPrimeraClick();
         single->BotonPrimeraClick();
         c->BotonProximaClick();
         single->BotonProximaClick();
         QCOMPARE(c->page(), single->page());
-        QCOMPARE(c->Label4->text(), single->Label4->text());
+        QCOMPARE(ChartParts(c).Label4->text(), ChartParts(single).Label4->text());
     }
 
     void liveAppendMovesToTheLastPage() {
@@ -276,7 +279,7 @@ private slots:
         c->appendReading(1, r);
         QVERIFY(c->page().max > before);
         QVERIFY(c->page().min <= *chartX(u"06/05/2024", u"13:00:00"));
-        QCOMPARE(c->BotonProxima->isEnabled(), false);
+        QCOMPARE(ChartParts(c).BotonProxima->isEnabled(), false);
         QCOMPARE(values(c->series(1, SeriesValorActual)).last(), 150.0);
         // Live, an active alarm 2 is its stored number, not the load's level.
         QCOMPARE(values(c->series(1, SeriesAlarma2)).last(), 100.0);
@@ -344,16 +347,16 @@ private slots:
         m_table->BotonGraficoClick();
         TFormaGrafTabCom* c = chart();
         QVERIFY(c->loading());
-        QCOMPARE(c->BitBtn1->text(), QStringLiteral("&Cancelar"));
+        QCOMPARE(ChartParts(c).BitBtn1->text(), QStringLiteral("&Cancelar"));
         c->BitBtn1Click();
         QVERIFY(waitLoaded(c));
         QCOMPARE(boxes.texts(),
                  QStringList{QStringLiteral("Desea cancelar la actualización del gráfico?")});
-        QVERIFY(c->GrupoBarra->isHidden());
+        QVERIFY(ChartParts(c).GrupoBarra->isHidden());
         const int read = c->series(1, SeriesValorActual)->data()->size();
         if (yes) {
             QVERIFY(read > 0 && read < 30000);
-            QCOMPARE(c->InicioPaginas, ZeroDateTimeX); // the pages stay as they were
+            QCOMPARE(c->pageStart(), ZeroDateTimeX); // the pages stay as they were
         } else {
             QCOMPARE(read, 30000);
         }
@@ -370,13 +373,14 @@ private slots:
             QStringLiteral("El mínimo de un  eje del gráfico no puede ser mayor que el máximo")));
         QVERIFY(c->automaticAxes());
         // Scaled to the data: the measured values 100 to 102 are all in view.
-        QVERIFY(c->Chart1->yAxis->range().contains(100) && c->Chart1->yAxis->range().contains(102));
+        QVERIFY(ChartParts(c).Chart1->yAxis->range().contains(100) &&
+                ChartParts(c).Chart1->yAxis->range().contains(102));
         model().Config.minimoder = 0;
         c->BotonActualizarClick();
         QVERIFY(waitLoaded(c));
         QCOMPARE(boxes.size(), 1);
         QVERIFY(!c->automaticAxes());
-        QCOMPARE(c->Chart1->yAxis2->range().upper, 500.0);
+        QCOMPARE(ChartParts(c).Chart1->yAxis2->range().upper, 500.0);
     }
 
     void propertiesAcceptedRebuildTheChart() {
@@ -396,8 +400,8 @@ private slots:
         c->PropsClick();
         QVERIFY(waitLoaded(c));
         QCOMPARE(c->series(1, SeriesValorActual)->pen().color(), QColor(Qt::red));
-        QCOMPARE(c->series(2, SeriesValorActual)->valueAxis(), c->Chart1->yAxis2);
-        QCOMPARE(c->Chart1->graphCount(), 2);
+        QCOMPARE(c->series(2, SeriesValorActual)->valueAxis(), ChartParts(c).Chart1->yAxis2);
+        QCOMPARE(ChartParts(c).Chart1->graphCount(), 2);
         QVERIFY(c->crosshairOn());
         QVERIFY(model().InicioRonda);
     }
@@ -424,7 +428,7 @@ private slots:
         auto* sub = qobject_cast<QMdiSubWindow*>(c->parentWidget());
         sub->move(0, 0);
         QTest::qWait(50);
-        c->Chart1->replot();
+        ChartParts(c).Chart1->replot();
         QVERIFY(c->grab().save(QStringLiteral("/tmp/shots/graf_comb.png")));
     }
 };

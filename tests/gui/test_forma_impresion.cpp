@@ -12,6 +12,7 @@
 #include "charts/widgets/graf_form.h"
 #include "gui/print_output.h"
 #include "storage/database.h"
+#include "support/gui/chart_parts.h"
 #include "support/gui/message_box_recorder.h"
 #include "support/recorded_database.h"
 #include "support/test_app_context.h"
@@ -183,9 +184,9 @@ class TestFormaImpresion : public QObject {
             if (d.isVisible()) d.BotonCancelar->click();
         });
         if (auto* chart = qobject_cast<TGrafForm*>(window))
-            chart->BotonImprimir->click();
+            ChartParts(chart).BotonImprimir->click();
         else if (auto* combined = qobject_cast<TFormaGrafTabCom*>(window))
-            combined->BotonImprimir->click();
+            ChartParts(combined).BotonImprimir->click();
         return TFormaImpresion::instance(window).result();
     }
 
@@ -280,11 +281,11 @@ void TestFormaImpresion::eitherChartPrintsOneMarkedSheet() {
         QVERIFY(chart);
         QTRY_VERIFY_WITH_TIMEOUT(!chart->loading(), 10000);
         window = chart;
-        title = chart->ChartTitle;
+        title = ChartParts(chart).ChartTitle;
     } else {
         TGrafForm* chart = openChart(1);
         window = chart;
-        title = chart->ChartTitle;
+        title = ChartParts(chart).ChartTitle;
     }
     const QString before = title->text();
     const QString path = newPdfPath();
@@ -365,7 +366,7 @@ void TestFormaImpresion::pageChoices() {
     const auto orientation = landscapePrinter ? QPageLayout::Landscape : QPageLayout::Portrait;
     QFETCH(QList<bool>, landscapeSheets);
     TGrafForm* chart = openChart(1);
-    chart->ChartTitle->setText(QStringLiteral("Horno 1\nSegunda línea"));
+    ChartParts(chart).ChartTitle->setText(QStringLiteral("Horno 1\nSegunda línea"));
     const QString path = newPdfPath();
     QPageLayout::Orientation after = QPageLayout::Portrait;
     int gauge = -1;
@@ -379,7 +380,7 @@ void TestFormaImpresion::pageChoices() {
     QCOMPARE(result, int(QDialog::Accepted));
     QCOMPARE(after, orientation);
     QCOMPARE(gauge, landscapeSheets.size());
-    QCOMPARE(chart->ChartTitle->text(), QStringLiteral("Horno 1\nSegunda línea"));
+    QCOMPARE(ChartParts(chart).ChartTitle->text(), QStringLiteral("Horno 1\nSegunda línea"));
     if (landscapeSheets.isEmpty()) {
         QVERIFY(!QFile::exists(path));
         return;
@@ -402,7 +403,7 @@ void TestFormaImpresion::cancelWithoutPrintingKeepsThisChartsTitle() {
                        }),
              int(QDialog::Accepted));
     QVERIFY(QFile::exists(path));
-    QCOMPARE(first->ChartTitle->text(), QStringLiteral("Horno 1"));
+    QCOMPARE(ChartParts(first).ChartTitle->text(), QStringLiteral("Horno 1"));
 
     for (const bool escape : {false, true}) {
         int page = 0;
@@ -414,8 +415,8 @@ void TestFormaImpresion::cancelWithoutPrintingKeepsThisChartsTitle() {
             page = d.PaginaOriginal;
         });
         QCOMPARE(result, int(QDialog::Rejected));
-        QCOMPARE(second->ChartTitle->text(), QStringLiteral("Horno 2"));
-        QCOMPARE(first->ChartTitle->text(), QStringLiteral("Horno 1"));
+        QCOMPARE(ChartParts(second).ChartTitle->text(), QStringLiteral("Horno 2"));
+        QCOMPARE(ChartParts(first).ChartTitle->text(), QStringLiteral("Horno 1"));
         QCOMPARE(page, 1);
     }
 }
@@ -444,7 +445,7 @@ void TestFormaImpresion::cancelDuringPartialStopsAfterThePageBeingPrinted() {
     QCOMPARE(result, int(QDialog::Rejected));
     QCOMPARE(sheets, 2);
     QCOMPARE(pdfLandscape(path), (QList<bool>{true, true}));
-    QCOMPARE(chart->ChartTitle->text(), QStringLiteral("Horno 1"));
+    QCOMPARE(ChartParts(chart).ChartTitle->text(), QStringLiteral("Horno 1"));
     QCOMPARE(after, QPageLayout::Portrait);
 }
 
@@ -455,18 +456,18 @@ void TestFormaImpresion::zoomedChartPrintsZoomed() {
     chart->BotonZoomMasClick();
     chart->BotonZoomMasClick();
     chart->BotonZoomMasClick();
-    const QCPRange x = chart->Chart1->xAxis->range();
-    const QCPRange y = chart->Chart1->yAxis->range();
-    const QCPRange y2 = chart->Chart1->yAxis2->range();
+    const QCPRange x = ChartParts(chart).Chart1->xAxis->range();
+    const QCPRange y = ChartParts(chart).Chart1->yAxis->range();
+    const QCPRange y2 = ChartParts(chart).Chart1->yAxis2->range();
     QVERIFY(x.size() < chart->page().max - chart->page().min - 1);
     const QString path = newPdfPath();
     printFrom(chart, [&](TFormaImpresion& d) {
         toPdf(d, path, QPageLayout::Landscape);
         d.BotonAceptar->click();
     });
-    QCOMPARE(chart->Chart1->xAxis->range(), x);
-    QCOMPARE(chart->Chart1->yAxis->range(), y);
-    QCOMPARE(chart->Chart1->yAxis2->range(), y2);
+    QCOMPARE(ChartParts(chart).Chart1->xAxis->range(), x);
+    QCOMPARE(ChartParts(chart).Chart1->yAxis->range(), y);
+    QCOMPARE(ChartParts(chart).Chart1->yAxis2->range(), y2);
     // The time labels printed lie within the zoomed range, which is narrower
     // than the page's.
     const QList<int> times = printedTimes(path);
@@ -484,7 +485,7 @@ void TestFormaImpresion::resolutionScalesTextAndStaysWithItsChart() {
     if (!havePoppler()) QSKIP("pdftotext is needed to measure the printed text");
     TGrafForm* first = openChart(1);
     TGrafForm* second = openChart(2);
-    QCOMPARE(TFormaImpresion::printResolution(*first->Chart1), 0);
+    QCOMPARE(TFormaImpresion::printResolution(*ChartParts(first).Chart1), 0);
     const QString coarse = newPdfPath();
     const QString fine = newPdfPath();
     printFrom(first, [&](TFormaImpresion& d) {
@@ -497,8 +498,8 @@ void TestFormaImpresion::resolutionScalesTextAndStaysWithItsChart() {
         toPdf(d, fine, QPageLayout::Landscape);
         d.BotonAceptar->click();
     });
-    QCOMPARE(TFormaImpresion::printResolution(*first->Chart1), -100);
-    QCOMPARE(TFormaImpresion::printResolution(*second->Chart1), 0);
+    QCOMPARE(TFormaImpresion::printResolution(*ChartParts(first).Chart1), -100);
+    QCOMPARE(TFormaImpresion::printResolution(*ChartParts(second).Chart1), 0);
     const double big = wordHeight(coarse, QStringLiteral("Horno"));
     const double small = wordHeight(fine, QStringLiteral("Horno"));
     QVERIFY(big > 0 && small > 0);
@@ -560,7 +561,7 @@ void TestFormaImpresion::desdeNotANumberReachesTheErrorHandler() {
     QCOMPARE(result, int(QDialog::Accepted));
     QCOMPARE(boxes.texts(), QStringList{QStringLiteral("'x1' no es un valor entero válido")});
     QVERIFY(!QFile::exists(path));
-    QCOMPARE(chart->ChartTitle->text(), QStringLiteral("Horno 1"));
+    QCOMPARE(ChartParts(chart).ChartTitle->text(), QStringLiteral("Horno 1"));
 }
 
 // With no printer installed "Aceptar" says so and offers a PDF file; "No"
@@ -589,7 +590,7 @@ void TestFormaImpresion::noPrinterOffersPdf() {
     });
     QCOMPARE(boxes.size(), 1);
     QVERIFY(boxes[0].text.contains(QStringLiteral("impresora")));
-    QCOMPARE(chart->ChartTitle->text(), QStringLiteral("Horno 1"));
+    QCOMPARE(ChartParts(chart).ChartTitle->text(), QStringLiteral("Horno 1"));
     if (answer == QMessageBox::Yes) {
         QCOMPARE(result, int(QDialog::Accepted));
         QCOMPARE(pdfLandscape(path).size(), 1);
@@ -628,7 +629,7 @@ void TestFormaImpresion::pdfButtonWritesOneFileForSeveralPages() {
 // The dialog as shown, and a printed sheet as a picture.
 void TestFormaImpresion::pictures() {
     TGrafForm* chart = openChart(1);
-    chart->VPuntos->setChecked(true);
+    ChartParts(chart).VPuntos->setChecked(true);
     const QString path = QStringLiteral("/tmp/shots/chart_pdf.pdf");
     QFile::remove(path);
     printFrom(chart, [&](TFormaImpresion& d) {

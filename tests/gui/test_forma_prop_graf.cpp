@@ -16,6 +16,7 @@
 #include "instruments/instrument_model.h"
 #include "instruments/widgets/tsh1.h"
 #include "storage/database.h"
+#include "support/gui/chart_parts.h"
 #include "support/gui/message_box_recorder.h"
 #include "support/test_paths.h"
 
@@ -103,7 +104,7 @@ struct Fixture {
         chart = TGrafForm::open(context, 1, QStringLiteral("Horno 1"), nullptr);
         if (!waitLoaded()) return false;
         dialog = std::make_unique<TFormaPropGraf>(model);
-        dialog->prepare(*chart);
+        dialog->prepare(*chart, chart->Tag());
         return true;
     }
 };
@@ -171,7 +172,7 @@ void TestFormaPropGraf::loadingShowsTheWindowAndTheSettings() {
     QCOMPARE(d.PosAl1->value(), 10);
     QCOMPARE(d.PosAl3->value(), 200);
     QCOMPARE(d.Edit1->toPlainText(), QStringLiteral("Horno 1"));
-    QCOMPARE(d.Edit1->font(), f.chart->ChartTitle->font());
+    QCOMPARE(d.Edit1->font(), ChartParts(f.chart).ChartTitle->font());
     QCOMPARE(d.SColorFondo->color(), f.chart->backColor());
     QVERIFY(boxes.isEmpty());
 }
@@ -220,18 +221,18 @@ void TestFormaPropGraf::acceptStoresAndReloads() {
     QVERIFY(f.chart->loading());
     QVERIFY(f.waitLoaded());
     TGrafForm& w = *f.chart;
-    QCOMPARE(w.ValorActual->pen().color(), QColor(200, 10, 20));
-    QCOMPARE(w.ValorActual->pen().width(), 4);
-    QCOMPARE(w.SetPoint->data()->size(), 0);
-    QVERIFY(!w.Chart1->legend->hasItemWithPlottable(w.SetPoint));
-    QCOMPARE(w.Series5->data()->size(), 0);
-    QCOMPARE(w.Series2->pen().color(), QColor(0, 0, 255));
-    QCOMPARE(w.Series2->data()->at(0)->value, 44.0);
-    QCOMPARE(w.Series4->data()->at(0)->value, 77.0);
-    QCOMPARE(w.Chart1->yAxis->range().upper, 250.5);
-    QCOMPARE(w.Chart1->yAxis->range().lower, -10.0);
-    QCOMPARE(w.Chart1->yAxis2->range().upper, 80.0);
-    QCOMPARE(w.ValorActual->data()->size(), 6);
+    QCOMPARE(w.graph(SeriesValorActual)->pen().color(), QColor(200, 10, 20));
+    QCOMPARE(w.graph(SeriesValorActual)->pen().width(), 4);
+    QCOMPARE(w.graph(SeriesSetPoint)->data()->size(), 0);
+    QVERIFY(!ChartParts(w).Chart1->legend->hasItemWithPlottable(w.graph(SeriesSetPoint)));
+    QCOMPARE(w.graph(SeriesAlarma4)->data()->size(), 0);
+    QCOMPARE(w.graph(SeriesAlarma1)->pen().color(), QColor(0, 0, 255));
+    QCOMPARE(w.graph(SeriesAlarma1)->data()->at(0)->value, 44.0);
+    QCOMPARE(w.graph(SeriesAlarma3)->data()->at(0)->value, 77.0);
+    QCOMPARE(ChartParts(w).Chart1->yAxis->range().upper, 250.5);
+    QCOMPARE(ChartParts(w).Chart1->yAxis->range().lower, -10.0);
+    QCOMPARE(ChartParts(w).Chart1->yAxis2->range().upper, 80.0);
+    QCOMPARE(w.graph(SeriesValorActual)->data()->size(), 6);
     QVERIFY(boxes.isEmpty());
 }
 
@@ -240,25 +241,25 @@ void TestFormaPropGraf::acceptWithoutChangesKeepsTheLook() {
     MessageBoxRecorder boxes;
     QVERIFY(f.open());
     TGrafForm& w = *f.chart;
-    const QFont font = w.ChartTitle->font();
+    const QFont font = ChartParts(w).ChartTitle->font();
     const QColor back = w.backColor();
     const TGindividual before = f.g();
     f.dialog->BotonAceptar->click();
     QCOMPARE(f.dialog->result(), int(QDialog::Accepted));
     QVERIFY(f.waitLoaded());
-    QCOMPARE(w.ChartTitle->text(), QStringLiteral("Horno 1"));
-    QCOMPARE(w.ChartTitle->font(), font);
+    QCOMPARE(ChartParts(w).ChartTitle->text(), QStringLiteral("Horno 1"));
+    QCOMPARE(ChartParts(w).ChartTitle->font(), font);
     QVERIFY(w.titleVisible());
     QVERIFY(w.gridVisible());
     QVERIFY(w.legendVisible());
-    QVERIFY(!w.GroupBox1->isHidden());
+    QVERIFY(!ChartParts(w).GroupBox1->isHidden());
     QVERIFY(!w.chartBackground().color);
     QVERIFY(!w.chartBackground().gradient);
     QCOMPARE(w.backColor(), back);
     QCOMPARE(f.g().MaximoTemp, before.MaximoTemp);
     QCOMPARE(f.g().NivelAl4, before.NivelAl4);
     QCOMPARE(f.g().ColorAl3, before.ColorAl3);
-    QCOMPARE(w.ValorActual->data()->size(), 6);
+    QCOMPARE(w.graph(SeriesValorActual)->data()->size(), 6);
     QVERIFY(boxes.isEmpty());
 }
 
@@ -280,10 +281,10 @@ void TestFormaPropGraf::cancelStoresNothing() {
     d.BotonCancelar->click();
     QCOMPARE(d.result(), int(QDialog::Rejected));
     QVERIFY(!f.chart->loading());
-    QVERIFY(!f.chart->GroupBox1->isHidden());
+    QVERIFY(!ChartParts(f.chart).GroupBox1->isHidden());
     QVERIFY(f.chart->legendVisible());
     QVERIFY(!f.chart->chartBackground().gradient);
-    QCOMPARE(f.chart->ChartTitle->text(), QStringLiteral("Horno 1"));
+    QCOMPARE(ChartParts(f.chart).ChartTitle->text(), QStringLiteral("Horno 1"));
     const TGindividual& g = f.g();
     QCOMPARE(g.EspesorLinea, before.EspesorLinea);
     QVERIFY(g.ValorM);
@@ -318,16 +319,16 @@ void TestFormaPropGraf::lookOfTheWindow() {
     QVERIFY(f.waitLoaded());
 
     TGrafForm& w = *f.chart;
-    QVERIFY(w.GroupBox1->isHidden());
-    QVERIFY(!w.Chart1->xAxis->grid()->visible());
-    QVERIFY(!w.Chart1->yAxis->grid()->visible());
-    QVERIFY(!w.Chart1->yAxis2->grid()->visible());
+    QVERIFY(ChartParts(w).GroupBox1->isHidden());
+    QVERIFY(!ChartParts(w).Chart1->xAxis->grid()->visible());
+    QVERIFY(!ChartParts(w).Chart1->yAxis->grid()->visible());
+    QVERIFY(!ChartParts(w).Chart1->yAxis2->grid()->visible());
     QVERIFY(!w.legendVisible());
     QVERIFY(!w.titleVisible());
-    QCOMPARE(w.ChartTitle->text(), QStringLiteral("Horno 1\nLote 7"));
-    QCOMPARE(w.ChartTitle->font().family(), font.family());
-    QVERIFY(w.ChartTitle->font().italic());
-    QCOMPARE(w.ChartTitle->textColor(), QColor(Qt::red));
+    QCOMPARE(ChartParts(w).ChartTitle->text(), QStringLiteral("Horno 1\nLote 7"));
+    QCOMPARE(ChartParts(w).ChartTitle->font().family(), font.family());
+    QVERIFY(ChartParts(w).ChartTitle->font().italic());
+    QCOMPARE(ChartParts(w).ChartTitle->textColor(), QColor(Qt::red));
     const TGrafForm::ChartBackground& back = w.chartBackground();
     QVERIFY(back.gradient);
     QCOMPARE(back.gradientStart, QColor(255, 255, 0));
@@ -337,7 +338,7 @@ void TestFormaPropGraf::lookOfTheWindow() {
 
     // The next opening shows the window as it now is.
     TFormaPropGraf again(f.model);
-    again.prepare(w);
+    again.prepare(w, w.Tag());
     QVERIFY(!again.CheckPaginas->isChecked());
     QVERIFY(!again.CheckGrilla->isChecked());
     QVERIFY(!again.CheckLegend->isChecked());
@@ -355,7 +356,7 @@ void TestFormaPropGraf::lookOfTheWindow() {
     again.CheckGradiente->setChecked(false);
     again.BotonAceptar->click();
     QVERIFY(f.waitLoaded());
-    QVERIFY(!w.GroupBox1->isHidden());
+    QVERIFY(!ChartParts(w).GroupBox1->isHidden());
     QVERIFY(w.gridVisible());
     QVERIFY(w.titleVisible());
     QVERIFY(!w.chartBackground().gradient);
@@ -365,13 +366,13 @@ void TestFormaPropGraf::gridShownOnlyWhenAllThree() {
     Fixture f;
     MessageBoxRecorder boxes;
     QVERIFY(f.open());
-    f.chart->Chart1->yAxis2->grid()->setVisible(false);
+    ChartParts(f.chart).Chart1->yAxis2->grid()->setVisible(false);
     f.dialog->FormActivate();
     QVERIFY(!f.dialog->CheckGrilla->isChecked());
     f.dialog->BotonAceptar->click();
-    QVERIFY(!f.chart->Chart1->xAxis->grid()->visible());
-    QVERIFY(!f.chart->Chart1->yAxis->grid()->visible());
-    QVERIFY(!f.chart->Chart1->yAxis2->grid()->visible());
+    QVERIFY(!ChartParts(f.chart).Chart1->xAxis->grid()->visible());
+    QVERIFY(!ChartParts(f.chart).Chart1->yAxis->grid()->visible());
+    QVERIFY(!ChartParts(f.chart).Chart1->yAxis2->grid()->visible());
 }
 
 void TestFormaPropGraf::uncheckingTheBackColourActsAtOnce() {
@@ -581,11 +582,11 @@ void TestFormaPropGraf::propertiesButtonOpensTheDialog() {
         d->BotonAceptar->click();
         answered = true;
     });
-    f.chart->BotonPropiedades->click();
+    ChartParts(f.chart).BotonPropiedades->click();
     QVERIFY(answered);
     QVERIFY(!f.g().Al11);
     QVERIFY(f.waitLoaded());
-    QCOMPARE(f.chart->Series2->data()->size(), 0);
+    QCOMPARE(f.chart->graph(SeriesAlarma1)->data()->size(), 0);
     // The dialog of that opening is gone.
     QVERIFY(f.chart->findChildren<TFormaPropGraf*>().isEmpty());
 }
@@ -618,7 +619,7 @@ void TestFormaPropGraf::screenshot() {
     QVERIFY(f.waitLoaded());
     f.chart->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.chart.data()));
-    f.chart->Chart1->replot();
+    ChartParts(f.chart).Chart1->replot();
     QVERIFY(f.chart->grab().toImage().save(QStringLiteral("/tmp/shots/prop_graf_chart.png")));
 }
 

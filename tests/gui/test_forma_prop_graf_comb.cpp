@@ -7,6 +7,7 @@
 #include "charts/widgets/forma_prop_graf_comb.h"
 #include "instruments/colors.h"
 #include "instruments/widgets/tsh1.h"
+#include "support/gui/chart_parts.h"
 #include "support/test_app_context.h"
 
 #include <QApplication>
@@ -315,7 +316,7 @@ void TestFormaPropGrafComb::editFromTheChartWindow() {
     QVERIFY(!ctx->model.Config.Puntos);
     QVERIFY(!chart.pointsOn());
     QVERIFY(chart.crosshairOn());
-    QVERIFY(!chart.Chart1->legend->visible());
+    QVERIFY(!ChartParts(chart).Chart1->legend->visible());
     // The dialog of that opening is gone.
     QVERIFY(chart.findChildren<TFormaPropGrafComb*>().isEmpty());
 
@@ -329,7 +330,7 @@ void TestFormaPropGrafComb::editFromTheChartWindow() {
         d->BitBtn2->click();
     });
     QVERIFY(!TFormaPropGrafComb::edit(chart, ctx->context));
-    QVERIFY(!chart.Chart1->legend->visible());
+    QVERIFY(!ChartParts(chart).Chart1->legend->visible());
     QCOMPARE(ctx->model.Config.espesor, quint8(5));
 }
 

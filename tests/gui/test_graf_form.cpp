@@ -13,6 +13,7 @@
 #include "charts/widgets/graf_form.h"
 #include "instruments/instrument_model.h"
 #include "storage/database.h"
+#include "support/gui/chart_parts.h"
 #include "support/gui/message_box_recorder.h"
 #include "support/test_paths.h"
 
@@ -159,49 +160,49 @@ void TestGrafForm::opensAndLoadsASmallTable() {
     QVERIFY(f.model.ChartOpen[1]);
     QCOMPARE(form->Tag(), 1);
     QCOMPARE(form->windowTitle(), QStringLiteral("GRAFICO: Horno 1"));
-    QCOMPARE(form->ChartTitle->text(), QStringLiteral("Horno 1"));
-    QCOMPARE(form->Chart1->yAxis->label(), QStringLiteral("ºC"));
+    QCOMPARE(ChartParts(form).ChartTitle->text(), QStringLiteral("Horno 1"));
+    QCOMPARE(ChartParts(form).Chart1->yAxis->label(), QStringLiteral("ºC"));
     QCOMPARE(form->width(), 800);
-    QCOMPARE(form->Label3->text(), QStringLiteral("26"));
+    QCOMPARE(ChartParts(form).Label3->text(), QStringLiteral("26"));
     QVERIFY(form->loading());
-    QVERIFY(form->GrupoBarra->isVisible());
+    QVERIFY(ChartParts(form).GrupoBarra->isVisible());
     QVERIFY(waitLoaded(form));
-    QVERIFY(!form->GrupoBarra->isVisible());
-    QCOMPARE(form->Gauge1->maximum(), 26);
-    QVERIFY(form->GrupoBarra->title().endsWith(QStringLiteral(" Total:26")));
+    QVERIFY(!ChartParts(form).GrupoBarra->isVisible());
+    QCOMPARE(ChartParts(form).Gauge1->maximum(), 26);
+    QVERIFY(ChartParts(form).GrupoBarra->title().endsWith(QStringLiteral(" Total:26")));
     QVERIFY(boxes.isEmpty());
 
     QCOMPARE(points(form, SeriesValorActual), 26);
     QCOMPARE(points(form, SeriesAlarma1), 26);
-    QCOMPARE(form->ValorActual->name(), QStringLiteral("Temperatura"));
-    QCOMPARE(form->InicioPaginas, at("06/05/2024", "10:00:00"));
-    QCOMPARE(form->Label2->text(), QStringLiteral("3"));
-    QCOMPARE(form->Label4->text(), QStringLiteral("3"));
-    QVERIFY(!form->BotonProxima->isEnabled());
-    QVERIFY(form->BotonAnterior->isEnabled());
-    QCOMPARE(form->Chart1->xAxis->range().lower, at("06/05/2024", "10:20:00"));
-    QCOMPARE(form->Chart1->xAxis->range().upper, at("06/05/2024", "10:30:00"));
+    QCOMPARE(form->graph(SeriesValorActual)->name(), QStringLiteral("Temperatura"));
+    QCOMPARE(form->pageStart(), at("06/05/2024", "10:00:00"));
+    QCOMPARE(ChartParts(form).Label2->text(), QStringLiteral("3"));
+    QCOMPARE(ChartParts(form).Label4->text(), QStringLiteral("3"));
+    QVERIFY(!ChartParts(form).BotonProxima->isEnabled());
+    QVERIFY(ChartParts(form).BotonAnterior->isEnabled());
+    QCOMPARE(ChartParts(form).Chart1->xAxis->range().lower, at("06/05/2024", "10:20:00"));
+    QCOMPARE(ChartParts(form).Chart1->xAxis->range().upper, at("06/05/2024", "10:30:00"));
     // Axes from the settings; an active alarm at its level.
-    QCOMPARE(form->Chart1->yAxis->range().upper, 500.0);
-    QCOMPARE(form->Chart1->yAxis2->range().upper, 100.0);
-    QCOMPARE(form->Series2->data()->at(1)->value, 10.0);
-    QCOMPARE(form->Series4->data()->at(0)->value, 14.0);
+    QCOMPARE(ChartParts(form).Chart1->yAxis->range().upper, 500.0);
+    QCOMPARE(ChartParts(form).Chart1->yAxis2->range().upper, 100.0);
+    QCOMPARE(form->graph(SeriesAlarma1)->data()->at(1)->value, 10.0);
+    QCOMPARE(form->graph(SeriesAlarma3)->data()->at(0)->value, 14.0);
 
-    form->BotonAnterior->click();
-    form->BotonAnterior->click();
-    QCOMPARE(form->Label4->text(), QStringLiteral("1"));
-    QVERIFY(!form->BotonAnterior->isEnabled());
-    QVERIFY(form->BotonProxima->isEnabled());
-    form->BotonProxima->click();
-    QCOMPARE(form->Label4->text(), QStringLiteral("2"));
-    form->BotonUltima->click();
-    QCOMPARE(form->Label4->text(), QStringLiteral("3"));
-    form->BotonPrimera->click();
-    QCOMPARE(form->Label4->text(), QStringLiteral("1"));
-    QCOMPARE(form->Label2->text(), QStringLiteral("3"));
+    ChartParts(form).BotonAnterior->click();
+    ChartParts(form).BotonAnterior->click();
+    QCOMPARE(ChartParts(form).Label4->text(), QStringLiteral("1"));
+    QVERIFY(!ChartParts(form).BotonAnterior->isEnabled());
+    QVERIFY(ChartParts(form).BotonProxima->isEnabled());
+    ChartParts(form).BotonProxima->click();
+    QCOMPARE(ChartParts(form).Label4->text(), QStringLiteral("2"));
+    ChartParts(form).BotonUltima->click();
+    QCOMPARE(ChartParts(form).Label4->text(), QStringLiteral("3"));
+    ChartParts(form).BotonPrimera->click();
+    QCOMPARE(ChartParts(form).Label4->text(), QStringLiteral("1"));
+    QCOMPARE(ChartParts(form).Label2->text(), QStringLiteral("3"));
 
     QSignalSpy closed(form.data(), &TGrafForm::closed);
-    form->BotonCerrar->click();
+    ChartParts(form).BotonCerrar->click();
     QCOMPARE(closed.size(), 1);
     QCOMPARE(closed[0][0].toInt(), 1);
     QVERIFY(!f.model.ChartOpen[1]);
@@ -213,28 +214,28 @@ void TestGrafForm::emptyTableIsOnePageAtTheZeroDateTime() {
     MessageBoxRecorder boxes;
     QPointer<TGrafForm> form = f.open();
     QVERIFY(waitLoaded(form));
-    QCOMPARE(form->Label3->text(), QStringLiteral("0"));
-    QCOMPARE(form->Label2->text(), QStringLiteral("1"));
-    QCOMPARE(form->Label4->text(), QStringLiteral("1"));
-    QCOMPARE(form->InicioPaginas, ZeroDateTimeX);
-    QCOMPARE(form->Chart1->xAxis->range().lower, ZeroDateTimeX);
-    QCOMPARE(form->Chart1->xAxis->range().upper, ZeroDateTimeX + 600);
+    QCOMPARE(ChartParts(form).Label3->text(), QStringLiteral("0"));
+    QCOMPARE(ChartParts(form).Label2->text(), QStringLiteral("1"));
+    QCOMPARE(ChartParts(form).Label4->text(), QStringLiteral("1"));
+    QCOMPARE(form->pageStart(), ZeroDateTimeX);
+    QCOMPARE(ChartParts(form).Chart1->xAxis->range().lower, ZeroDateTimeX);
+    QCOMPARE(ChartParts(form).Chart1->xAxis->range().upper, ZeroDateTimeX + 600);
 
     // The first live reading: the page holding it, counted from the zero date-time.
     form->ActualizarGrafico({"06/05/2024", "10:03:00", "1", "2", "3", "0", "0", "0", "0"});
     const double x = at("06/05/2024", "10:03:00");
-    QVERIFY(form->Chart1->xAxis->range().lower <= x);
-    QVERIFY(x < form->Chart1->xAxis->range().upper);
-    QCOMPARE(form->Chart1->xAxis->range().lower, at("06/05/2024", "10:00:00"));
-    QCOMPARE(form->InicioPaginas, ZeroDateTimeX);
-    QVERIFY(form->Label4->text().toLongLong() > 1000);
+    QVERIFY(ChartParts(form).Chart1->xAxis->range().lower <= x);
+    QVERIFY(x < ChartParts(form).Chart1->xAxis->range().upper);
+    QCOMPARE(ChartParts(form).Chart1->xAxis->range().lower, at("06/05/2024", "10:00:00"));
+    QCOMPARE(form->pageStart(), ZeroDateTimeX);
+    QVERIFY(ChartParts(form).Label4->text().toLongLong() > 1000);
 
     // The next full load starts the pages at that reading.
     f.insert(1, {"2024-05-06", "10:03:00", "1", "2", "3", "0", "0", "0", "0"});
     form->BotonActualizarClick();
     QVERIFY(waitLoaded(form));
-    QCOMPARE(form->InicioPaginas, at("06/05/2024", "10:03:00"));
-    QCOMPARE(form->Label4->text(), QStringLiteral("1"));
+    QCOMPARE(form->pageStart(), at("06/05/2024", "10:03:00"));
+    QCOMPARE(ChartParts(form).Label4->text(), QStringLiteral("1"));
     QVERIFY(boxes.isEmpty());
     form->closeChart();
 }
@@ -250,10 +251,10 @@ void TestGrafForm::seriesSwitchedOffHaveNoPointsAndNoLegend() {
     QCOMPARE(points(form, SeriesSetPoint), 0);
     QCOMPARE(points(form, SeriesAlarma3), 0);
     QCOMPARE(points(form, SeriesValorActual), 10);
-    QVERIFY(!form->Chart1->legend->hasItemWithPlottable(form->SetPoint));
-    QVERIFY(!form->Chart1->legend->hasItemWithPlottable(form->Series4));
-    QVERIFY(form->Chart1->legend->hasItemWithPlottable(form->ValorActual));
-    QCOMPARE(form->Chart1->legend->itemCount(), 5);
+    QVERIFY(!ChartParts(form).Chart1->legend->hasItemWithPlottable(form->graph(SeriesSetPoint)));
+    QVERIFY(!ChartParts(form).Chart1->legend->hasItemWithPlottable(form->graph(SeriesAlarma3)));
+    QVERIFY(ChartParts(form).Chart1->legend->hasItemWithPlottable(form->graph(SeriesValorActual)));
+    QCOMPARE(ChartParts(form).Chart1->legend->itemCount(), 5);
     // A live reading follows the same settings.
     form->ActualizarGrafico({"06/05/2024", "11:00:00", "1", "2", "3", "0", "0", "100", "0"});
     QCOMPARE(points(form, SeriesSetPoint), 0);
@@ -278,22 +279,22 @@ void TestGrafForm::cancelQuestion() {
 
     form->BotonActualizarClick();
     // "Cancelar" is pressed before the load's first step runs.
-    form->BitBtn1->click();
+    ChartParts(form).BitBtn1->click();
     QVERIFY(waitLoaded(form));
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes[0].title, QStringLiteral("ATENCION:PREGUNTA!!"));
     QCOMPARE(boxes[0].text, CancelQuestion);
     QCOMPARE(boxes[0].icon, QMessageBox::Question);
     QCOMPARE(boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
-    QVERIFY(!form->GrupoBarra->isVisible());
+    QVERIFY(!ChartParts(form).GrupoBarra->isVisible());
     if (yes) {
         // The check comes at the 50th row; what was read stays, the pages stay.
         QCOMPARE(points(form, SeriesValorActual), 50);
         QCOMPARE(form->page(), before);
     } else {
         QCOMPARE(points(form, SeriesValorActual), 300);
-        QCOMPARE(form->Label4->text(), QStringLiteral("30"));
-        QVERIFY(!form->CancelarCarga);
+        QCOMPARE(ChartParts(form).Label4->text(), QStringLiteral("30"));
+        QVERIFY(!form->cancelRequested());
     }
     form->closeChart();
 }
@@ -312,7 +313,7 @@ void TestGrafForm::cancelAnsweredAfterTheWindowClosed() {
             return QMessageBox::No;
         });
     form = f.open();
-    form->BitBtn1->click();
+    ChartParts(form).BitBtn1->click();
     QTRY_VERIFY(form.isNull());
     QCOMPARE(asked, 1);
     QVERIFY(!f.model.ChartOpen[1]);
@@ -337,9 +338,9 @@ void TestGrafForm::failingRowsShowTheirMessageAndLoadGoesOn() {
     // The measured value before the failing set point stays.
     QCOMPARE(points(form, SeriesValorActual), 7);
     QCOMPARE(points(form, SeriesSetPoint), 6);
-    QCOMPARE(form->Label3->text(), QStringLiteral("8"));
-    QVERIFY(!form->GrupoBarra->isVisible());
-    QCOMPARE(form->Label2->text(), QStringLiteral("2"));
+    QCOMPARE(ChartParts(form).Label3->text(), QStringLiteral("8"));
+    QVERIFY(!ChartParts(form).GrupoBarra->isVisible());
+    QCOMPARE(ChartParts(form).Label2->text(), QStringLiteral("2"));
     form->closeChart();
 }
 
@@ -357,8 +358,8 @@ void TestGrafForm::axisMinimumAboveMaximum() {
     QCOMPARE(boxes[0].icon, QMessageBox::Critical);
     QVERIFY(form->automaticAxes());
     // Automatic: the data decide (measured 100..109, set point 300).
-    QCOMPARE(form->Chart1->yAxis->range().lower, 100.0);
-    QCOMPARE(form->Chart1->yAxis->range().upper, 300.0);
+    QCOMPARE(ChartParts(form).Chart1->yAxis->range().lower, 100.0);
+    QCOMPARE(ChartParts(form).Chart1->yAxis->range().upper, 300.0);
 
     f.g().MinimoTemp = 10;
     f.g().MinimoAl = 0;
@@ -366,8 +367,8 @@ void TestGrafForm::axisMinimumAboveMaximum() {
     QVERIFY(waitLoaded(form));
     QCOMPARE(boxes.size(), 1);
     QVERIFY(!form->automaticAxes());
-    QCOMPARE(form->Chart1->yAxis->range().lower, 10.0);
-    QCOMPARE(form->Chart1->yAxis->range().upper, 500.0);
+    QCOMPARE(ChartParts(form).Chart1->yAxis->range().lower, 10.0);
+    QCOMPARE(ChartParts(form).Chart1->yAxis->range().upper, 500.0);
     form->closeChart();
 }
 
@@ -379,19 +380,19 @@ void TestGrafForm::liveAppendMovesToTheLastPage() {
     QVERIFY(waitLoaded(form));
     // On the last page, a reading inside it leaves the page alone.
     form->BotonZoomMasClick();
-    const QCPRange zoomed = form->Chart1->xAxis->range();
+    const QCPRange zoomed = ChartParts(form).Chart1->xAxis->range();
     form->ActualizarGrafico({"06/05/2024", "10:26:00", "1", "2", "3", "0", "0", "0", "0"});
-    QCOMPARE(form->Label4->text(), QStringLiteral("3"));
-    QCOMPARE(form->Chart1->xAxis->range(), zoomed);
+    QCOMPARE(ChartParts(form).Label4->text(), QStringLiteral("3"));
+    QCOMPARE(ChartParts(form).Chart1->xAxis->range(), zoomed);
     // While an earlier page is shown, the next reading moves the chart to
     // the last page; pages are still counted from the same start.
     form->BotonPrimeraClick();
-    QCOMPARE(form->Label4->text(), QStringLiteral("1"));
+    QCOMPARE(ChartParts(form).Label4->text(), QStringLiteral("1"));
     form->ActualizarGrafico({"06/05/2024", "10:41:00", "1", "2", "3", "0", "0", "0", "0"});
-    QCOMPARE(form->Label4->text(), QStringLiteral("5"));
-    QCOMPARE(form->Label2->text(), QStringLiteral("5"));
-    QCOMPARE(form->InicioPaginas, at("06/05/2024", "10:00:00"));
-    QVERIFY(!form->BotonProxima->isEnabled());
+    QCOMPARE(ChartParts(form).Label4->text(), QStringLiteral("5"));
+    QCOMPARE(ChartParts(form).Label2->text(), QStringLiteral("5"));
+    QCOMPARE(form->pageStart(), at("06/05/2024", "10:00:00"));
+    QVERIFY(!ChartParts(form).BotonProxima->isEnabled());
     QCOMPARE(points(form, SeriesValorActual), 28);
     QVERIFY(boxes.isEmpty());
     form->closeChart();
@@ -406,8 +407,9 @@ void TestGrafForm::liveAppendDuringALoadSurvivesIt() {
     form->ActualizarGrafico({"07/05/2024", "09:00:00", "1", "2", "3", "0", "0", "0", "0"});
     QVERIFY(waitLoaded(form));
     QCOMPARE(points(form, SeriesValorActual), 20001);
-    QCOMPARE((form->ValorActual->data()->constEnd() - 1)->key, at("07/05/2024", "09:00:00"));
-    QVERIFY(form->Chart1->xAxis->range().contains(at("07/05/2024", "09:00:00")));
+    QCOMPARE((form->graph(SeriesValorActual)->data()->constEnd() - 1)->key,
+             at("07/05/2024", "09:00:00"));
+    QVERIFY(ChartParts(form).Chart1->xAxis->range().contains(at("07/05/2024", "09:00:00")));
     form->closeChart();
 }
 
@@ -428,8 +430,8 @@ void TestGrafForm::liveAppendFailure() {
     QCOMPARE(points(form, SeriesValorActual), 6);
     QCOMPARE(points(form, SeriesPotencia), 5);
     QCOMPARE(points(form, SeriesAlarma1), 5);
-    QCOMPARE(form->Chart1->xAxis->range().lower, form->page().min);
-    QCOMPARE(form->Chart1->xAxis->range().upper, form->page().max);
+    QCOMPARE(ChartParts(form).Chart1->xAxis->range().lower, form->page().min);
+    QCOMPARE(ChartParts(form).Chart1->xAxis->range().upper, form->page().max);
     form->ActualizarGrafico({"32/05/2024", "10:04:30", "1", "2", "3", "0", "0", "0", "0"});
     QCOMPARE(boxes.size(), 2);
     form->closeChart();
@@ -445,18 +447,18 @@ void TestGrafForm::twoChartsPageIndependently() {
     QPointer<TGrafForm> two = f.open(2);
     QVERIFY(waitLoaded(one));
     QVERIFY(waitLoaded(two));
-    QCOMPARE(one->Label2->text(), QStringLiteral("3"));
-    QCOMPARE(two->Label2->text(), QStringLiteral("5"));
-    QCOMPARE(two->InicioPaginas, 50000 + at("06/05/2024", "00:00:00"));
+    QCOMPARE(ChartParts(one).Label2->text(), QStringLiteral("3"));
+    QCOMPARE(ChartParts(two).Label2->text(), QStringLiteral("5"));
+    QCOMPARE(two->pageStart(), 50000 + at("06/05/2024", "00:00:00"));
     one->BotonPrimeraClick();
-    QCOMPARE(one->Label4->text(), QStringLiteral("1"));
-    QCOMPARE(two->Label4->text(), QStringLiteral("5"));
-    two->Tiempo->setText(QStringLiteral("00:05:00"));
-    QCOMPARE(two->Label2->text(), QStringLiteral("2"));
+    QCOMPARE(ChartParts(one).Label4->text(), QStringLiteral("1"));
+    QCOMPARE(ChartParts(two).Label4->text(), QStringLiteral("5"));
+    ChartParts(two).Tiempo->setText(QStringLiteral("00:05:00"));
+    QCOMPARE(ChartParts(two).Label2->text(), QStringLiteral("2"));
     QCOMPARE(f.g(2).Tiempo, QStringLiteral("00:05:00"));
     QCOMPARE(f.g(1).Tiempo, QStringLiteral("00:10:00"));
-    QCOMPARE(one->Label2->text(), QStringLiteral("3"));
-    QCOMPARE(one->Label4->text(), QStringLiteral("1"));
+    QCOMPARE(ChartParts(one).Label2->text(), QStringLiteral("3"));
+    QCOMPARE(ChartParts(one).Label4->text(), QStringLiteral("1"));
     QVERIFY(f.model.ChartOpen[1] && f.model.ChartOpen[2]);
     one->closeChart();
     QVERIFY(!f.model.ChartOpen[1]);
@@ -474,29 +476,29 @@ void TestGrafForm::pageLengthEdits() {
     const ChartPage first = form->page();
 
     // 00:00:00 is refused without a word; nothing changes.
-    form->Tiempo->setText(QStringLiteral("00:00:00"));
+    ChartParts(form).Tiempo->setText(QStringLiteral("00:00:00"));
     QVERIFY(boxes.isEmpty());
     QCOMPARE(form->page(), first);
     QCOMPARE(f.g().Tiempo, QStringLiteral("00:10:00"));
 
     // Twenty minutes: stored, last page shown.
-    form->Tiempo->setText(QStringLiteral("00:20:00"));
+    ChartParts(form).Tiempo->setText(QStringLiteral("00:20:00"));
     QCOMPARE(f.g().Tiempo, QStringLiteral("00:20:00"));
-    QCOMPARE(form->Label2->text(), QStringLiteral("2"));
-    QCOMPARE(form->Label4->text(), QStringLiteral("2"));
+    QCOMPARE(ChartParts(form).Label2->text(), QStringLiteral("2"));
+    QCOMPARE(ChartParts(form).Label4->text(), QStringLiteral("2"));
     // One day more makes a single page.
-    form->dias->setText(QStringLiteral("01"));
+    ChartParts(form).dias->setText(QStringLiteral("01"));
     QCOMPARE(f.g().dias, QStringLiteral("01"));
-    QCOMPARE(form->Label2->text(), QStringLiteral("1"));
+    QCOMPARE(ChartParts(form).Label2->text(), QStringLiteral("1"));
     QCOMPARE(form->page().max - form->page().min, 86400.0 + 1200);
 
     // Activation reloads the texts from the settings without recomputing.
     f.g().Tiempo = QStringLiteral("1:00:00");
     form->FormActivate();
-    QCOMPARE(form->Tiempo->displayText(), QStringLiteral(" 1:00:00"));
-    QCOMPARE(form->Label2->text(), QStringLiteral("1"));
+    QCOMPARE(ChartParts(form).Tiempo->displayText(), QStringLiteral(" 1:00:00"));
+    QCOMPARE(ChartParts(form).Label2->text(), QStringLiteral("1"));
     // "Ultimo" applies it.
-    form->BotonUltima->click();
+    ChartParts(form).BotonUltima->click();
     QCOMPARE(form->page().max - form->page().min, 86400.0 + 3600);
     QVERIFY(boxes.isEmpty());
     form->closeChart();
@@ -509,24 +511,24 @@ void TestGrafForm::blankedDigitOfTiempo() {
     QPointer<TGrafForm> form = f.open();
     QVERIFY(waitLoaded(form));
     const ChartPage shown = form->page();
-    form->Tiempo->setFocus();
-    form->Tiempo->setCursorPosition(4); // the second minute digit
-    QTest::keyClick(form->Tiempo, Qt::Key_Delete);
-    QCOMPARE(form->Tiempo->displayText(), QStringLiteral("00:1 :00"));
+    ChartParts(form).Tiempo->setFocus();
+    ChartParts(form).Tiempo->setCursorPosition(4); // the second minute digit
+    QTest::keyClick(ChartParts(form).Tiempo, Qt::Key_Delete);
+    QCOMPARE(ChartParts(form).Tiempo->displayText(), QStringLiteral("00:1 :00"));
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes[0].text, QStringLiteral("No es un valor valido de tiempo"));
     QCOMPARE(boxes[0].icon, QMessageBox::NoIcon);
     QCOMPARE(form->page(), shown);
     QCOMPARE(f.g().Tiempo, QStringLiteral("00:10:00"));
-    QCOMPARE(form->Tiempo->selectedText(), form->Tiempo->displayText());
+    QCOMPARE(ChartParts(form).Tiempo->selectedText(), ChartParts(form).Tiempo->displayText());
     // Enter and the loss of focus check it again; the second hour digit too.
-    QTest::keyClick(form->Tiempo, Qt::Key_Return);
+    QTest::keyClick(ChartParts(form).Tiempo, Qt::Key_Return);
     QCOMPARE(boxes.size(), 2);
-    form->Tiempo->setText(QStringLiteral("00:10:00"));
+    ChartParts(form).Tiempo->setText(QStringLiteral("00:10:00"));
     QCOMPARE(boxes.size(), 2);
-    form->Tiempo->setCursorPosition(1);
-    QTest::keyClick(form->Tiempo, Qt::Key_Delete);
-    QCOMPARE(form->Tiempo->displayText(), QStringLiteral("0 :10:00"));
+    ChartParts(form).Tiempo->setCursorPosition(1);
+    QTest::keyClick(ChartParts(form).Tiempo, Qt::Key_Delete);
+    QCOMPARE(ChartParts(form).Tiempo->displayText(), QStringLiteral("0 :10:00"));
     QCOMPARE(boxes.size(), 3);
     QCOMPARE(form->page(), shown);
     form->closeChart();
@@ -539,17 +541,17 @@ void TestGrafForm::daysNotAWholeNumber() {
     QPointer<TGrafForm> form = f.open();
     QVERIFY(waitLoaded(form));
     const ChartPage shown = form->page();
-    form->dias->setFocus();
-    form->dias->setCursorPosition(1);
-    QTest::keyClick(form->dias, Qt::Key_Delete);
+    ChartParts(form).dias->setFocus();
+    ChartParts(form).dias->setCursorPosition(1);
+    QTest::keyClick(ChartParts(form).dias, Qt::Key_Delete);
     QCOMPARE(boxes.size(), 1);
     QVERIFY(boxes[0].text.contains(QStringLiteral("no es un valor entero válido")));
     QCOMPARE(form->page(), shown);
-    QCOMPARE(form->Label2->text(), QStringLiteral("3"));
-    QTest::keyClick(form->dias, Qt::Key_1);
+    QCOMPARE(ChartParts(form).Label2->text(), QStringLiteral("3"));
+    QTest::keyClick(ChartParts(form).dias, Qt::Key_1);
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(f.g().dias, QStringLiteral("01"));
-    QCOMPARE(form->Label2->text(), QStringLiteral("1"));
+    QCOMPARE(ChartParts(form).Label2->text(), QStringLiteral("1"));
     form->closeChart();
 }
 
@@ -559,35 +561,36 @@ void TestGrafForm::zoomAndUndo() {
     f.fill(1, 26);
     QPointer<TGrafForm> form = f.open();
     QVERIFY(waitLoaded(form));
-    const QCPRange page = form->Chart1->xAxis->range();
-    form->BotonZoomMas->click();
-    const QCPRange in = form->Chart1->xAxis->range();
+    const QCPRange page = ChartParts(form).Chart1->xAxis->range();
+    ChartParts(form).BotonZoomMas->click();
+    const QCPRange in = ChartParts(form).Chart1->xAxis->range();
     // Positions are some 1.7e9 s: compare to a millisecond.
     QVERIFY(qAbs(in.size() - page.size() / 1.15) < 1e-3);
     QVERIFY(qAbs(in.center() - page.center()) < 1e-3);
-    QVERIFY(qAbs(form->Chart1->yAxis->range().size() - 500 / 1.15) < 1e-9);
-    form->BotoZoomMenos->click();
-    QVERIFY(qAbs(form->Chart1->xAxis->range().size() - page.size() / 1.15 / 0.85) < 1e-3);
-    form->BotonZom100->click();
-    QCOMPARE(form->Chart1->xAxis->range(), page);
-    QCOMPARE(form->Chart1->yAxis->range(), QCPRange(0, 500));
+    QVERIFY(qAbs(ChartParts(form).Chart1->yAxis->range().size() - 500 / 1.15) < 1e-9);
+    ChartParts(form).BotoZoomMenos->click();
+    QVERIFY(qAbs(ChartParts(form).Chart1->xAxis->range().size() - page.size() / 1.15 / 0.85) <
+            1e-3);
+    ChartParts(form).BotonZom100->click();
+    QCOMPARE(ChartParts(form).Chart1->xAxis->range(), page);
+    QCOMPARE(ChartParts(form).Chart1->yAxis->range(), QCPRange(0, 500));
     // A page step undoes the zoom first.
-    form->BotonZoomMas->click();
-    form->BotonAnterior->click();
-    QCOMPARE(form->Chart1->xAxis->range().size(), 600.0);
+    ChartParts(form).BotonZoomMas->click();
+    ChartParts(form).BotonAnterior->click();
+    QCOMPARE(ChartParts(form).Chart1->xAxis->range().size(), 600.0);
     // The right button drags the view.
-    form->BotonUltima->click();
-    const QPoint c = form->Chart1->axisRect()->rect().center();
-    QTest::mousePress(form->Chart1, Qt::RightButton, {}, c);
+    ChartParts(form).BotonUltima->click();
+    const QPoint c = ChartParts(form).Chart1->axisRect()->rect().center();
+    QTest::mousePress(ChartParts(form).Chart1, Qt::RightButton, {}, c);
     QMouseEvent move(QEvent::MouseMove, QPointF(c + QPoint(-50, 0)),
-                     form->Chart1->mapToGlobal(QPointF(c + QPoint(-50, 0))), Qt::NoButton,
-                     Qt::RightButton, Qt::NoModifier);
-    QApplication::sendEvent(form->Chart1, &move);
-    QTest::mouseRelease(form->Chart1, Qt::RightButton, {}, c + QPoint(-50, 0));
-    QVERIFY(form->Chart1->xAxis->range().lower > page.lower);
-    QCOMPARE(form->Chart1->xAxis->range().size(), page.size());
-    form->BotonZom100->click();
-    QCOMPARE(form->Chart1->xAxis->range(), page);
+                     ChartParts(form).Chart1->mapToGlobal(QPointF(c + QPoint(-50, 0))),
+                     Qt::NoButton, Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(ChartParts(form).Chart1, &move);
+    QTest::mouseRelease(ChartParts(form).Chart1, Qt::RightButton, {}, c + QPoint(-50, 0));
+    QVERIFY(ChartParts(form).Chart1->xAxis->range().lower > page.lower);
+    QCOMPARE(ChartParts(form).Chart1->xAxis->range().size(), page.size());
+    ChartParts(form).BotonZom100->click();
+    QCOMPARE(ChartParts(form).Chart1->xAxis->range(), page);
     form->closeChart();
 }
 
@@ -602,53 +605,55 @@ void TestGrafForm::readoutAndCrosshair() {
     QPointer<TGrafForm> form = f.open();
     QVERIFY(waitLoaded(form));
     form->BotonPrimeraClick();
-    form->Chart1->replot();
-    const int x = int(form->Chart1->xAxis->coordToPixel(at("06/05/2024", "10:05:00")));
-    const int y = int(form->Chart1->yAxis->coordToPixel(250));
-    QTest::mouseClick(form->Chart1, Qt::LeftButton, {}, QPoint(x, y));
-    QVERIFY(form->StaticText1->isVisibleTo(form));
-    QVERIFY(form->StaticText1->text().endsWith(QStringLiteral(" ºC (ValorActual)")));
-    const double shown = form->StaticText1->text().section(QLatin1Char(' '), 0, 0).toDouble();
+    ChartParts(form).Chart1->replot();
+    const int x = int(ChartParts(form).Chart1->xAxis->coordToPixel(at("06/05/2024", "10:05:00")));
+    const int y = int(ChartParts(form).Chart1->yAxis->coordToPixel(250));
+    QTest::mouseClick(ChartParts(form).Chart1, Qt::LeftButton, {}, QPoint(x, y));
+    QVERIFY(ChartParts(form).StaticText1->isVisibleTo(form));
+    QVERIFY(ChartParts(form).StaticText1->text().endsWith(QStringLiteral(" ºC (ValorActual)")));
+    const double shown =
+        ChartParts(form).StaticText1->text().section(QLatin1Char(' '), 0, 0).toDouble();
     QVERIFY(qAbs(shown - 250) < 2);
-    QCOMPARE(form->StaticText1->pos(), QPoint(x + 10, y + 10));
+    QCOMPARE(ChartParts(form).StaticText1->pos(), QPoint(x + 10, y + 10));
     QCOMPARE(form->overlay()->arrow(), QLine(x, y, x + 10, y + 10));
     // A left press elsewhere hides it.
-    QTest::mousePress(form->Chart1, Qt::LeftButton, {}, QPoint(x, y - 80));
-    QTest::mouseRelease(form->Chart1, Qt::LeftButton, {}, QPoint(x, y - 80));
-    QVERIFY(!form->StaticText1->isVisibleTo(form));
+    QTest::mousePress(ChartParts(form).Chart1, Qt::LeftButton, {}, QPoint(x, y - 80));
+    QTest::mouseRelease(ChartParts(form).Chart1, Qt::LeftButton, {}, QPoint(x, y - 80));
+    QVERIFY(!ChartParts(form).StaticText1->isVisibleTo(form));
     QVERIFY(form->overlay()->arrow().isNull());
     // Power is on the right axis; the text still names the left axis title.
-    const int yp = int(form->Chart1->yAxis2->coordToPixel(80));
-    QTest::mouseClick(form->Chart1, Qt::LeftButton, {}, QPoint(x, yp));
-    QVERIFY(form->StaticText1->text().endsWith(QStringLiteral(" ºC (Potencia)")));
+    const int yp = int(ChartParts(form).Chart1->yAxis2->coordToPixel(80));
+    QTest::mouseClick(ChartParts(form).Chart1, Qt::LeftButton, {}, QPoint(x, yp));
+    QVERIFY(ChartParts(form).StaticText1->text().endsWith(QStringLiteral(" ºC (Potencia)")));
     // A click with a modifier shows nothing new; zoom hides the readout.
-    form->BotonZoomMas->click();
-    QVERIFY(!form->StaticText1->isVisibleTo(form));
-    QTest::mouseClick(form->Chart1, Qt::LeftButton, Qt::ShiftModifier, QPoint(x, yp));
-    QVERIFY(!form->StaticText1->isVisibleTo(form));
-    form->BotonZom100->click();
+    ChartParts(form).BotonZoomMas->click();
+    QVERIFY(!ChartParts(form).StaticText1->isVisibleTo(form));
+    QTest::mouseClick(ChartParts(form).Chart1, Qt::LeftButton, Qt::ShiftModifier, QPoint(x, yp));
+    QVERIFY(!ChartParts(form).StaticText1->isVisibleTo(form));
+    ChartParts(form).BotonZom100->click();
 
     const auto moveTo = [&](QPoint p) {
-        QMouseEvent move(QEvent::MouseMove, QPointF(p), form->Chart1->mapToGlobal(QPointF(p)),
-                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(form->Chart1, &move);
+        QMouseEvent move(QEvent::MouseMove, QPointF(p),
+                         ChartParts(form).Chart1->mapToGlobal(QPointF(p)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(ChartParts(form).Chart1, &move);
     };
     // Crosshair: only when checked, only inside the plot rectangle.
     moveTo(QPoint(x, y));
-    QCOMPARE(form->CruzX, -1);
-    form->CheckCruz->setChecked(true);
+    QCOMPARE(form->crosshairAt().x(), -1);
+    ChartParts(form).CheckCruz->setChecked(true);
     moveTo(QPoint(x + 1, y));
-    QCOMPARE(form->CruzX, x + 1);
-    QCOMPARE(form->CruzY, y);
+    QCOMPARE(form->crosshairAt().x(), x + 1);
+    QCOMPARE(form->crosshairAt().y(), y);
     QVERIFY(form->overlay()->crosshairShown());
     moveTo(QPoint(2, 2));
-    QCOMPARE(form->CruzX, -1);
+    QCOMPARE(form->crosshairAt().x(), -1);
     QVERIFY(!form->overlay()->crosshairShown());
     moveTo(QPoint(x, y));
     QVERIFY(form->overlay()->crosshairShown());
-    form->CheckCruz->setChecked(false);
+    ChartParts(form).CheckCruz->setChecked(false);
     QVERIFY(!form->overlay()->crosshairShown());
-    QCOMPARE(form->CruzX, -1);
+    QCOMPARE(form->crosshairAt().x(), -1);
     QVERIFY(boxes.isEmpty());
     form->closeChart();
 }
@@ -658,11 +663,12 @@ void TestGrafForm::pointMarkers() {
     f.g().Puntos = false;
     QPointer<TGrafForm> form = f.open();
     QVERIFY(waitLoaded(form));
-    QVERIFY(!form->VPuntos->isChecked());
-    QCOMPARE(form->ValorActual->scatterStyle().shape(), QCPScatterStyle::ssNone);
-    form->VPuntos->click();
+    QVERIFY(!ChartParts(form).VPuntos->isChecked());
+    QCOMPARE(form->graph(SeriesValorActual)->scatterStyle().shape(), QCPScatterStyle::ssNone);
+    ChartParts(form).VPuntos->click();
     QVERIFY(f.g().Puntos);
-    for (QCPGraph* g : {form->ValorActual, form->SetPoint, form->Potencia}) {
+    for (QCPGraph* g : {form->graph(SeriesValorActual), form->graph(SeriesSetPoint),
+                        form->graph(SeriesPotencia)}) {
         QCOMPARE(g->scatterStyle().shape(), QCPScatterStyle::ssPixmap);
         // A 3 px circle in the line's colour, centred on the point.
         const QImage marker = g->scatterStyle().pixmap().toImage();
@@ -675,23 +681,24 @@ void TestGrafForm::pointMarkers() {
     form->BotonActualizarClick();
     QVERIFY(waitLoaded(form));
     form->BotonPrimeraClick();
-    form->Chart1->replot();
-    const int dense = form->ValorActual->scatterSkip();
+    ChartParts(form).Chart1->replot();
+    const int dense = form->graph(SeriesValorActual)->scatterSkip();
     QVERIFY(dense > 0);
     form->BotonZoomMasClick();
     form->BotonZoomMasClick();
-    form->Chart1->replot();
-    QVERIFY(form->ValorActual->scatterSkip() < dense);
+    ChartParts(form).Chart1->replot();
+    QVERIFY(form->graph(SeriesValorActual)->scatterSkip() < dense);
     form->BotonPrimeraClick();
-    form->Chart1->xAxis->setRange(form->page().min, form->page().min + 60);
-    form->Chart1->replot();
-    QCOMPARE(form->ValorActual->scatterSkip(), 0);
-    form->VPuntos->click();
+    ChartParts(form).Chart1->xAxis->setRange(form->page().min, form->page().min + 60);
+    ChartParts(form).Chart1->replot();
+    QCOMPARE(form->graph(SeriesValorActual)->scatterSkip(), 0);
+    ChartParts(form).VPuntos->click();
     QVERIFY(!f.g().Puntos);
-    QCOMPARE(form->Potencia->scatterStyle().shape(), QCPScatterStyle::ssNone);
+    QCOMPARE(form->graph(SeriesPotencia)->scatterStyle().shape(), QCPScatterStyle::ssNone);
     // The alarm series always show their circles.
-    QCOMPARE(form->Series2->scatterStyle().shape(), QCPScatterStyle::ssPixmap);
-    QCOMPARE(form->Series2->scatterStyle().pixmap().toImage().pixelColor(4, 4), QColor(Qt::red));
+    QCOMPARE(form->graph(SeriesAlarma1)->scatterStyle().shape(), QCPScatterStyle::ssPixmap);
+    QCOMPARE(form->graph(SeriesAlarma1)->scatterStyle().pixmap().toImage().pixelColor(4, 4),
+             QColor(Qt::red));
     form->closeChart();
 }
 
@@ -724,7 +731,7 @@ void TestGrafForm::databaseClosingDuringALoad() {
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".*still in use.*")));
     f.database.close();
     QVERIFY(!form->loading());
-    QVERIFY(!form->GrupoBarra->isVisible());
+    QVERIFY(!ChartParts(form).GrupoBarra->isVisible());
     const int kept = points(form, SeriesValorActual);
     QVERIFY(kept > 0 && kept < 50000);
     QTest::qWait(20);
@@ -751,8 +758,8 @@ void TestGrafForm::stopLoadingThenEmptyAndReload() {
     form->BotonActualizarClick();
     QVERIFY(waitLoaded(form));
     QCOMPARE(points(form, SeriesValorActual), 0);
-    QCOMPARE(form->Label3->text(), QStringLiteral("0"));
-    QCOMPARE(form->Label2->text(), QStringLiteral("1"));
+    QCOMPARE(ChartParts(form).Label3->text(), QStringLiteral("0"));
+    QCOMPARE(ChartParts(form).Label2->text(), QStringLiteral("1"));
     QVERIFY(boxes.isEmpty());
     // A second "Actualizar" while a load runs starts over.
     f.fill(1, 30000, 1);
@@ -809,7 +816,7 @@ void TestGrafForm::screenshot() {
     form->resize(800, 560);
     QVERIFY(waitLoaded(form));
     form->BotonPrimeraClick();
-    form->Chart1->replot();
+    ChartParts(form).Chart1->replot();
     QDir().mkpath(QStringLiteral("/tmp/shots"));
     QVERIFY(form->grab().save(QStringLiteral("/tmp/shots/graf_form.png")));
 

@@ -106,10 +106,10 @@ private Q_SLOTS:
         QPointer<TGrafForm> chart = table->VentanaGrafico.data();
         QVERIFY(chart);
         QTRY_VERIFY(!chart->loading());
-        const int loaded = chart->ValorActual->dataCount();
+        const int loaded = chart->graph(SeriesValorActual)->dataCount();
         QVERIFY(loaded >= 2);
         // The recorder appends each new reading to the open chart.
-        QTRY_VERIFY_WITH_TIMEOUT(chart->ValorActual->dataCount() >= loaded + 2, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(chart->graph(SeriesValorActual)->dataCount() >= loaded + 2, 15000);
         QVERIFY(boxes.isEmpty());
     }
 

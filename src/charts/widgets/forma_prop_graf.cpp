@@ -2,7 +2,7 @@
 
 #include "gui/app_context.h"
 #include "charts/chart_points.h"
-#include "charts/widgets/graf_form.h"
+#include "charts/widgets/chart_window.h"
 #include "gui/message_box.h"
 #include "instruments/instrument_model.h"
 #include "instruments/instrument_settings.h"
@@ -330,20 +330,20 @@ std::array<QSpinBox*, 4> TFormaPropGraf::alarmLevels() const {
 
 // ---- opening ----
 
-bool TFormaPropGraf::edit(TGrafForm& chart, const AppContext& ctx) {
+bool TFormaPropGraf::edit(ChartWindow& chart, int n, const AppContext& ctx) {
     // Owned by the chart, which may go while the dialog is open (the
     // program ending) and take the dialog with it.
     const QPointer<TFormaPropGraf> dialog = new TFormaPropGraf(ctx.model, &chart);
-    dialog->prepare(chart);
+    dialog->prepare(chart, n);
     const int result = dialog->exec();
     const bool accepted = dialog && result == QDialog::Accepted;
     delete dialog.data();
     return accepted;
 }
 
-void TFormaPropGraf::prepare(TGrafForm& chart) {
+void TFormaPropGraf::prepare(ChartWindow& chart, int n) {
     m_chart = &chart;
-    Tag = chart.Tag();
+    Tag = n;
     setWindowTitle(QStringLiteral("Propiedades. ") + chart.windowTitle());
     const TAvanzadas1 names = Tag >= 0 && Tag < int(m_model.Avanzadas1.size())
                                   ? m_model.Avanzadas1[std::size_t(Tag)]
@@ -359,12 +359,12 @@ void TFormaPropGraf::prepare(TGrafForm& chart) {
 
 void TFormaPropGraf::FormActivate() {
     if (!m_chart || Tag < 0 || Tag >= int(m_model.Gindividual.size())) return;
-    TGrafForm& w = *m_chart;
+    ChartWindow& w = *m_chart;
 
-    CheckPaginas->setChecked(!w.GroupBox1->isHidden());
+    CheckPaginas->setChecked(w.pageBarVisible());
     CheckTitulo->setChecked(w.titleVisible());
     CheckGrilla->setChecked(w.gridVisible());
-    const TGrafForm::ChartBackground& back = w.chartBackground();
+    const ChartWindow::ChartBackground& back = w.chartBackground();
     CheckGradiente->setChecked(back.gradient);
     SColorFondo->setColor(w.backColor());
     SColorSup->setColor(back.gradientStart);
@@ -388,11 +388,12 @@ void TFormaPropGraf::FormActivate() {
     EspesorLinea->setText(QString::number(g.EspesorLinea));
 
     // The title in its own font and colour.
-    Edit1->setFont(w.ChartTitle->font());
+    const ChartWindow::TitleText title = w.title();
+    Edit1->setFont(title.font);
     QPalette pal = Edit1->palette();
-    pal.setColor(QPalette::Text, w.ChartTitle->textColor());
+    pal.setColor(QPalette::Text, title.color);
     Edit1->setPalette(pal);
-    Edit1->setPlainText(w.ChartTitle->text());
+    Edit1->setPlainText(title.text);
 
     MaximoTemp->setText(chartLimitText(g.MaximoTemp));
     Minimotemp->setText(chartLimitText(g.MinimoTemp));
@@ -455,13 +456,13 @@ void TFormaPropGraf::BotonAceptarClick() {
     // Every field is checked before anything is applied.
     const std::optional<Numbers> numbers = readNumbers();
     if (!numbers) return;
-    TGrafForm& w = *m_chart;
+    ChartWindow& w = *m_chart;
 
     // The look of this window.
-    w.GroupBox1->setVisible(CheckPaginas->isChecked());
+    w.setPageBarVisible(CheckPaginas->isChecked());
     w.setTitleVisible(CheckTitulo->isChecked());
     w.setGridVisible(CheckGrilla->isChecked());
-    TGrafForm::ChartBackground back = w.chartBackground();
+    ChartWindow::ChartBackground back = w.chartBackground();
     back.gradient = CheckGradiente->isChecked();
     back.color =
         CheckColorFondo->isChecked() ? std::optional<QColor>(SColorFondo->color()) : std::nullopt;
@@ -469,14 +470,13 @@ void TFormaPropGraf::BotonAceptarClick() {
     back.gradientEnd = SColorInf->color();
     w.setChartBackground(back);
     w.setLegendVisible(CheckLegend->isChecked());
-    w.ChartTitle->setFont(Edit1->font());
-    w.ChartTitle->setTextColor(Edit1->palette().color(QPalette::Text));
     // One title line per text line; the break after the last one makes no line.
     QStringList lines =
         Edit1->toPlainText().split(QRegularExpression(QStringLiteral("\r\n|\r|\n|\u2029")));
     while (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
-    w.ChartTitle->setText(lines.join(QLatin1Char('\n')));
+    w.setTitle(
+        {lines.join(QLatin1Char('\n')), Edit1->font(), Edit1->palette().color(QPalette::Text)});
 
     // The instrument's chart settings.
     TGindividual& g = m_model.Gindividual[std::size_t(Tag)];
@@ -527,7 +527,7 @@ void TFormaPropGraf::CheckColorFondoClick() {
     // Unchecking takes the back colour off at once, even if the dialog is
     // then cancelled; checking waits for "Aceptar".
     if (CheckColorFondo->isChecked() || !m_chart) return;
-    TGrafForm::ChartBackground back = m_chart->chartBackground();
+    ChartWindow::ChartBackground back = m_chart->chartBackground();
     back.color.reset();
     m_chart->setChartBackground(back);
 }

@@ -26,7 +26,7 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
-class TGrafForm;
+class ChartWindow;
 class tsh1;
 struct AppContext;
 
@@ -41,15 +41,15 @@ public:
     TFormaPropGraf(InstrumentModel& model, QWidget* parent = nullptr);
     ~TFormaPropGraf() override;
 
-    // What the chart's "Propiedades" does: prepares the dialog for chart and
-    // shows it modally. True when it was accepted (everything applied and the
-    // chart reloading).
-    static bool edit(TGrafForm& chart, const AppContext& ctx);
+    // What the chart's "Propiedades" does: prepares the dialog for chart, the
+    // chart of instrument n, and shows it modally. True when it was accepted
+    // (everything applied and the chart reloading).
+    static bool edit(ChartWindow& chart, int n, const AppContext& ctx);
 
     // Caption "Propiedades. " + the chart's caption, the seven value labels
-    // from the instrument's names, Tag := the chart's instrument; then the
-    // loading of every control (FormActivate).
-    void prepare(TGrafForm& chart);
+    // from the instrument's names, Tag := n; then the loading of every
+    // control (FormActivate).
+    void prepare(ChartWindow& chart, int n);
     // The chart window and its instrument's settings into the controls.
     void FormActivate();
 
@@ -70,7 +70,7 @@ public:
     // The instrument number N.
     int Tag = 0;
     // The chart window being edited (null before prepare()).
-    TGrafForm* chart() const { return m_chart; }
+    ChartWindow* chart() const { return m_chart; }
 
     // ---- controls ----
     QGroupBox* GroupBox1;
@@ -129,7 +129,7 @@ private:
     void refuse(TEditKbr* field, const QString& message);
 
     InstrumentModel& m_model;
-    TGrafForm* m_chart = nullptr;
+    ChartWindow* m_chart = nullptr;
 };
 
 // A limit text as the dialog shows it: "." decimals, up to 15 significant

@@ -26,7 +26,7 @@ class QLabel;
 class QListWidget;
 class QRadioButton;
 class QSpinBox;
-class TFormaGrafTabCom;
+class ChartWindow;
 class tsh1;
 struct AppContext;
 
@@ -62,7 +62,7 @@ public:
     // Shows the dialog for the combined chart; on accept stores every setting
     // (Gcombinada, Config fields) and rebuilds the chart
     // (chart.BotonActualizarClick()). Returns true when accepted.
-    static bool edit(TFormaGrafTabCom& chart, const AppContext& ctx);
+    static bool edit(ChartWindow& chart, const AppContext& ctx);
 
     // What the chart's "Propiedades" does before showing: one line per
     // instrument (its title, as its panel shows it) and ListaGrafComb.

@@ -4,26 +4,27 @@
 #include "charts/widgets/forma_prop_graf_comb.h"
 
 #include "gui/app_context.h"
-#include "charts/widgets/forma_graf_tab_com.h"
+#include "charts/widgets/chart_window.h"
 
 #include <QPointer>
 
 #include <qcustomplot.h>
 
-bool TFormaPropGrafComb::edit(TFormaGrafTabCom& chart, const AppContext& ctx) {
+bool TFormaPropGrafComb::edit(ChartWindow& chart, const AppContext& ctx) {
     // Owned by the chart, which may go while the dialog is open (the
     // program ending) and take the dialog with it.
     const QPointer<TFormaPropGrafComb> dialog = new TFormaPropGrafComb(ctx.model, &chart);
     dialog->fillList();
-    dialog->load({chart.pointsOn(), chart.crosshairOn(), chart.Chart1->legend->visible()});
-    const QPointer<TFormaGrafTabCom> target(&chart);
+    dialog->load({chart.pointsOn(), chart.crosshairOn(), chart.legendVisible()});
+    const QPointer<ChartWindow> target(&chart);
     TFormaPropGrafComb* self = dialog;
     dialog->rebuild = [self, target] {
         if (!target) return;
         const WindowOptions options = self->windowOptions();
         target->setPoints(options.points);
         target->setCrosshair(options.crosshair);
-        target->Chart1->legend->setVisible(options.legend);
+        // The legend keeps its room, as it always did in this window.
+        target->setLegendVisible(options.legend, ChartWindow::LegendRoom::Keep);
         target->BotonActualizarClick();
     };
     const int result = dialog->exec();

@@ -1,9 +1,7 @@
-// TGrafForm: pages, page length, zoom.
-#include "gui/app_context.h"
-#include "charts/chart_time.h"
-#include "charts/widgets/graf_form.h"
+// ChartWindow: pages, page length, zoom.
+#include "charts/widgets/chart_window.h"
+
 #include "gui/message_box.h"
-#include "instruments/instrument_model.h"
 #include "instruments/setpoint_value.h"
 
 #include <QCoreApplication>
@@ -11,8 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
-#include <qcustomplot.h>
 
 namespace {
 
@@ -22,7 +18,7 @@ constexpr double ZoomOutPercent = 85.0;
 
 } // namespace
 
-std::optional<double> TGrafForm::pageLength() {
+std::optional<double> ChartWindow::pageLength() {
     try {
         return chartPageLength(dias->displayText(), Tiempo->displayText());
     } catch (const ConversionError& e) {
@@ -33,7 +29,7 @@ std::optional<double> TGrafForm::pageLength() {
     }
 }
 
-void TGrafForm::showPage(const ChartPage& page) {
+void ChartWindow::showPage(const ChartPage& page) {
     m_page = page;
     Label2->setText(QString::number(page.total));
     Label4->setText(QString::number(page.number));
@@ -42,51 +38,35 @@ void TGrafForm::showPage(const ChartPage& page) {
     undoZoom();
 }
 
-void TGrafForm::Actualizar() {
-    const QPointer<TGrafForm> self(this);
+void ChartWindow::turnPage(const std::function<ChartPage(double length)>& turn) {
+    const QPointer<ChartWindow> self(this);
     const auto length = pageLength();
     if (!self) return;
     undoZoom();
-    if (!length) return;
-    showPage(chartLastPage(InicioPaginas, *length, largestX()));
+    if (length) showPage(turn(*length));
 }
 
-void TGrafForm::BotonPrimeraClick() {
-    const QPointer<TGrafForm> self(this);
-    const auto length = pageLength();
-    if (!self) return;
-    undoZoom();
-    if (!length) return;
-    showPage(chartFirstPage(m_page, InicioPaginas, *length));
+void ChartWindow::Actualizar() {
+    turnPage([this](double length) { return chartLastPage(InicioPaginas, length, largestX()); });
 }
 
-void TGrafForm::BotonProximaClick() {
-    const QPointer<TGrafForm> self(this);
-    const auto length = pageLength();
-    if (!self) return;
-    undoZoom();
-    if (!length) return;
-    ChartPage shown = m_page;
-    shown.number = Label4->text().toLongLong();
-    showPage(chartNextPage(shown, *length, largestX()));
+void ChartWindow::BotonPrimeraClick() {
+    turnPage([this](double length) { return chartFirstPage(m_page, InicioPaginas, length); });
 }
 
-void TGrafForm::BotonAnteriorClick() {
-    const QPointer<TGrafForm> self(this);
-    const auto length = pageLength();
-    if (!self) return;
-    undoZoom();
-    if (!length) return;
-    ChartPage shown = m_page;
-    shown.number = Label4->text().toLongLong();
-    showPage(chartPreviousPage(shown, *length, smallestX()));
+void ChartWindow::BotonProximaClick() {
+    turnPage([this](double length) { return chartNextPage(m_page, length, largestX()); });
 }
 
-void TGrafForm::TiempoChange() {
+void ChartWindow::BotonAnteriorClick() {
+    turnPage([this](double length) { return chartPreviousPage(m_page, length, smallestX()); });
+}
+
+void ChartWindow::TiempoChange() {
     // The box below takes the focus from Tiempo, which would run this again.
     if (m_inTiempoChange) return;
     m_inTiempoChange = true;
-    const QPointer<TGrafForm> self(this);
+    const QPointer<ChartWindow> self(this);
     const auto time = chartPageTime(Tiempo->displayText());
     if (!time || *time == 0) {
         Tiempo->setFocus();
@@ -97,13 +77,12 @@ void TGrafForm::TiempoChange() {
         if (self) m_inTiempoChange = false;
         return;
     }
-    settings().Tiempo = Tiempo->text();
-    settings().dias = dias->text();
+    storePageLength(dias->text(), Tiempo->text());
     Actualizar();
     if (self) m_inTiempoChange = false;
 }
 
-bool TGrafForm::eventFilter(QObject* watched, QEvent* event) {
+bool ChartWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Tiempo) {
         if (event->type() == QEvent::FocusOut && m_changeHandlers) {
             TiempoChange();
@@ -121,20 +100,20 @@ bool TGrafForm::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void TGrafForm::undoZoom() {
+void ChartWindow::undoZoom() {
     Chart1->xAxis->setRange(m_page.min, m_page.max);
     if (m_automaticAxes) {
         Chart1->yAxis->rescale();
         Chart1->yAxis2->rescale();
     } else {
-        const TGindividual& g = settings();
-        Chart1->yAxis->setRange(g.MinimoTemp, g.MaximoTemp);
-        Chart1->yAxis2->setRange(g.MinimoAl, g.MaximoAl);
+        const AxisLimits limits = axisLimits();
+        Chart1->yAxis->setRange(limits.leftMin, limits.leftMax);
+        Chart1->yAxis2->setRange(limits.rightMin, limits.rightMax);
     }
     Chart1->replot(QCustomPlot::rpQueuedReplot);
 }
 
-void TGrafForm::zoomBy(double percent) {
+void ChartWindow::zoomBy(double percent) {
     // A zoom of p % shows 100/p of the range, about the centre of each axis.
     for (QCPAxis* axis : {Chart1->xAxis, Chart1->yAxis, Chart1->yAxis2})
         axis->scaleRange(100.0 / percent, axis->range().center());
@@ -142,18 +121,18 @@ void TGrafForm::zoomBy(double percent) {
     Chart1->replot(QCustomPlot::rpQueuedReplot);
 }
 
-void TGrafForm::BotonZoomMasClick() {
+void ChartWindow::BotonZoomMasClick() {
     zoomBy(ZoomInPercent);
 }
 
-void TGrafForm::BotoZoomMenosClick() {
+void ChartWindow::BotoZoomMenosClick() {
     zoomBy(ZoomOutPercent);
 }
 
-void TGrafForm::BotonZom100Click() {
+void ChartWindow::BotonZom100Click() {
     undoZoom();
 }
 
-void TGrafForm::Chart1Zoom() {
+void ChartWindow::Chart1Zoom() {
     hideReadout();
 }

@@ -1,13 +1,12 @@
-// TGrafForm: value readout, crosshair and scrolling with the right button.
-#include "charts/widgets/chart_overlay.h"
-#include "charts/widgets/graf_form.h"
+// ChartWindow: value readout, crosshair, markers and scrolling with the right button.
+#include "charts/widgets/chart_window.h"
 
-#include <QCheckBox>
+#include "charts/widgets/chart_markers.h"
+#include "charts/widgets/chart_overlay.h"
+
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
-
-#include <qcustomplot.h>
 
 namespace {
 
@@ -20,28 +19,28 @@ QString axisText(const QCPAxis* axis, double value) {
 
 } // namespace
 
-void TGrafForm::hideReadout() {
+void ChartWindow::thinMarkers() {
+    for (QCPGraph* g : lineGraphs())
+        thinLineMarkers(g);
+}
+
+void ChartWindow::hideReadout() {
     if (StaticText1->isHidden() && m_overlay->arrow().isNull()) return;
     StaticText1->hide();
     m_overlay->setArrow({});
 }
 
-void TGrafForm::SeriesClick(QCPAbstractPlottable* series, QMouseEvent* event) {
-    // The three lines only; the alarm points have no readout.
-    QString name;
-    if (series == ValorActual)
-        name = QStringLiteral("ValorActual");
-    else if (series == SetPoint)
-        name = QStringLiteral("SetPoint");
-    else if (series == Potencia)
-        name = QStringLiteral("Potencia");
-    else
-        return;
+void ChartWindow::SeriesClick(QCPAbstractPlottable* clicked, QMouseEvent* event) {
+    // The lines only; the alarm points have no readout.
+    auto* line = qobject_cast<QCPGraph*>(clicked);
+    if (!line || !lineGraphs().contains(line)) return;
     if (event->button() != Qt::LeftButton || event->modifiers() != Qt::NoModifier) return;
     const QPoint at = event->position().toPoint();
-    const QCPAxis* axis = series->valueAxis();
+    const QCPAxis* axis = line->valueAxis();
+    // The unit is the left axis title.
     StaticText1->setText(axisText(axis, axis->pixelToCoord(at.y())) + QLatin1Char(' ') +
-                         Chart1->yAxis->label() + QStringLiteral(" (") + name + QLatin1Char(')'));
+                         Chart1->yAxis->label() + QStringLiteral(" (") + readoutName(line) +
+                         QLatin1Char(')'));
     StaticText1->adjustSize();
     StaticText1->move(at.x() + 10, at.y() + 10);
     StaticText1->show();
@@ -49,12 +48,12 @@ void TGrafForm::SeriesClick(QCPAbstractPlottable* series, QMouseEvent* event) {
     DibujarFlecha(at.x(), at.y());
 }
 
-void TGrafForm::DibujarFlecha(int x, int y) {
+void ChartWindow::DibujarFlecha(int x, int y) {
     // From the clicked place to the readout's corner.
     m_overlay->setArrow(QLine(x, y, x + 10, y + 10));
 }
 
-void TGrafForm::Chart1MouseDown(QMouseEvent* event) {
+void ChartWindow::Chart1MouseDown(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         hideReadout();
     } else if (event->button() == Qt::RightButton) {
@@ -66,7 +65,7 @@ void TGrafForm::Chart1MouseDown(QMouseEvent* event) {
     }
 }
 
-void TGrafForm::Chart1MouseMove(QMouseEvent* event) {
+void ChartWindow::Chart1MouseMove(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
     if (m_rightDrag && event->buttons() == Qt::RightButton) {
         Chart1->setCursor(Qt::ClosedHandCursor);
@@ -82,7 +81,7 @@ void TGrafForm::Chart1MouseMove(QMouseEvent* event) {
         }
         Chart1->replot(QCustomPlot::rpQueuedReplot);
     }
-    if (!CheckCruz->isChecked()) return;
+    if (!m_crosshair) return;
     CruzX = CruzY = -1;
     const QRect plot = Chart1->axisRect()->rect();
     if (plot.contains(at)) {
@@ -94,7 +93,7 @@ void TGrafForm::Chart1MouseMove(QMouseEvent* event) {
     }
 }
 
-void TGrafForm::Chart1MouseUp(QMouseEvent* event) {
+void ChartWindow::Chart1MouseUp(QMouseEvent* event) {
     if (event->button() == Qt::RightButton && m_rightDrag) {
         m_rightDrag = false;
         Chart1->unsetCursor();
