@@ -22,11 +22,20 @@ public:
         if (valid(n)) TableWindows[idx(n)] = window;
     }
 
-    // The combined table window.
+    // The open chart window of instrument n (ChartOpen[n] when not null).
+    QWidget* chartWindow(int n) const { return valid(n) ? m_charts[idx(n)].data() : nullptr; }
+    bool ChartOpen(int n) const { return chartWindow(n) != nullptr; }
+    void setChartWindow(int n, QWidget* window) {
+        if (valid(n)) m_charts[idx(n)] = window;
+    }
+
+    // The combined table window and the combined chart window.
     QPointer<QWidget> VentanaTablaComb;
+    QPointer<QWidget> VentanaGrafComb;
 
 private:
     static bool valid(int n) { return n >= 1 && n <= MaxInstruments; }
     static std::size_t idx(int n) { return static_cast<std::size_t>(n); }
     std::array<QPointer<QWidget>, MaxInstruments + 1> TableWindows;
+    std::array<QPointer<QWidget>, MaxInstruments + 1> m_charts;
 };

@@ -27,5 +27,4 @@ void InstrumentModel::ActualizarMemoria() {
     resizeKeeping(Gindividual, size);
     resizeKeeping(Avanzadas1, size);
     resizeKeeping(Avanzadas2, size);
-    resizeKeeping(ChartOpen, size);
 }

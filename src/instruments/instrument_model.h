@@ -10,11 +10,7 @@
 #include "instruments/run_state.h"
 #include "instruments/settings_records.h"
 
-#include <QObject>
-#include <QPointer>
 #include <QString>
-
-#include <vector>
 
 class InstrumentModel : public StoredSettings, public RunState {
 public:
@@ -29,11 +25,6 @@ public:
 
     // Every setting of instrument N at its default (title, bus address).
     static TarrayConfig defaultArrayConfig(int n);
-
-    // ---- chart windows (GUI thread) ----
-    std::vector<bool> ChartOpen;
-    QPointer<QObject> VentanaGrafComb;
-    std::vector<quint8> ListaGrafComb;
 };
 
 // Short date format used everywhere the program shows or stamps a date.

@@ -116,7 +116,7 @@ private slots:
         w->BotonGrafico->click();
         QVERIFY(w->VentanaGrafico);
         QTRY_VERIFY(!w->VentanaGrafico->loading());
-        const int points = w->VentanaGrafico->ValorActual->dataCount();
+        const int points = w->VentanaGrafico->graph(SeriesValorActual)->dataCount();
         const auto store = [&](int n, const QString& time) {
             const QStringList row{"02/03/2024", time, "7", "1", "2", "0", "0", "0", "0"};
             insertRows(m_app->database, n, {row});
@@ -126,15 +126,15 @@ private slots:
         };
         store(2, QStringLiteral("00:00:00")); // another instrument's row
         QCOMPARE(w->Tabla->rowCount(), 10);
-        QCOMPARE(w->VentanaGrafico->ValorActual->dataCount(), points);
+        QCOMPARE(w->VentanaGrafico->graph(SeriesValorActual)->dataCount(), points);
         store(1, QStringLiteral("00:00:01"));
         QCOMPARE(w->Tabla->rowCount(), 11);
         QCOMPARE(w->DBGrid1->currentIndex().row(), 10);
-        QCOMPARE(w->VentanaGrafico->ValorActual->dataCount(), points + 1);
+        QCOMPARE(w->VentanaGrafico->graph(SeriesValorActual)->dataCount(), points + 1);
         m_app->model.Gindividual[1].Actualizacion_Automatica = false;
         store(1, QStringLiteral("00:00:02"));
         QCOMPARE(w->Tabla->rowCount(), 12);
-        QCOMPARE(w->VentanaGrafico->ValorActual->dataCount(), points + 1);
+        QCOMPARE(w->VentanaGrafico->graph(SeriesValorActual)->dataCount(), points + 1);
     }
 
     void deletesEveryRowOnlyWhenTheAnswerIsYes() {
@@ -213,11 +213,11 @@ private slots:
         QPointer<TGrafForm> chart = w->VentanaGrafico.data();
         QVERIFY(chart);
         QVERIFY(!w->BotonGrafico->isEnabled());
-        QVERIFY(m_app->model.ChartOpen[1]);
+        QVERIFY(m_app->windows.ChartOpen(1));
         mdiFrameOf(w)->close();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!chart);
-        QVERIFY(!m_app->model.ChartOpen[1]);
+        QVERIFY(!m_app->windows.ChartOpen(1));
         QVERIFY(!entry());
         TFormaBase* again = openTable();
         QVERIFY(again);
@@ -232,7 +232,7 @@ private slots:
         w->VentanaGrafico->closeChart();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(w->BotonGrafico->isEnabled());
-        QVERIFY(!m_app->model.ChartOpen[1]);
+        QVERIFY(!m_app->windows.ChartOpen(1));
     }
 
     void deletingWhileTheChartLoadsIsSafe() {
@@ -258,7 +258,7 @@ private slots:
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!w);
         QVERIFY(!entry());
-        QVERIFY(!m_app->model.ChartOpen[1]);
+        QVERIFY(!m_app->windows.ChartOpen(1));
         QCOMPARE(m_area->subWindowList().size(), 0);
     }
 

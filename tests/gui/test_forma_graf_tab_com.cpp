@@ -70,6 +70,7 @@ class TestFormaGrafTabCom : public QObject {
     QPointer<TFormaTablaComb> m_table;
 
     InstrumentModel& model() { return m_app->model; }
+    WindowRegistry& windows() { return m_app->windows; }
     TGcombinada& g(int n) { return model().Gcombinada[std::size_t(n)]; }
 
     // A combined row: date (dd/mm/yyyy), time, then the seven values of each instrument.
@@ -111,7 +112,7 @@ class TestFormaGrafTabCom : public QObject {
         return w;
     }
     TFormaGrafTabCom* chart() {
-        return qobject_cast<TFormaGrafTabCom*>(model().VentanaGrafComb.data());
+        return qobject_cast<TFormaGrafTabCom*>(windows().VentanaGrafComb.data());
     }
     TFormaGrafTabCom* openChart() {
         m_table->BotonGraficoClick();
@@ -330,7 +331,7 @@ private slots:
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         // Either way the chart goes with the table window, its load first.
         QTRY_VERIFY(!c);
-        QVERIFY(!model().VentanaGrafComb);
+        QVERIFY(!windows().VentanaGrafComb);
         QTest::qWait(20);
     }
 
@@ -412,7 +413,7 @@ private slots:
         QSignalSpy closed(c, &TFormaGrafTabCom::closed);
         c->BotonCerrarClick();
         QCOMPARE(closed.size(), 1);
-        QVERIFY(!model().VentanaGrafComb);
+        QVERIFY(!windows().VentanaGrafComb);
         m_table->BotonGraficoClick();
         QVERIFY(chart() && chart() != nullptr);
     }

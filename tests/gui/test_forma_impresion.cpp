@@ -122,6 +122,7 @@ class TestFormaImpresion : public QObject {
     int m_files = 0;
 
     InstrumentModel& model() { return m_app->model; }
+    WindowRegistry& windows() { return m_app->windows; }
 
     // count readings of instrument n a minute apart from 06/05/2024 10:00:07.
     void fill(int n, int count) {
@@ -277,7 +278,7 @@ void TestFormaImpresion::eitherChartPrintsOneMarkedSheet() {
         m_area->addSubWindow(table)->show();
         fillCombined(20);
         table->BotonGraficoClick();
-        auto* chart = qobject_cast<TFormaGrafTabCom*>(model().VentanaGrafComb.data());
+        auto* chart = qobject_cast<TFormaGrafTabCom*>(windows().VentanaGrafComb.data());
         QVERIFY(chart);
         QTRY_VERIFY_WITH_TIMEOUT(!chart->loading(), 10000);
         window = chart;

@@ -6,6 +6,7 @@
 // background colour box, and a picture of the dialog.
 #include "acquisition/acquisition_session.h"
 #include "gui/app_context.h"
+#include "gui/window_registry.h"
 #include "acquisition/recorder.h"
 #include "acquisition/serial_link.h"
 #include "app/widgets/movira_application.h"
@@ -58,7 +59,8 @@ struct Fixture {
     AcquisitionSession session{model, link};
     TDatabase database;
     TRecorder recorder{model, database};
-    AppContext context{model, link, session, database, recorder};
+    WindowRegistry windows;
+    AppContext context{model, link, session, database, recorder, windows};
     QPointer<TGrafForm> chart;
     std::unique_ptr<TFormaPropGraf> dialog;
 

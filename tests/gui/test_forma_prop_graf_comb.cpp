@@ -94,8 +94,8 @@ void TestFormaPropGrafComb::listAndFirstInstrumentShown() {
     QCOMPARE(dialog->ListBox1->count(), 3);
     QCOMPARE(dialog->ListBox1->item(0)->text(), QStringLiteral("Instrumento1"));
     QCOMPARE(dialog->ListBox1->item(1)->text(), QStringLiteral("Horno de templado"));
-    QCOMPARE(ctx->model.ListaGrafComb[0], quint8(1));
-    QCOMPARE(ctx->model.ListaGrafComb[2], quint8(3));
+    QCOMPARE(dialog->ListaGrafComb[0], quint8(1));
+    QCOMPARE(dialog->ListaGrafComb[2], quint8(3));
     QCOMPARE(dialog->ListBox1->currentRow(), 0);
     QCOMPARE(dialog->GroupBox5->title(), QStringLiteral("Instrumento 1"));
     QVERIFY(dialog->VM1->isChecked());

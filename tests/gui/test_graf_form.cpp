@@ -5,6 +5,7 @@
 // and a load that meets a closing window or a closing connection.
 #include "acquisition/acquisition_session.h"
 #include "gui/app_context.h"
+#include "gui/window_registry.h"
 #include "acquisition/recorder.h"
 #include "acquisition/serial_link.h"
 #include "app/widgets/movira_application.h"
@@ -63,7 +64,8 @@ struct Fixture {
     AcquisitionSession session{model, link};
     TDatabase database;
     TRecorder recorder{model, database};
-    AppContext context{model, link, session, database, recorder};
+    WindowRegistry windows;
+    AppContext context{model, link, session, database, recorder, windows};
 
     Fixture() {
         model.CantidadAparatos = 4;
@@ -157,7 +159,7 @@ void TestGrafForm::opensAndLoadsASmallTable() {
     // 2.5 page lengths from 10:00:00 (ten-minute pages).
     f.fill(1, 26, 60);
     QPointer<TGrafForm> form = f.open();
-    QVERIFY(f.model.ChartOpen[1]);
+    QVERIFY(f.windows.ChartOpen(1));
     QCOMPARE(form->Tag(), 1);
     QCOMPARE(form->windowTitle(), QStringLiteral("GRAFICO: Horno 1"));
     QCOMPARE(ChartParts(form).ChartTitle->text(), QStringLiteral("Horno 1"));
@@ -205,7 +207,7 @@ void TestGrafForm::opensAndLoadsASmallTable() {
     ChartParts(form).BotonCerrar->click();
     QCOMPARE(closed.size(), 1);
     QCOMPARE(closed[0][0].toInt(), 1);
-    QVERIFY(!f.model.ChartOpen[1]);
+    QVERIFY(!f.windows.ChartOpen(1));
     QTRY_VERIFY(form.isNull());
 }
 
@@ -316,7 +318,7 @@ void TestGrafForm::cancelAnsweredAfterTheWindowClosed() {
     ChartParts(form).BitBtn1->click();
     QTRY_VERIFY(form.isNull());
     QCOMPARE(asked, 1);
-    QVERIFY(!f.model.ChartOpen[1]);
+    QVERIFY(!f.windows.ChartOpen(1));
     QTest::qWait(20);
 }
 
@@ -459,10 +461,10 @@ void TestGrafForm::twoChartsPageIndependently() {
     QCOMPARE(f.g(1).Tiempo, QStringLiteral("00:10:00"));
     QCOMPARE(ChartParts(one).Label2->text(), QStringLiteral("3"));
     QCOMPARE(ChartParts(one).Label4->text(), QStringLiteral("1"));
-    QVERIFY(f.model.ChartOpen[1] && f.model.ChartOpen[2]);
+    QVERIFY(f.windows.ChartOpen(1) && f.windows.ChartOpen(2));
     one->closeChart();
-    QVERIFY(!f.model.ChartOpen[1]);
-    QVERIFY(f.model.ChartOpen[2]);
+    QVERIFY(!f.windows.ChartOpen(1));
+    QVERIFY(f.windows.ChartOpen(2));
     two->closeChart();
 }
 
@@ -711,7 +713,7 @@ void TestGrafForm::closingDuringALoad() {
     QTest::qWait(20);
     QVERIFY(form->loading());
     form->closeChart();
-    QVERIFY(!f.model.ChartOpen[1]);
+    QVERIFY(!f.windows.ChartOpen(1));
     QCOMPARE(closed.size(), 1);
     QTRY_VERIFY(form.isNull());
     // Nothing is left on the connection: the table can be emptied and closed.
@@ -787,7 +789,7 @@ void TestGrafForm::mdiChildAndCloseBox() {
     QSignalSpy closed(form.data(), &TGrafForm::closed);
     sub->close();
     QCOMPARE(closed.size(), 1);
-    QVERIFY(!f.model.ChartOpen[1]);
+    QVERIFY(!f.windows.ChartOpen(1));
     QTRY_VERIFY(form.isNull());
     QTRY_VERIFY(sub.isNull());
 }

@@ -121,7 +121,7 @@ private Q_SLOTS:
         QVERIFY(tableWindow(1) && tableWindow(2));
         QVERIFY(tableWindow(1)->VentanaGrafico);
         QVERIFY(!tableWindow(2)->VentanaGrafico);
-        QVERIFY(model().ChartOpen[1]);
+        QVERIFY(m_window->windows().ChartOpen(1));
     }
 
     // "Tabla combinada": the chooser, then one window while the command waits;
@@ -160,7 +160,7 @@ private Q_SLOTS:
         m_window->ADOConnection1->close();
         QTRY_VERIFY(!table && !chart);
         QVERIFY(!m_window->windows().tableWindow(2));
-        QVERIFY(!model().ChartOpen[2]);
+        QVERIFY(!m_window->windows().ChartOpen(2));
     }
 };
 

@@ -111,12 +111,6 @@ void TMainForm::FormCreate() {
     m_context = std::make_unique<AppContext>(
         AppContext{m_model, ModComm1, *m_session, *ADOConnection1, *Datos, m_windows});
     connectSession();
-    // After each stored reading the open combined chart takes it in.
-    connect(m_session.get(), &AcquisitionSession::recorded, this,
-            [this](int n, const StoredReading& reading) {
-                if (auto* chart = qobject_cast<TFormaGrafTabCom*>(m_model.VentanaGrafComb.data()))
-                    chart->appendReading(n, reading);
-            });
     // The configuration file of the program folder; COM names map to devices
     // through its "Puertos" section. movira-recorder reads them the same way.
     loadProgramSettings(m_model, m_options.programDir);

@@ -1,6 +1,8 @@
 #include "charts/widgets/forma_graf_tab_com.h"
 
 #include "gui/app_context.h"
+#include "acquisition/acquisition_session.h"
+#include "gui/window_registry.h"
 #include "charts/widgets/chart_markers.h"
 #include "charts/widgets/forma_prop_graf_comb.h"
 #include "gui/mdi_child.h"
@@ -66,7 +68,7 @@ void TFormaGrafTabCom::FormCreate() {
 
 TFormaGrafTabCom* TFormaGrafTabCom::open(const AppContext& ctx, PagedTableModel* table,
                                          QMdiArea* area) {
-    if (auto* shown = qobject_cast<TFormaGrafTabCom*>(ctx.model.VentanaGrafComb.data())) {
+    if (auto* shown = qobject_cast<TFormaGrafTabCom*>(ctx.windows.VentanaGrafComb.data())) {
         // Restored as it is, without a new load.
         QWidget* frame = mdiFrameOf(shown);
         if (frame->isMinimized()) frame->showNormal();
@@ -76,7 +78,12 @@ TFormaGrafTabCom* TFormaGrafTabCom::open(const AppContext& ctx, PagedTableModel*
         return shown;
     }
     auto* form = new TFormaGrafTabCom(ctx, table);
-    ctx.model.VentanaGrafComb = form;
+    ctx.windows.VentanaGrafComb = form;
+    // Each reading stored from now on is appended.
+    connect(&ctx.session, &AcquisitionSession::recorded, form,
+            [form](int n, const StoredReading& row) {
+                if (form->context().windows.VentanaGrafComb == form) form->appendReading(n, row);
+            });
     QMdiSubWindow* sub = showMdiChild(area, form);
     if (sub) {
         sub->resize(875, 480);
@@ -172,6 +179,6 @@ void TFormaGrafTabCom::storePageLength(const QString& dias, const QString& tiemp
 }
 
 void TFormaGrafTabCom::chartClosed() {
-    if (context().model.VentanaGrafComb == this) context().model.VentanaGrafComb = nullptr;
+    if (context().windows.VentanaGrafComb == this) context().windows.VentanaGrafComb = nullptr;
     emit closed();
 }

@@ -7,7 +7,8 @@
 // readout, crosshair and the full load in steps are ChartWindow's; "Ver
 // puntos" and "Ver cruz grande" are boxes of its properties dialog.
 //
-// One window at a time (model.VentanaGrafComb).
+// One window at a time (the window registry's VentanaGrafComb). It appends each
+// row the session reports stored (recorded) itself.
 
 #include "charts/combined_series.h"
 #include "charts/widgets/chart_window.h"

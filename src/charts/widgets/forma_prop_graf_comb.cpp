@@ -219,11 +219,11 @@ std::array<tsh1*, 7> TFormaPropGrafComb::swatches() const {
 
 void TFormaPropGrafComb::fillList() {
     const int count = m_model.instrumentCount();
-    m_model.ListaGrafComb.assign(std::size_t(m_model.CantidadAparatos.load()), 0);
+    ListaGrafComb.assign(std::size_t(m_model.CantidadAparatos.load()), 0);
     const QSignalBlocker block(ListBox1);
     ListBox1->clear();
     for (int i = 1; i <= count; ++i) {
-        m_model.ListaGrafComb[std::size_t(i - 1)] = quint8(i);
+        ListaGrafComb[std::size_t(i - 1)] = quint8(i);
         ListBox1->addItem(i < int(m_model.ArrayConfig.size())
                               ? m_model.ArrayConfig[std::size_t(i)].Titulo
                               : QString());
@@ -272,8 +272,8 @@ void TFormaPropGrafComb::FormActivate() {
 
 int TFormaPropGrafComb::selectedInstrument() const {
     const int row = ListBox1->currentRow();
-    if (row < 0 || row >= int(m_model.ListaGrafComb.size())) return 0;
-    const int i = m_model.ListaGrafComb[std::size_t(row)];
+    if (row < 0 || row >= int(ListaGrafComb.size())) return 0;
+    const int i = ListaGrafComb[std::size_t(row)];
     return i >= 1 && i < int(CopiaGcombinada.size()) ? i : 0;
 }
 

@@ -98,6 +98,8 @@ public:
 
     // The instruments 1 to N; element 0 is not used.
     std::vector<TGcombinada> CopiaGcombinada;
+    // The instrument of each line of ListBox1.
+    std::vector<quint8> ListaGrafComb;
 
     // ---- controls ----
     QListWidget* ListBox1;

@@ -1,6 +1,7 @@
 #include "charts/widgets/graf_form.h"
 
 #include "gui/app_context.h"
+#include "gui/window_registry.h"
 #include "charts/chart_time.h"
 #include "charts/widgets/chart_markers.h"
 #include "charts/widgets/forma_prop_graf.h"
@@ -23,8 +24,7 @@ TGrafForm::TGrafForm(const AppContext& ctx, int n, QWidget* parent)
 
 TGrafForm::~TGrafForm() {
     // Destroyed without closing (its work area went first): not open any more.
-    if (!closedSent() && m_n >= 0 && m_n < int(context().model.ChartOpen.size()))
-        context().model.ChartOpen[std::size_t(m_n)] = false;
+    if (!closedSent()) forgetWindow();
 }
 
 void TGrafForm::createSeries() {
@@ -85,7 +85,7 @@ TGrafForm* TGrafForm::open(const AppContext& ctx, int n, const QString& tableCap
     form->FormActivate();
     form->setPoints(form->settings().Puntos);
     form->VPuntosClick();
-    if (n >= 0 && n < int(ctx.model.ChartOpen.size())) ctx.model.ChartOpen[std::size_t(n)] = true;
+    ctx.windows.setChartWindow(n, form);
     form->BotonActualizarClick();
     return form;
 }
@@ -132,7 +132,11 @@ void TGrafForm::storePageLength(const QString& dias, const QString& tiempo) {
 }
 
 void TGrafForm::chartClosed() {
-    if (m_n >= 0 && m_n < int(context().model.ChartOpen.size()))
-        context().model.ChartOpen[std::size_t(m_n)] = false;
+    forgetWindow();
     emit closed(m_n);
+}
+
+// The registry's open mark goes (ChartOpen[n] cleared).
+void TGrafForm::forgetWindow() {
+    if (context().windows.chartWindow(m_n) == this) context().windows.setChartWindow(m_n, nullptr);
 }

@@ -25,7 +25,7 @@ public:
     // "Graficar": shows the window as an MDI child of area (top-level when
     // area is null), captions from tableCaption, page length and markers
     // from the instrument's settings, starts the full load and sets
-    // ChartOpen[n].
+    // the registry's ChartOpen(n).
     static TGrafForm* open(const AppContext& ctx, int n, const QString& tableCaption,
                            QMdiArea* area);
 
@@ -42,7 +42,7 @@ public:
     QCPGraph* graph(int series) const { return m_graphs[std::size_t(series)]; }
 
 signals:
-    // Once, when the window closes; ChartOpen[n] is already cleared.
+    // Once, when the window closes; the registry's ChartOpen(n) is already cleared.
     void closed(int n);
 
 protected:
@@ -63,6 +63,7 @@ protected:
     void chartClosed() override;
 
 private:
+    void forgetWindow();
     void createSeries();
     TGindividual& settings() const;
     void applyMarkers();

@@ -196,8 +196,7 @@ void TFormaBase::BotonBorrarClick() {
 }
 
 bool TFormaBase::chartOpen() const {
-    const auto i = static_cast<std::size_t>(m_n);
-    return i < m_ctx.model.ChartOpen.size() && m_ctx.model.ChartOpen[i];
+    return m_ctx.windows.ChartOpen(m_n);
 }
 
 void TFormaBase::reloadChart() {

@@ -52,7 +52,7 @@ public:
     QToolButton* BotonExportar = nullptr; // "Exportar CSV": what the grid shows, to a file
     RecordGrid* DBGrid1 = nullptr;
     PagedTableModel* Tabla = nullptr;
-    // The chart, while model.ChartOpen[N] is set.
+    // The chart, while the registry marks it open (ChartOpen[N]).
     QPointer<TGrafForm> VentanaGrafico;
 
 protected:

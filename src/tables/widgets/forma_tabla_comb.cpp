@@ -1,6 +1,7 @@
 #include "tables/widgets/forma_tabla_comb.h"
 
 #include "acquisition/acquisition_session.h"
+#include "gui/window_registry.h"
 
 #include "charts/widgets/forma_graf_tab_com.h"
 #include "gui/mdi_child.h"
@@ -207,7 +208,7 @@ void TFormaTablaComb::RefrescarTabla() {
 
 void TFormaTablaComb::closeEvent(QCloseEvent* event) {
     // The chart reads this window's rows: it goes with it.
-    if (auto* chart = qobject_cast<TFormaGrafTabCom*>(m_ctx.model.VentanaGrafComb.data()))
+    if (auto* chart = qobject_cast<TFormaGrafTabCom*>(m_ctx.windows.VentanaGrafComb.data()))
         chart->closeChart();
     if (!m_closed) {
         m_closed = true;
