@@ -79,6 +79,66 @@ QList<Finding> scan(const QString& path, const QString& shownAs) {
     return found;
 }
 
+// The code of a line without its line comment and string literals, so that a
+// window named in a comment or a text does not count.
+QString codeOf(const QString& line) {
+    static const QRegularExpression strings(QStringLiteral("\"(?:[^\"\\\\]|\\\\.)*\""));
+    QString code = line;
+    code.remove(strings);
+    const int comment = code.indexOf(QStringLiteral("//"));
+    return comment < 0 ? code : code.left(comment);
+}
+
+// Every type a window area declares or Qt's window modules offer: the classes
+// of the program's window folders, and the class headers of Qt Widgets, GUI
+// and Print Support.
+QSet<QString> windowTypes(const QDir& src) {
+    QSet<QString> types;
+    static const QRegularExpression declared(QStringLiteral("^\\s*(?:class|struct)\\s+(\\w+)\\b[^;]*$"));
+    QDirIterator it(src.path(), {QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString dir = QFileInfo(src.relativeFilePath(path)).path();
+        if (dir == QLatin1String(".") || !outsideCore(dir) || dir.startsWith(QStringLiteral("copier")))
+            continue;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) continue;
+        QTextStream in(&file);
+        while (!in.atEnd()) {
+            const QRegularExpressionMatch m = declared.match(codeOf(in.readLine()));
+            if (m.hasMatch()) types.insert(m.captured(1));
+        }
+    }
+    for (const char* module : {"QtWidgets", "QtGui", "QtPrintSupport"}) {
+        const QDir headers(QtHeaders + QLatin1Char('/') + QLatin1String(module));
+        for (const QString& name : headers.entryList({QStringLiteral("Q*")}, QDir::Files))
+            if (!name.contains(QLatin1Char('.'))) types.insert(name);
+    }
+    types.insert(QStringLiteral("QCustomPlot"));
+    return types;
+}
+
+// Lines of `path` whose code names one of `types`.
+QStringList namingLines(const QString& path, const QString& shownAs, const QSet<QString>& types) {
+    static const QRegularExpression word(QStringLiteral("\\b[A-Z]\\w+\\b"));
+    QStringList found;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return {shownAs + QStringLiteral(": cannot be read")};
+    QTextStream in(&file);
+    for (int number = 1; !in.atEnd(); ++number) {
+        const QString line = in.readLine();
+        auto words = word.globalMatch(codeOf(line));
+        while (words.hasNext()) {
+            const QString name = words.next().captured(0);
+            if (types.contains(name)) {
+                found << QStringLiteral("%1:%2: %3 (%4)").arg(shownAs).arg(number).arg(line.trimmed(), name);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 class TestCoreIncludes : public QObject {
@@ -89,6 +149,8 @@ private Q_SLOTS:
     void headersAreJudgedByModule();
     void scanNamesFileAndLine();
     void coreSourcesIncludeNoWindowHeader();
+    void windowTypesAreFoundInCode();
+    void coreHeadersNameNoWindowType();
 };
 
 void TestCoreIncludes::initTestCase() {
@@ -161,9 +223,48 @@ void TestCoreIncludes::coreSourcesIncludeNoWindowHeader() {
             report.append(QStringLiteral("%1: %2 (%3)").arg(f.where, f.line, f.why));
     }
     // A wrong root would find nothing and pass: every core area must be seen.
-    for (const char* area : {"instruments", "app", "storage", "touch", "charts", "tables", "acquisition"})
+    for (const char* area : {"instruments", "config", "storage", "touch", "charts", "tables", "acquisition"})
         QVERIFY2(areasSeen.contains(QLatin1String(area)), area);
     QVERIFY2(report.isEmpty(), qPrintable(QStringLiteral("window headers in the core:\n") +
+                                          report.join(QLatin1Char('\n'))));
+}
+
+// The list of window types holds the program's windows and Qt's widgets, and
+// only code counts: a comment or a text may name a window.
+void TestCoreIncludes::windowTypesAreFoundInCode() {
+    const QSet<QString> types = windowTypes(QDir(sourcePath(QStringLiteral("src"))));
+    for (const char* name : {"TGrafForm", "TFormaBase", "TMainForm", "WindowRegistry", "QWidget",
+                             "QPointer" /* not a window type */})
+        QCOMPARE(types.contains(QLatin1String(name)), qstrcmp(name, "QPointer") != 0);
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("probe.h")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("// TGrafForm draws what the recorder stores.\n"
+               "QString text = \"TFormaBase\";\n"
+               "class TGrafForm;\n"
+               "    QPointer<QWidget> window;\n");
+    file.close();
+    const QStringList found = namingLines(file.fileName(), QStringLiteral("probe.h"), types);
+    QCOMPARE(found.size(), 2);
+    QVERIFY(found.at(0).startsWith(QStringLiteral("probe.h:3:")));
+    QVERIFY(found.at(1).startsWith(QStringLiteral("probe.h:4:")));
+}
+
+// No core header declares, points at or holds a window: what windows need of
+// the core travels as values and signals.
+void TestCoreIncludes::coreHeadersNameNoWindowType() {
+    const QDir src(sourcePath(QStringLiteral("src")));
+    const QSet<QString> types = windowTypes(src);
+    QStringList report;
+    QDirIterator it(src.path(), {QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = src.relativeFilePath(path);
+        const QString dir = QFileInfo(relative).path();
+        if (dir == QLatin1String(".") || outsideCore(dir)) continue;
+        report += namingLines(path, QStringLiteral("src/") + relative, types);
+    }
+    QVERIFY2(report.isEmpty(), qPrintable(QStringLiteral("window types in core headers:\n") +
                                           report.join(QLatin1Char('\n'))));
 }
 
