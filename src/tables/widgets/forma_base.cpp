@@ -14,6 +14,7 @@
 #include "tables/reports/report_preview.h"
 #include "tables/widgets/csv_export_dialog.h"
 #include "tables/widgets/record_grid.h"
+#include "tables/widgets/table_buttons.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -39,8 +40,11 @@ QStringList valueTitles(const TAvanzadas1& a) {
             a.NombreAl2, a.NombreAl3, a.NombreAl4};
 }
 
+constexpr QSize ButtonSize(96, 36);
+constexpr Qt::ToolButtonStyle ButtonStyle = Qt::ToolButtonTextBesideIcon;
+
 QToolButton* toolButton(QToolBar* bar, const QString& name, const QString& text, WindowIcon icon) {
-    return addToolButton(bar, name, text, icon, QSize(96, 36), Qt::ToolButtonTextBesideIcon);
+    return addToolButton(bar, name, text, icon, ButtonSize, ButtonStyle);
 }
 
 } // namespace
@@ -103,15 +107,10 @@ void TFormaBase::FormCreate() {
 
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    BotonImpre = toolButton(ToolBar1, QStringLiteral("BotonImpre"), QStringLiteral("Imprimir"),
-                            WindowIcon::Print);
-    ToolBar1->addSeparator();
-    BotonBorrar = toolButton(ToolBar1, QStringLiteral("BotonBorrar"),
-                             QStringLiteral("Borrar Tabla"), WindowIcon::DeleteAll);
-    ToolBar1->addSeparator();
-    BotonGrafico = toolButton(ToolBar1, QStringLiteral("BotonGrafico"), QStringLiteral("Graficar"),
-                              WindowIcon::Chart);
-    ToolBar1->addSeparator();
+    const TableButtons buttons = TableButtons::addTo(ToolBar1, ButtonSize, ButtonStyle);
+    BotonImpre = buttons.BotonImpre;
+    BotonBorrar = buttons.BotonBorrar;
+    BotonGrafico = buttons.BotonGrafico;
     BotonExportar = toolButton(ToolBar1, QStringLiteral("BotonExportar"),
                                QStringLiteral("Exportar CSV"), WindowIcon::Export);
     layout->addWidget(ToolBar1);

@@ -1,4 +1,5 @@
 #include "tables/widgets/forma_tabla_comb.h"
+#include "tables/widgets/table_buttons.h"
 
 #include "acquisition/acquisition_session.h"
 #include "gui/window_registry.h"
@@ -36,8 +37,11 @@ namespace {
 const QString FilterOn = QStringLiteral("Filtrar tabla");
 const QString FilterOff = QStringLiteral("Quitar filtro");
 
+constexpr QSize ButtonSize(71, 36);
+constexpr Qt::ToolButtonStyle ButtonStyle = Qt::ToolButtonTextUnderIcon;
+
 QToolButton* toolButton(QToolBar* bar, const QString& name, const QString& text, WindowIcon icon) {
-    return addToolButton(bar, name, text, icon, QSize(71, 36), Qt::ToolButtonTextUnderIcon);
+    return addToolButton(bar, name, text, icon, ButtonSize, ButtonStyle);
 }
 
 } // namespace
@@ -65,15 +69,10 @@ void TFormaTablaComb::FormCreate() {
     setWindowTitle(QStringLiteral("Tabla combinada"));
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    BotonImpre = toolButton(ToolBar1, QStringLiteral("BotonImpre"), QStringLiteral("Imprimir"),
-                            WindowIcon::Print);
-    ToolBar1->addSeparator();
-    BotonBorrar = toolButton(ToolBar1, QStringLiteral("BotonBorrar"),
-                             QStringLiteral("Borrar Tabla"), WindowIcon::DeleteAll);
-    ToolBar1->addSeparator();
-    BotonGrafico = toolButton(ToolBar1, QStringLiteral("BotonGrafico"), QStringLiteral("Graficar"),
-                              WindowIcon::Chart);
-    ToolBar1->addSeparator();
+    const TableButtons buttons = TableButtons::addTo(ToolBar1, ButtonSize, ButtonStyle);
+    BotonImpre = buttons.BotonImpre;
+    BotonBorrar = buttons.BotonBorrar;
+    BotonGrafico = buttons.BotonGrafico;
     BotonFiltro = toolButton(ToolBar1, QStringLiteral("BotonFiltro"), FilterOn, WindowIcon::Filter);
     ToolBar1->addSeparator();
     BotonOrden = toolButton(ToolBar1, QStringLiteral("BotonOrden"), QStringLiteral("Ordenar tabla"),
