@@ -118,11 +118,11 @@ private slots:
         QTRY_VERIFY(!w->VentanaGrafico->loading());
         const int points = w->VentanaGrafico->graph(SeriesValorActual)->dataCount();
         const auto store = [&](int n, const QString& time) {
-            const QStringList row{"02/03/2024", time, "7", "1", "2", "0", "0", "0", "0"};
+            const TestRow row{"02/03/2024", time, "7", "1", "2", "0", "0", "0", "0"};
             insertRows(m_app->database, n, {row});
-            Q_EMIT m_app->session.recorded(
-                n, StoredReading{row[0], row[1], row[2], row[3], row[4], row[5], row[6], row[7],
-                                 row[8]});
+            Q_EMIT m_app->session.recorded(n, StoredReading{row.date, row.time, row.vm, row.sp,
+                                                            row.pot, row.al1, row.al2, row.al3,
+                                                            row.al4});
         };
         store(2, QStringLiteral("00:00:00")); // another instrument's row
         QCOMPARE(w->Tabla->rowCount(), 10);

@@ -104,7 +104,7 @@ class TestFormaGrafTabCom : public QObject {
     }
     TFormaTablaComb* openTable() {
         auto* w = new TFormaTablaComb(m_app->context);
-        model().VentanaTablaComb = w;
+        windows().VentanaTablaComb = w;
         QMdiSubWindow* sub = m_area->addSubWindow(w);
         sub->setAttribute(Qt::WA_DeleteOnClose);
         sub->show();

@@ -274,7 +274,7 @@ void TestFormaImpresion::eitherChartPrintsOneMarkedSheet() {
     QString firstLine;
     if (combined) {
         auto* table = new TFormaTablaComb(m_app->context);
-        model().VentanaTablaComb = table;
+        windows().VentanaTablaComb = table;
         m_area->addSubWindow(table)->show();
         fillCombined(20);
         table->BotonGraficoClick();

@@ -148,9 +148,9 @@ void TestInstForm::panelRows() {
                                     {W, H}, {2 * W, H}, {0, 2 * H}};
     for (int n = 1; n <= 7; ++n)
         QCOMPARE(v.position(n), expected[n - 1]);
-    QCOMPARE(v.model.ProximaX, W);
-    QCOMPARE(v.model.ProximaY, 2 * H);
-    QCOMPARE(v.model.FinFila, 3 * W);
+    QCOMPARE(v.form->nextPanelAt().x(), W);
+    QCOMPARE(v.form->nextPanelAt().y(), 2 * H);
+    QCOMPARE(v.form->rowEnd(), 3 * W);
     // No panel is ever partly under the right edge.
     for (int n = 1; n <= 7; ++n)
         QVERIFY(v.form->panel(n)->geometry().right() < v.form->usableWidth());
@@ -176,18 +176,18 @@ void TestInstForm::removingAfterARowClosedGoesBackToTheEndOfThePreviousRow() {
     for (int i = 0; i < 3; ++i)
         v.form->AparatoCreate(ControllerType);
     // The row closed after the third panel: the cursor waits at the next row.
-    QCOMPARE(v.model.ProximaX, 0);
-    QCOMPARE(v.model.ProximaY, H);
+    QCOMPARE(v.form->nextPanelAt().x(), 0);
+    QCOMPARE(v.form->nextPanelAt().y(), H);
     QCOMPARE(v.form->RemoveLast(), 3);
-    QCOMPARE(v.model.ProximaX, 2 * W);
-    QCOMPARE(v.model.ProximaY, 0);
+    QCOMPARE(v.form->nextPanelAt().x(), 2 * W);
+    QCOMPARE(v.form->nextPanelAt().y(), 0);
     v.form->AparatoCreate(ControllerType);
     QCOMPARE(v.position(3), QPoint(2 * W, 0));
     // Removing down to none brings the cursor back to the origin.
     for (int n = 3; n >= 1; --n)
         QCOMPARE(v.form->RemoveLast(), n);
-    QCOMPARE(v.model.ProximaX, 0);
-    QCOMPARE(v.model.ProximaY, 0);
+    QCOMPARE(v.form->nextPanelAt().x(), 0);
+    QCOMPARE(v.form->nextPanelAt().y(), 0);
     QCOMPARE(v.form->RemoveLast(), 0);
     QCOMPARE(v.model.CantidadAparatos.load(), quint8(1));
 }

@@ -236,12 +236,16 @@ private Q_SLOTS:
         QVERIFY(f.window->InstrumentsWindow);
         // A record now reports the missing database; nothing crashes.
         f.m().Paneles[1].Grabar = true;
-        QVERIFY_THROWS_EXCEPTION(TDatabaseError, f.window->Datos->ActualizarTabla(1));
+        StoredReading reading;
+        reading.Date = QStringLiteral("05/01/2024");
+        reading.Time = QStringLiteral("08:09:10");
+        reading.VM = QStringLiteral("25.0");
+        QVERIFY_THROWS_EXCEPTION(TDatabaseError, f.window->Datos->ActualizarTabla(1, reading));
         // Choosing a free database again brings recording back.
         holder.close();
         f.window->CargarBaseExecute();
         QCOMPARE(f.window->ADOConnection1->path(), held);
-        f.window->Datos->ActualizarTabla(1);
+        f.window->Datos->ActualizarTabla(1, reading);
         QCOMPARE(count(*f.window->ADOConnection1, QStringLiteral("Instrumento1")), 1);
     }
 

@@ -2,6 +2,7 @@
 // button opens the instrument's table, rows recorded from movira-sim arrive
 // in it, "Graficar" draws them and each new reading is appended; switching
 // the database leaves no window on the old one.
+#include "acquisition/acquisition_session.h"
 #include "acquisition/recorder.h"
 #include "app/widgets/main_form.h"
 #include "charts/widgets/graf_form.h"

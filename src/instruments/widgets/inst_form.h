@@ -10,6 +10,7 @@
 #include "acquisition/serial_link.h"
 #include "instruments/instrument_model.h"
 
+#include <QPoint>
 #include <QPointer>
 #include <QScrollArea>
 
@@ -48,6 +49,10 @@ public:
     // Width the tiling fills: the window's inner width, leaving room for the
     // vertical scroll bar so that it never covers a panel.
     int usableWidth() const;
+    // The tiling cursor: where the next panel goes (ProximaX, ProximaY), and
+    // where the last full row ended (FinFila).
+    QPoint nextPanelAt() const { return {ProximaX, ProximaY}; }
+    int rowEnd() const { return FinFila; }
 
     // Deletes every recorded row of instrument n. Set by the main window while
     // a database is open; empty otherwise.
