@@ -115,6 +115,25 @@ QSet<QString> windowTypes(const QDir& src) {
             if (!name.contains(QLatin1Char('.'))) types.insert(name);
     }
     types.insert(QStringLiteral("QCustomPlot"));
+    // A name the core declares itself is the core's, whatever a window area
+    // calls one of its own classes (the panel's Frame, the link's Frame).
+    static const QRegularExpression ownName(
+        QStringLiteral("^\\s*(?:class|struct|enum(?:\\s+class)?|using)\\s+(\\w+)\\b"));
+    QDirIterator core(src.path(), {QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+    while (core.hasNext()) {
+        const QString path = core.next();
+        const QString dir = QFileInfo(src.relativeFilePath(path)).path();
+        if (dir == QLatin1String(".") || outsideCore(dir)) continue;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) continue;
+        QTextStream in(&file);
+        while (!in.atEnd()) {
+            const QString code = codeOf(in.readLine());
+            const QRegularExpressionMatch m = ownName.match(code);
+            if (m.hasMatch() && !code.trimmed().endsWith(QLatin1Char(';'))) types.remove(m.captured(1));
+            else if (m.hasMatch() && code.contains(QLatin1Char('='))) types.remove(m.captured(1));
+        }
+    }
     return types;
 }
 
