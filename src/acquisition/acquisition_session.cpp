@@ -257,8 +257,13 @@ void AcquisitionSession::recordIfDue(int n, const StoredReading& reading) {
     if (n < 1 || n >= m_model.CantidadAparatos.load() || idx >= m_model.Paneles.size() ||
         !m_model.Paneles[idx].Grabar)
         return;
+    // A second row stamped in the same second waits, still due, for a poll in
+    // the next one. Rounds of the synchronised mode carry their own stamp.
+    const QString stamp = reading.Date + QLatin1Char(' ') + reading.Time;
+    if (!m_model.Config.Sincronismo && m_lastRecordStamp[n] == stamp) return;
     // Throws when the row is not stored: the record stays due for the next poll.
     if (m_recorder) m_recorder->ActualizarTabla(n, reading);
+    m_lastRecordStamp[n] = stamp;
     Q_EMIT statusText(QStringLiteral("Actualizando Tabla: %1").arg(n));
     // A slot may have removed the instrument meanwhile.
     if (idx < m_model.Paneles.size()) m_model.Paneles[idx].Grabar = false;

@@ -26,6 +26,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -144,6 +145,10 @@ private:
     QTimer* m_clock = nullptr;
     bool m_stopping = false;
     QString m_portName; // the port of the run, reopened after it went away
+    // Date and time of each instrument's last stored row: a late clock step
+    // can make a record due twice within one second, and one row per second
+    // is all a stamp can tell apart.
+    std::map<int, QString> m_lastRecordStamp;
     std::mutex m_queueMutex;
     std::deque<QueuedWork> m_queue;
 };

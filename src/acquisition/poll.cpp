@@ -199,8 +199,12 @@ std::optional<PollJob> pollJobFor(const InstrumentModel& model, int n) {
     if (!validInstrument(model, n)) return std::nullopt;
     const auto idx = static_cast<std::size_t>(n);
     const QDateTime now = QDateTime::currentDateTime();
-    return PollJob{n, model.Paneles[idx].Direccion, model.Avanzadas1[idx],
-                   now.date().toString(ShortDateFormat), now.time().toString(TimeFormat)};
+    return PollJob{n,
+                   model.Paneles[idx].Direccion,
+                   model.Avanzadas1[idx],
+                   now.date().toString(ShortDateFormat),
+                   now.time().toString(TimeFormat),
+                   model.Paneles[idx].Grabar};
 }
 
 LineResults readInstrument(TMoviraComm& comm, TPortHandle handle, const PollJob& job) {
@@ -232,7 +236,7 @@ PollResult applyPoll(InstrumentModel& model, const PollJob& job, const LineResul
     showLamp(r.A2, a.ValumbA2, a.A2colorOn, a.A2colorOff, reading.Alarma2, texts.AL2);
     showLamp(r.A3, a.ValumbA3, a.A3colorOn, a.A3colorOff, reading.Alarma3, texts.AL3);
     showLamp(r.A4, a.ValumbA4, a.A4colorOn, a.A4colorOff, reading.Alarma4, texts.AL4);
-    result.RecordDue = model.Paneles[idx].Grabar;
+    result.RecordDue = job.RecordDue && model.Paneles[idx].Grabar;
     qCDebug(lcPoll) << "poll" << n << "errors" << reading.ErroresConsulta << texts.VM << texts.SP
                     << texts.Pot;
     return result;

@@ -57,6 +57,10 @@ struct PollJob {
     // One clock read for both, so that a poll at midnight is not stamped
     // with the old day and the new day's first second.
     QString Date, Time; // dd/MM/yyyy, hh:mm:ss
+    // The record was due when the job was stamped. A record that falls due
+    // during the reads waits for the next poll, so no row carries a stamp
+    // from before the schedule's step that asked for it.
+    bool RecordDue = false;
 };
 
 // Everything one poll produced, handed on by value.

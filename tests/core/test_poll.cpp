@@ -34,6 +34,8 @@ private Q_SLOTS:
     void faultLatch();
     void display2WithoutDecimalsFailsEveryPoll();
     void recordingStep();
+    void recordDueDuringReadsWaitsForNextPoll();
+    void oneRowPerSecondPerInstrument();
     void failingRecordEndsPollAfterPanelWrite();
 
 private:
@@ -322,6 +324,67 @@ void TestPoll::recordingStep() {
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), QStringLiteral("-5.0"));
     QCOMPARE(q.value(1).toString(), stored.Time);
+}
+
+// The schedule's step can fall due while a poll's reads are on the line. That
+// poll's reading is stamped from before the step: storing it would put two
+// rows in one second. The record waits for the next poll instead.
+void TestPoll::recordDueDuringReadsWaitsForNextPoll() {
+    QVERIFY(startSim({"4096=-50"}));
+    m->Paneles[1].Grabar = false;
+    const std::optional<PollJob> stamped = pollJobFor(*m, 1);
+    QVERIFY(stamped);
+    const LineResults results = readInstrument(*comm, m->EstadoPuerto.Handle, *stamped);
+    m->Paneles[1].Grabar = true; // the clock's step, between the reads and their use
+    QVERIFY(!applyPoll(*m, *stamped, results).RecordDue);
+    QVERIFY(m->Paneles[1].Grabar);
+
+    const std::optional<PollJob> next = pollJobFor(*m, 1);
+    QVERIFY(next);
+    QVERIFY(applyPoll(*m, *next, readInstrument(*comm, m->EstadoPuerto.Handle, *next)).RecordDue);
+    // A record taken away meanwhile (recording switched off) is not made either.
+    const std::optional<PollJob> due = pollJobFor(*m, 1);
+    m->Paneles[1].Grabar = false;
+    QVERIFY(!applyPoll(*m, *due, readInstrument(*comm, m->EstadoPuerto.Handle, *due)).RecordDue);
+}
+
+// A clock step that comes late makes the record due twice in one second:
+// the second reading waits, still due, for a poll stamped in a later second.
+void TestPoll::oneRowPerSecondPerInstrument() {
+    m->CantidadAparatos = 3;
+    m->ActualizarMemoria();
+    QTemporaryDir dir;
+    TDatabase db;
+    openTemplateCopy(db, dir.path());
+    TRecorder recorder(*m, db);
+    AcquisitionSession session(*m, *comm);
+    session.setRecorder(&recorder);
+    m->Config.Sincronismo = false;
+    const auto rowAt = [](const QString& time, const QString& value) {
+        StoredReading r;
+        r.Date = QStringLiteral("15/12/2026");
+        r.Time = time;
+        r.VM = value;
+        return r;
+    };
+    const auto due = [&](int n, const StoredReading& r) {
+        m->Paneles[std::size_t(n)].Grabar = true;
+        session.recordIfDue(n, r);
+    };
+    due(1, rowAt("10:00:05", "1"));
+    due(1, rowAt("10:00:05", "2"));
+    QVERIFY(m->Paneles[1].Grabar);
+    due(2, rowAt("10:00:05", "3")); // another instrument's own row
+    session.recordIfDue(1, rowAt("10:00:06", "4"));
+    QVERIFY(!m->Paneles[1].Grabar);
+    QSqlQuery q = db.exec(QStringLiteral("SELECT Hora, Valor_medido FROM INSTRUMENTO1"));
+    QStringList rows;
+    while (q.next())
+        rows << q.value(0).toString() + " " + q.value(1).toString();
+    QCOMPARE(rows, (QStringList{"10:00:05 1", "10:00:06 4"}));
+    q = db.exec(QStringLiteral("SELECT count(*) FROM INSTRUMENTO2"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 1);
 }
 
 void TestPoll::failingRecordEndsPollAfterPanelWrite() {
