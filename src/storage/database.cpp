@@ -1,6 +1,7 @@
 #include "storage/database.h"
 
 #include "storage/bases_list.h"
+#include "storage/event_journal.h"
 #include "storage/postgres_dialect.h"
 #include "storage/server_row_writer.h"
 #include "storage/sqlite_dialect.h"
@@ -160,6 +161,9 @@ void TDatabase::openChecked(const QString& path) {
                 QStringLiteral("La base de datos %1 no admite \"%2\" (responde \"%3\")")
                     .arg(path, step.sql, answer));
     }
+    // A file made before the journal gets its table; a read-only file is
+    // opened as it is, to be looked at.
+    EventJournal::ensureTable(db);
 }
 
 QString TDatabase::spoolFileFor(const QString& station) const {

@@ -1,6 +1,7 @@
 #include "storage/postgres_dialect.h"
 
 #include "storage/database.h"
+#include "storage/event_journal.h"
 
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -103,8 +104,11 @@ QStringList PostgresDialect::schemaSetup(const QString& station, const QString& 
     };
     for (const QString& statement : templateStatements(templateFile))
         sql << translated(statement);
+    // A template older than the journal: its table all the same.
+    for (const QString& statement : EventJournal::createStatements())
+        sql << translated(statement);
     const QString id = quoteIdentifier(rowIdentityColumn());
-    QStringList tables = TDatabase::requiredTables();
+    QStringList tables = TDatabase::requiredTables() << EventJournal::tableName();
     for (const QString& table : tables) {
         const QString t = quoteIdentifier(table);
         sql << QStringLiteral("ALTER TABLE %1 ADD COLUMN IF NOT EXISTS %2 uuid").arg(t, id)

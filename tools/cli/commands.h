@@ -14,6 +14,8 @@ int runParams(const QStringList& args);
 int runExport(const QStringList& args);
 // status: what the recorder of a program folder (movira-recorder) reads, as JSON.
 int runStatus(const QStringList& args);
+// events: the station's journal listed, as CSV, or checked (--verify).
+int runEvents(const QStringList& args);
 // report: the instrument or combined report of a recorded table as PDF.
 int runReport(const QStringList& args);
 // movira-cli report from main(): makes the painting application it needs.

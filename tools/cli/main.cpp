@@ -12,7 +12,7 @@
 namespace {
 
 const char* const Usage =
-    "usage: movira-cli read|write|poll|params|export|report|status [options]  (COMMAND --help)\n"
+    "usage: movira-cli read|write|poll|params|export|report|status|events [options]  (COMMAND --help)\n"
     "  read   one read transaction; prints the signed value\n"
     "  write  one write transaction; prints the signed value of the reply\n"
     "  poll   one poll of an instrument; prints the reading texts\n"
@@ -20,6 +20,7 @@ const char* const Usage =
     "  export one recorded table as CSV\n"
     "  report the instrument or combined report of a recorded table as PDF\n"
     "  status what the running movira-recorder of a program folder reads (JSON)\n"
+    "  events the station's journal of events; --verify checks it for hand edits\n"
     "  -h, --help     this text\n"
     "  -v, --version  the program's name and version\n";
 
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("read"), runRead},     {QStringLiteral("write"), runWrite},
         {QStringLiteral("poll"), runPoll},     {QStringLiteral("params"), runParams},
         {QStringLiteral("export"), runExport}, {QStringLiteral("status"), runStatus},
+        {QStringLiteral("events"), runEvents},
     };
     const QString name = args.value(1);
     if (name == QLatin1String("--help") || name == QLatin1String("-h") ||

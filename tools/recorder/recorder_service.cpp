@@ -1,11 +1,13 @@
 #include "recorder_service.h"
 
 #include "acquisition/acquisition_session.h"
+#include "acquisition/event_watcher.h"
 #include "acquisition/poll.h"
 #include "acquisition/port_names.h"
 #include "acquisition/program_settings.h"
 #include "config/config_file.h"
 #include "storage/database_error.h"
+#include "storage/event_journal.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -71,9 +73,18 @@ bool RecorderService::start() {
         return fail(
             QStringLiteral("No se pudo abrir la base de datos: %1. %2").arg(m_database, e.text()));
     }
+    m_journal = std::make_unique<EventJournal>(m_db);
+    connect(m_journal.get(), &EventJournal::problemChanged, this, [this](const QString& text) {
+        m_log(text.isEmpty() ? QStringLiteral("Diario de eventos: se guardan de nuevo") : text);
+    });
+    m_journal->append({QDateTime::currentDateTime(), EventKind::DatabaseOpened, 0, 0,
+                       QStringLiteral("Base de datos abierta por el registrador: %1")
+                           .arg(m_db.path()),
+                       {}, {}});
     m_recorder = std::make_unique<TRecorder>(m_model, m_db);
     m_session = std::make_unique<AcquisitionSession>(m_model, m_link);
     m_session->setRecorder(m_recorder.get());
+    m_watcher = std::make_unique<EventWatcher>(*m_session, *m_journal);
     connectSession();
 
     // As the main window's clock does before acquisition starts: the first
@@ -212,6 +223,9 @@ void RecorderService::stop() {
         m_session->stopClock();
         m_session->stop();
     }
+    if (m_journal && m_db.isOpen())
+        m_journal->append({QDateTime::currentDateTime(), EventKind::DatabaseClosed, 0, 0,
+                           QStringLiteral("Base de datos cerrada por el registrador"), {}, {}});
     m_db.close();
     QStringList parts;
     qint64 total = 0;

@@ -24,6 +24,8 @@
 #include <vector>
 
 class AcquisitionSession;
+class EventJournal;
+class EventWatcher;
 struct PanelReading;
 struct StoredReading;
 
@@ -85,8 +87,10 @@ private:
     // Declared in the order of their lifetimes: the session ends before the
     // recorder, the recorder before the connection.
     TDatabase m_db;
+    std::unique_ptr<EventJournal> m_journal;
     std::unique_ptr<TRecorder> m_recorder;
     std::unique_ptr<AcquisitionSession> m_session;
+    std::unique_ptr<EventWatcher> m_watcher;
     std::vector<InstrumentState> m_instruments;
     bool m_online = false;
     bool m_stopped = false;
