@@ -14,7 +14,7 @@
 
 namespace {
 
-JournalEvent event(EventKind kind, int instrument, const QString& text, QString before = {},
+JournalEvent makeEvent(EventKind kind, int instrument, const QString& text, QString before = {},
                    QString after = {}) {
     JournalEvent e;
     e.when = QDateTime(QDate(2026, 12, 15), QTime(10, 0, instrument % 60, 125));
@@ -61,10 +61,10 @@ void TestEventJournal::storedInOrderAndChained() {
     EventJournal journal(db, QStringLiteral("línea 1"));
     QSignalSpy stored(&journal, &EventJournal::appended);
     const QString awkward = QStringLiteral("Partida \"A'1\";\nDROP TABLE x; -- Ωμέγα 温度");
-    journal.append(event(EventKind::AlarmOn, 3, QStringLiteral("Alarma 2 activada")));
-    journal.append(event(EventKind::SetPointWritten, 5, awkward, QStringLiteral("120.0"),
+    journal.append(makeEvent(EventKind::AlarmOn, 3, QStringLiteral("Alarma 2 activada")));
+    journal.append(makeEvent(EventKind::SetPointWritten, 5, awkward, QStringLiteral("120.0"),
                          QStringLiteral("135.0")));
-    journal.append(event(EventKind::AcquisitionStopped, 0, QStringLiteral("Adquisición detenida")));
+    journal.append(makeEvent(EventKind::AcquisitionStopped, 0, QStringLiteral("Adquisición detenida")));
     QCOMPARE(journal.waiting(), 3);
     QVERIFY(stored.wait(2000)); // stored a moment later, by itself
     QCOMPARE(journal.waiting(), 0);
@@ -84,7 +84,7 @@ void TestEventJournal::storedInOrderAndChained() {
 
     // A journal started later on the same file continues the chain.
     EventJournal later(db);
-    later.append(event(EventKind::DatabaseClosed, 0, QStringLiteral("x")));
+    later.append(makeEvent(EventKind::DatabaseClosed, 0, QStringLiteral("x")));
     QVERIFY(later.flush());
     const ChainCheck check = EventJournal::verify(db);
     QVERIFY2(check.whole(), qPrintable(check.reason));
@@ -119,7 +119,7 @@ void TestEventJournal::handEditsAreFoundAndNamed() {
         path = openTemplateCopy(db, dir.path());
         EventJournal journal(db);
         for (int i = 1; i <= 4; ++i)
-            journal.append(event(EventKind::PowerWritten, i, QStringLiteral("Potencia"),
+            journal.append(makeEvent(EventKind::PowerWritten, i, QStringLiteral("Potencia"),
                                  QString::number(i), QString::number(i + 1)));
         QVERIFY(journal.flush());
         QVERIFY(EventJournal::verify(db).whole());
@@ -138,20 +138,22 @@ void TestEventJournal::filterIsSafeAgainstAnyText() {
     TDatabase db;
     openTemplateCopy(db, dir.path());
     EventJournal journal(db);
-    journal.append(event(EventKind::AlarmOn, 1, QStringLiteral("a")));
-    journal.append(event(EventKind::AlarmOff, 1, QStringLiteral("b")));
-    journal.append(event(EventKind::AlarmOn, 2, QStringLiteral("c")));
-    JournalEvent older = event(EventKind::AlarmOn, 2, QStringLiteral("d"));
+    journal.append(makeEvent(EventKind::AlarmOn, 1, QStringLiteral("a")));
+    journal.append(makeEvent(EventKind::AlarmOff, 1, QStringLiteral("b")));
+    journal.append(makeEvent(EventKind::AlarmOn, 2, QStringLiteral("c")));
+    JournalEvent older = makeEvent(EventKind::AlarmOn, 2, QStringLiteral("d"));
     older.when = older.when.addDays(-3);
     journal.append(older);
-    journal.append(event(EventKind::WrongPassword, 0, QStringLiteral("e")));
+    journal.append(makeEvent(EventKind::WrongPassword, 0, QStringLiteral("e")));
     QVERIFY(journal.flush());
 
+    // The texts read, with the count's figure after them when it differs.
     const auto texts = [&](const EventFilter& f) {
         QStringList out;
         for (const StoredEvent& e : EventJournal::read(db, f))
             out << e.text;
-        QCOMPARE(EventJournal::count(db, f), qint64(out.size()));
+        const qint64 counted = EventJournal::count(db, f);
+        if (counted != out.size()) out << QStringLiteral("count %1").arg(counted);
         return out;
     };
     QCOMPARE(texts({}), (QStringList{"e", "d", "c", "b", "a"}));
@@ -210,7 +212,7 @@ void TestEventJournal::missingTableKeepsEventsWaiting() {
     EventJournal journal(db);
     QSignalSpy problems(&journal, &EventJournal::problemChanged);
     db.exec(QStringLiteral("DROP TABLE EVENTOS"));
-    journal.append(event(EventKind::AlarmOn, 1, QStringLiteral("first")));
+    journal.append(makeEvent(EventKind::AlarmOn, 1, QStringLiteral("first")));
     QVERIFY(!journal.flush());
     QCOMPARE(journal.waiting(), 1);
     QVERIFY(!journal.problem().isEmpty());
@@ -220,7 +222,7 @@ void TestEventJournal::missingTableKeepsEventsWaiting() {
 
     QSqlDatabase conn = db.database();
     QVERIFY(EventJournal::ensureTable(conn));
-    journal.append(event(EventKind::AlarmOff, 1, QStringLiteral("second")));
+    journal.append(makeEvent(EventKind::AlarmOff, 1, QStringLiteral("second")));
     QVERIFY(journal.flush());
     QVERIFY(journal.problem().isEmpty());
     QCOMPARE(EventJournal::read(db, {}).size(), std::size_t(2));
