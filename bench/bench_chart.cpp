@@ -19,6 +19,7 @@
 #include "charts/widgets/graf_form.h"
 #include "instruments/instrument_model.h"
 #include "storage/database.h"
+#include "storage/event_journal.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -102,7 +103,8 @@ int main(int argc, char** argv) {
     db.open(path);
     TRecorder recorder(model, db);
     WindowRegistry windows;
-    AppContext ctx{model, link, session, db, recorder, windows};
+    EventJournal journal(db);
+    AppContext ctx{model, link, session, db, recorder, windows, journal};
 
     QElapsedTimer clock;
     clock.start();

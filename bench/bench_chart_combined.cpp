@@ -13,6 +13,7 @@
 #include "charts/widgets/forma_graf_tab_com.h"
 #include "instruments/instrument_model.h"
 #include "storage/database.h"
+#include "storage/event_journal.h"
 #include "tables/widgets/forma_tabla_comb.h"
 
 #include "bench_memory.h"
@@ -86,7 +87,8 @@ int main(int argc, char** argv) {
     TDatabase db;
     TRecorder recorder(model, db);
     WindowRegistry windows;
-    const AppContext ctx{model, link, session, db, recorder, windows};
+    EventJournal journal(db);
+    AppContext ctx{model, link, session, db, recorder, windows, journal};
     db.open(path);
 
     QElapsedTimer t;

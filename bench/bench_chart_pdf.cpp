@@ -17,6 +17,7 @@
 #include "charts/widgets/graf_form.h"
 #include "instruments/instrument_model.h"
 #include "storage/database.h"
+#include "storage/event_journal.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -86,7 +87,8 @@ int main(int argc, char** argv) {
     db.open(path);
     TRecorder recorder(model, db);
     WindowRegistry windows;
-    AppContext ctx{model, link, session, db, recorder, windows};
+    EventJournal journal(db);
+    AppContext ctx{model, link, session, db, recorder, windows, journal};
     fill(db, rows);
 
     TGrafForm* form = TGrafForm::open(ctx, 1, QStringLiteral("Horno 1"), nullptr);

@@ -15,6 +15,7 @@
 #include "gui/mdi_child.h"
 #include "instruments/instrument_model.h"
 #include "storage/database.h"
+#include "storage/event_journal.h"
 #include "tables/paged_table_model.h"
 #include "tables/widgets/forma_base.h"
 
@@ -87,7 +88,8 @@ int main(int argc, char** argv) {
     TDatabase db;
     TRecorder recorder(model, db);
     WindowRegistry windows;
-    const AppContext ctx{model, link, session, db, recorder, windows};
+    EventJournal journal(db);
+    AppContext ctx{model, link, session, db, recorder, windows, journal};
     db.open(path);
 
     QElapsedTimer t;

@@ -12,6 +12,7 @@
 #include "acquisition/serial_link.h"
 #include "instruments/instrument_model.h"
 #include "storage/database.h"
+#include "storage/event_journal.h"
 #include "tables/csv_export.h"
 #include "tables/paged_table_model.h"
 #include "tables/row_selection.h"
@@ -96,7 +97,8 @@ int main(int argc, char** argv) {
     TDatabase db;
     TRecorder recorder(model, db);
     WindowRegistry windows;
-    const AppContext ctx{model, link, session, db, recorder, windows};
+    EventJournal journal(db);
+    AppContext ctx{model, link, session, db, recorder, windows, journal};
     db.open(path);
 
     QElapsedTimer t;

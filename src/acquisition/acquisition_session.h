@@ -20,6 +20,7 @@
 #include "acquisition/acquisition.h"
 #include "acquisition/poll.h"
 #include "instruments/instrument_model.h"
+#include "storage/journal_event.h"
 
 #include <QObject>
 #include <QString>
@@ -92,6 +93,9 @@ public:
     // drivers without one (tools, a recorder without windows).
     void startClock();
     void stopClock();
+    // An operator's change or another event of the station, for the journal
+    // (the EventWatcher adds the access level in force).
+    void noteEvent(const JournalEvent& event) { Q_EMIT eventNoted(event); }
 
 Q_SIGNALS:
     // Text for the status line ("Sistema en linea", "Consultando en linea: N" ...).
@@ -117,6 +121,8 @@ Q_SIGNALS:
     void lineLost();
     // The port is back after lineLost; polling goes on.
     void lineRestored();
+    // noteEvent() was called.
+    void eventNoted(const JournalEvent& event);
 
 private:
     // The worker's steps (PollCycle).

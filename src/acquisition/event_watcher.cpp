@@ -33,6 +33,10 @@ QString instrumentName(int n) {
 EventWatcher::EventWatcher(AcquisitionSession& session, EventJournal& journal, QObject* parent)
     : QObject(parent), m_journal(journal) {
     connect(&session, &AcquisitionSession::reading, this, &EventWatcher::takeReading);
+    connect(&session, &AcquisitionSession::eventNoted, this, [this](JournalEvent e) {
+        e.level = level();
+        m_journal.append(e);
+    });
     connect(&session, &AcquisitionSession::started, this, [this] {
         for (auto& [n, s] : m_states)
             s.known = false;
@@ -53,7 +57,7 @@ void EventWatcher::add(EventKind kind, int instrument, const QString& text) {
     JournalEvent e;
     e.kind = kind;
     e.instrument = instrument;
-    e.level = m_level;
+    e.level = level();
     e.text = text;
     m_journal.append(e);
 }

@@ -27,9 +27,13 @@ class EventWatcher : public QObject {
 public:
     EventWatcher(AcquisitionSession& session, EventJournal& journal, QObject* parent = nullptr);
 
-    // The access level in force, stored with every event (0 none).
-    void setLevel(int level) { m_level = level; }
-    int level() const { return m_level; }
+    // The access level in force, stored with every event (0 none): a fixed
+    // one, or read when each event is made.
+    void setLevel(int level) {
+        m_levelOf = [level] { return level; };
+    }
+    void setLevelSource(std::function<int()> levelOf) { m_levelOf = std::move(levelOf); }
+    int level() const { return m_levelOf ? m_levelOf() : 0; }
 
     // One reading of instrument N (the session's `reading` signal).
     void takeReading(const PanelReading& panel, const StoredReading& texts);
@@ -45,6 +49,6 @@ private:
     void alarmEdges(int n, InstrumentState& s, const StoredReading& texts);
 
     EventJournal& m_journal;
-    int m_level = 0;
+    std::function<int()> m_levelOf;
     std::map<int, InstrumentState> m_states;
 };

@@ -6,6 +6,7 @@
 // windows.
 
 class AcquisitionSession;
+class EventJournal;
 class InstrumentModel;
 class TDatabase;
 class TMoviraComm;
@@ -19,4 +20,6 @@ struct AppContext {
     TDatabase& database;
     TRecorder& recorder;
     WindowRegistry& windows;
+    // The station's journal of events (operator changes go in here).
+    EventJournal& journal;
 };

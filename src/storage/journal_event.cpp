@@ -9,37 +9,40 @@ struct KindInfo {
     EventKind kind;
     const char* code;
     EventFamily family;
+    const char* label; // UTF-8, for people
 };
 
 constexpr std::array Kinds{
-    KindInfo{EventKind::AlarmOn, "alarma_activa", EventFamily::Alarm},
-    KindInfo{EventKind::AlarmOff, "alarma_inactiva", EventFamily::Alarm},
-    KindInfo{EventKind::OutOfRangeOn, "fuera_de_rango", EventFamily::Alarm},
-    KindInfo{EventKind::OutOfRangeOff, "en_rango", EventFamily::Alarm},
-    KindInfo{EventKind::InstrumentLatched, "falla_comunicacion", EventFamily::Communication},
-    KindInfo{EventKind::InstrumentReset, "reposicion", EventFamily::Communication},
-    KindInfo{EventKind::InstrumentAnswers, "responde", EventFamily::Communication},
-    KindInfo{EventKind::PortLost, "puerto_perdido", EventFamily::Communication},
-    KindInfo{EventKind::PortFound, "puerto_recuperado", EventFamily::Communication},
-    KindInfo{EventKind::AcquisitionStarted, "adquisicion_inicio", EventFamily::System},
-    KindInfo{EventKind::AcquisitionStopped, "adquisicion_fin", EventFamily::System},
-    KindInfo{EventKind::RecordingOn, "grabacion_activa", EventFamily::OperatorChange},
-    KindInfo{EventKind::RecordingOff, "grabacion_inactiva", EventFamily::OperatorChange},
-    KindInfo{EventKind::BatchNamed, "partida", EventFamily::OperatorChange},
-    KindInfo{EventKind::SetPointWritten, "set_point", EventFamily::OperatorChange},
-    KindInfo{EventKind::PowerWritten, "potencia", EventFamily::OperatorChange},
-    KindInfo{EventKind::ProgramWritten, "programa", EventFamily::OperatorChange},
-    KindInfo{EventKind::ParameterWritten, "parametro", EventFamily::OperatorChange},
-    KindInfo{EventKind::TableCleared, "tabla_borrada", EventFamily::OperatorChange},
-    KindInfo{EventKind::RowEdited, "fila_editada", EventFamily::OperatorChange},
-    KindInfo{EventKind::RowDeleted, "fila_borrada", EventFamily::OperatorChange},
-    KindInfo{EventKind::AccessLevelChanged, "nivel_acceso", EventFamily::System},
-    KindInfo{EventKind::PasswordChanged, "clave_cambiada", EventFamily::System},
-    KindInfo{EventKind::WrongPassword, "clave_erronea", EventFamily::System},
-    KindInfo{EventKind::ConfigurationSaved, "configuracion", EventFamily::OperatorChange},
-    KindInfo{EventKind::DatabaseOpened, "base_abierta", EventFamily::System},
-    KindInfo{EventKind::DatabaseClosed, "base_cerrada", EventFamily::System},
-    KindInfo{EventKind::DatabaseCreated, "base_creada", EventFamily::System},
+    KindInfo{EventKind::AlarmOn, "alarma_activa", EventFamily::Alarm, "Alarma activada"},
+    KindInfo{EventKind::AlarmOff, "alarma_inactiva", EventFamily::Alarm, "Alarma desactivada"},
+    KindInfo{EventKind::OutOfRangeOn, "fuera_de_rango", EventFamily::Alarm, "Fuera de rango"},
+    KindInfo{EventKind::OutOfRangeOff, "en_rango", EventFamily::Alarm, "En rango"},
+    KindInfo{EventKind::InstrumentLatched, "falla_comunicacion", EventFamily::Communication, "Falla de comunicación"},
+    KindInfo{EventKind::InstrumentReset, "reposicion", EventFamily::Communication, "Reposición"},
+    KindInfo{EventKind::InstrumentAnswers, "responde", EventFamily::Communication, "Responde de nuevo"},
+    KindInfo{EventKind::PortLost, "puerto_perdido", EventFamily::Communication, "Puerto perdido"},
+    KindInfo{EventKind::PortFound, "puerto_recuperado", EventFamily::Communication, "Puerto recuperado"},
+    KindInfo{EventKind::AcquisitionStarted, "adquisicion_inicio", EventFamily::System, "Adquisición iniciada"},
+    KindInfo{EventKind::AcquisitionStopped, "adquisicion_fin", EventFamily::System, "Adquisición detenida"},
+    KindInfo{EventKind::RecordingOn, "grabacion_activa", EventFamily::OperatorChange, "Grabación activada"},
+    KindInfo{EventKind::RecordingOff, "grabacion_inactiva", EventFamily::OperatorChange, "Grabación desactivada"},
+    KindInfo{EventKind::InstrumentEnabled, "instrumento_habilitado", EventFamily::OperatorChange, "Instrumento habilitado"},
+    KindInfo{EventKind::InstrumentDisabled, "instrumento_deshabilitado", EventFamily::OperatorChange, "Instrumento deshabilitado"},
+    KindInfo{EventKind::BatchNamed, "partida", EventFamily::OperatorChange, "Partida"},
+    KindInfo{EventKind::SetPointWritten, "set_point", EventFamily::OperatorChange, "Set point"},
+    KindInfo{EventKind::PowerWritten, "potencia", EventFamily::OperatorChange, "Potencia"},
+    KindInfo{EventKind::ProgramWritten, "programa", EventFamily::OperatorChange, "Programa"},
+    KindInfo{EventKind::ParameterWritten, "parametro", EventFamily::OperatorChange, "Parámetro"},
+    KindInfo{EventKind::TableCleared, "tabla_borrada", EventFamily::OperatorChange, "Tabla borrada"},
+    KindInfo{EventKind::RowEdited, "fila_editada", EventFamily::OperatorChange, "Fila editada"},
+    KindInfo{EventKind::RowDeleted, "fila_borrada", EventFamily::OperatorChange, "Fila borrada"},
+    KindInfo{EventKind::AccessLevelChanged, "nivel_acceso", EventFamily::System, "Nivel de acceso"},
+    KindInfo{EventKind::PasswordChanged, "clave_cambiada", EventFamily::System, "Contraseña cambiada"},
+    KindInfo{EventKind::WrongPassword, "clave_erronea", EventFamily::System, "Contraseña errónea"},
+    KindInfo{EventKind::ConfigurationSaved, "configuracion", EventFamily::OperatorChange, "Configuración guardada"},
+    KindInfo{EventKind::DatabaseOpened, "base_abierta", EventFamily::System, "Base de datos abierta"},
+    KindInfo{EventKind::DatabaseClosed, "base_cerrada", EventFamily::System, "Base de datos cerrada"},
+    KindInfo{EventKind::DatabaseCreated, "base_creada", EventFamily::System, "Base de datos creada"},
 };
 
 const KindInfo& infoOf(EventKind kind) {
@@ -71,4 +74,13 @@ QStringList eventKindCodes() {
 
 EventFamily eventFamily(EventKind kind) {
     return infoOf(kind).family;
+}
+
+QString eventKindLabel(EventKind kind) {
+    return QString::fromUtf8(infoOf(kind).label);
+}
+
+QString eventKindLabel(const QString& code) {
+    const std::optional<EventKind> kind = eventKindFromCode(code);
+    return kind ? eventKindLabel(*kind) : code;
 }

@@ -24,6 +24,8 @@ enum class EventKind {
     AcquisitionStopped,
     RecordingOn,
     RecordingOff,
+    InstrumentEnabled,
+    InstrumentDisabled,
     BatchNamed,
     SetPointWritten,
     PowerWritten,
@@ -60,3 +62,7 @@ std::optional<EventKind> eventKindFromCode(const QString& code);
 // Every code, in the order of EventKind (for choosers and help texts).
 QStringList eventKindCodes();
 EventFamily eventFamily(EventKind kind);
+// The kind as the "Eventos" window and the report name it ("Alarma activada").
+QString eventKindLabel(EventKind kind);
+// The same from a stored code; an unknown code is shown as it is.
+QString eventKindLabel(const QString& code);

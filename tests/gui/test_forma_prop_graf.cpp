@@ -17,6 +17,7 @@
 #include "instruments/instrument_model.h"
 #include "instruments/widgets/tsh1.h"
 #include "storage/database.h"
+#include "storage/event_journal.h"
 #include "support/gui/chart_parts.h"
 #include "support/gui/message_box_recorder.h"
 #include "support/test_paths.h"
@@ -60,7 +61,8 @@ struct Fixture {
     TDatabase database;
     TRecorder recorder{model, database};
     WindowRegistry windows;
-    AppContext context{model, link, session, database, recorder, windows};
+    EventJournal journal{database};
+    AppContext context{model, link, session, database, recorder, windows, journal};
     QPointer<TGrafForm> chart;
     std::unique_ptr<TFormaPropGraf> dialog;
 

@@ -14,6 +14,7 @@
 #include "charts/widgets/graf_form.h"
 #include "instruments/instrument_model.h"
 #include "storage/database.h"
+#include "storage/event_journal.h"
 #include "support/gui/chart_parts.h"
 #include "support/gui/message_box_recorder.h"
 #include "support/test_paths.h"
@@ -65,7 +66,8 @@ struct Fixture {
     TDatabase database;
     TRecorder recorder{model, database};
     WindowRegistry windows;
-    AppContext context{model, link, session, database, recorder, windows};
+    EventJournal journal{database};
+    AppContext context{model, link, session, database, recorder, windows, journal};
 
     Fixture() {
         model.CantidadAparatos = 4;

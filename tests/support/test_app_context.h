@@ -10,6 +10,7 @@
 #include "acquisition/serial_link.h"
 #include "instruments/instrument_model.h"
 #include "storage/database.h"
+#include "storage/event_journal.h"
 
 struct TestAppContext {
     explicit TestAppContext(int instruments = 2) {
@@ -25,5 +26,6 @@ struct TestAppContext {
     TDatabase database;
     TRecorder recorder{model, database};
     WindowRegistry windows;
-    AppContext context{model, link, session, database, recorder, windows};
+    EventJournal journal{database};
+    AppContext context{model, link, session, database, recorder, windows, journal};
 };

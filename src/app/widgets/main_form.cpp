@@ -2,6 +2,7 @@
 // only arrange or open windows, message 1400 and the exit sequence.
 #include "app/widgets/main_form.h"
 
+#include "acquisition/event_watcher.h"
 #include "acquisition/program_settings.h"
 #include "acquisition/widgets/moviracomm_lamps.h"
 #include "config/config_file.h"
@@ -13,6 +14,7 @@
 #include "app/widgets/toolbar_icons.h"
 #include "charts/widgets/forma_graf_tab_com.h"
 #include "gui/message_box.h"
+#include "storage/event_journal.h"
 #include "tables/widgets/forma_base.h"
 #include "tables/widgets/forma_tabla_comb.h"
 
@@ -106,10 +108,13 @@ void TMainForm::FormCreate() {
     // the whole run, a database open or not.
     ADOConnection1 = std::make_unique<TDatabase>();
     Datos = std::make_unique<TRecorder>(m_model, *ADOConnection1);
+    m_journal = std::make_unique<EventJournal>(*ADOConnection1);
     m_session = std::make_unique<AcquisitionSession>(m_model, ModComm1);
     m_session->setRecorder(Datos.get());
-    m_context = std::make_unique<AppContext>(
-        AppContext{m_model, ModComm1, *m_session, *ADOConnection1, *Datos, m_windows});
+    m_watcher = std::make_unique<EventWatcher>(*m_session, *m_journal);
+    m_watcher->setLevelSource([this] { return int(m_model.Config.Nivel); });
+    m_context = std::make_unique<AppContext>(AppContext{
+        m_model, ModComm1, *m_session, *ADOConnection1, *Datos, m_windows, *m_journal});
     connectSession();
     // The configuration file of the program folder; COM names map to devices
     // through its "Puertos" section. movira-recorder reads them the same way.
@@ -147,6 +152,8 @@ void TMainForm::buildActions() {
     TablaMultiple = newAction(this, "TablaMultiple", QStringLiteral("Tabla combinada"));
     TablaMultiple->setToolTip(QStringLiteral("Tabla combinada"));
     TablaMultiple->setIcon(drawIcon(ToolIcon::TablaMultiple));
+    Eventos = newAction(this, "Eventos", QStringLiteral("Eventos"));
+    Eventos->setToolTip(QStringLiteral("Eventos: alarmas, comunicación y cambios del operador"));
     CargarBase = newAction(this, "CargarBase", QStringLiteral("Cargar base"));
     Opciones = newAction(this, "Opciones", QStringLiteral("Opciones"));
     Opciones->setVisible(false);
@@ -166,6 +173,7 @@ void TMainForm::buildActions() {
     connect(Configurar, &QAction::triggered, this, &TMainForm::ConfigurarExecute);
     connect(Salir, &QAction::triggered, this, &QWidget::close);
     connect(TablaMultiple, &QAction::triggered, this, &TMainForm::TablaMultipleExecute);
+    connect(Eventos, &QAction::triggered, this, &TMainForm::EventosExecute);
     connect(CargarBase, &QAction::triggered, this, &TMainForm::CargarBaseExecute);
     connect(Opciones, &QAction::triggered, this, &TMainForm::OpcionesExecute);
     connect(Nivel1, &QAction::triggered, this, &TMainForm::Nivel1Execute);
@@ -205,6 +213,7 @@ void TMainForm::buildMenus() {
     connect(horizontal, &QAction::triggered, this, [this] { tileHorizontally(mdiArea); });
     m_windowsMenu->addSeparator();
     m_windowsMenu->addAction(TablaMultiple);
+    m_windowsMenu->addAction(Eventos);
     m_windowsMenu->addSeparator();
     connect(m_windowsMenu, &QMenu::aboutToShow, this, &TMainForm::updateWindowList);
 
@@ -374,6 +383,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 void TMainForm::SaveSettingsExecute() {
     try {
         SalvarIni(m_model);
+        journal(EventKind::ConfigurationSaved, QStringLiteral("Configuración guardada"));
     } catch (const std::exception& e) {
         MoviraApplication::showError(QString::fromUtf8(e.what()));
     }

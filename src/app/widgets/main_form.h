@@ -9,7 +9,7 @@
 //   main_form_database.cpp     opening the database, CargarBaseExecute
 //   main_form_instruments.cpp  ToolButton6Click, ToolButton7Click
 //   main_form_access.cpp       access levels: Nivel1Execute, OpcionesExecute, NivelNuevo
-//   main_form_tables.cpp       the data windows: instrument tables, TablaMultipleExecute,
+//   main_form_tables.cpp       the data windows: instrument tables, EventosExecute, TablaMultipleExecute,
 //                              the windows the command line opens
 //   main_form_layout.cpp       the window's geometry rules (main_form_layout.h): status
 //                              panel widths, tiling, the clock text, ToolButton8's width
@@ -18,9 +18,11 @@
 #include "gui/window_registry.h"
 #include "acquisition/serial_link.h"
 #include "instruments/instrument_model.h"
+#include "storage/journal_event.h"
 
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -42,6 +44,8 @@ class TInstForm;
 class TNiveldeacceso1;
 class TConf_Opciones;
 class AcquisitionSession;
+class EventJournal;
+class EventWatcher;
 class TDatabase;
 class TRecorder;
 
@@ -95,6 +99,7 @@ public:
     QAction* Configurar = nullptr;
     QAction* Salir = nullptr;
     QAction* TablaMultiple = nullptr;
+    QAction* Eventos = nullptr; // "Eventos": the journal's window
     QAction* CargarBase = nullptr;
     QAction* Opciones = nullptr;
     QAction* Nivel1 = nullptr;
@@ -127,6 +132,7 @@ public:
     TFormaCom* FormaCom = nullptr; // communication parameters, made at first use and reused
     std::unique_ptr<TDatabase> ADOConnection1;
     std::unique_ptr<TRecorder> Datos;
+    std::unique_ptr<EventJournal> m_journal; // the station's journal of events
     // Deletes the recorded rows of instrument N ("Delete * FROM INSTRUMENTO" + N); set by
     // the database code while a database is open, empty otherwise.
     std::function<void(int)> DeleteInstrumentValues;
@@ -147,6 +153,7 @@ public Q_SLOTS:
     void OpcionesExecute();
     void Nivel1Execute();
     void TablaMultipleExecute();
+    void EventosExecute();
     void AboutExecute();
     void HelpExecute();
     void Timer1Timer();
@@ -185,10 +192,15 @@ private:
     void stopAcquisitionForExit();
     // main_form_access.cpp: the level and options dialogs, once.
     void createAccessDialogs();
+    // main_form_access.cpp: an event of the station for the journal, at the level in force.
+    void journal(EventKind kind, const QString& text, const QString& before = {},
+                 const QString& after = {});
 
     StartOptions m_options;
     InstrumentModel m_model;
     std::unique_ptr<AcquisitionSession> m_session;
+    std::unique_ptr<EventWatcher> m_watcher; // the session's events into m_journal
+    QPointer<QWidget> m_eventsWindow;
     WindowRegistry m_windows; // the open data windows
     std::unique_ptr<AppContext> m_context;
     QLabel* m_statusPanels[3] = {nullptr, nullptr, nullptr};

@@ -6,22 +6,57 @@
 #include "app/widgets/conf_opciones.h"
 #include "app/widgets/forma_com.h"
 #include "app/widgets/niveldeacceso1.h"
+#include "storage/event_journal.h"
 #include "instruments/widgets/form_prop_inst.h"
 #include "instruments/widgets/forma_inst_p.h"
 #include "instruments/widgets/inst_form.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QPushButton>
 #include <QToolButton>
 
+namespace {
+
+QString levelName(quint8 level) {
+    switch (level) {
+    case AdvancedLevel:
+        return QStringLiteral("Avanzado");
+    case EngineeringLevel:
+        return QStringLiteral("Ingeniería");
+    default:
+        return QStringLiteral("Operador");
+    }
+}
+
+} // namespace
+
+void TMainForm::journal(EventKind kind, const QString& text, const QString& before,
+                        const QString& after) {
+    m_journal->append({QDateTime::currentDateTime(), kind, 0, int(m_model.Config.Nivel), text,
+                       before, after});
+}
+
 void TMainForm::createAccessDialogs() {
-    if (!Niveldeacceso1) Niveldeacceso1 = new TNiveldeacceso1(m_model, this);
+    if (!Niveldeacceso1) {
+        Niveldeacceso1 = new TNiveldeacceso1(m_model, this);
+        connect(Niveldeacceso1, &TNiveldeacceso1::passwordRefused, this, [this](const QString& l) {
+            journal(EventKind::WrongPassword, QStringLiteral("Contraseña incorrecta para %1").arg(l));
+        });
+        connect(Niveldeacceso1, &TNiveldeacceso1::passwordChanged, this, [this](const QString& l) {
+            journal(EventKind::PasswordChanged, QStringLiteral("Contraseña de %1 cambiada").arg(l));
+        });
+    }
     if (!Conf_Opciones) Conf_Opciones = new TConf_Opciones(m_model, this);
 }
 
 void TMainForm::Nivel1Execute() {
     createAccessDialogs();
+    const quint8 before = m_model.Config.Nivel;
     Niveldeacceso1->exec();
+    if (m_model.Config.Nivel != before)
+        journal(EventKind::AccessLevelChanged, QStringLiteral("Nivel de acceso cambiado"),
+                levelName(before), levelName(m_model.Config.Nivel));
     NivelNuevo(); // whatever the dialog's result
 }
 

@@ -61,6 +61,7 @@ bool TMainForm::openDatabaseAtStartUp() {
         return false;
     }
     setStatusText(1, m.RutaBase);
+    journal(EventKind::DatabaseOpened, QStringLiteral("Base de datos abierta: %1").arg(m.RutaBase));
     return true;
 }
 
@@ -78,11 +79,17 @@ void TMainForm::CargarBaseExecute() {
     }
     // Stop acquiring and close the old database.
     TerminarExecute();
+    if (ADOConnection1->isOpen())
+        journal(EventKind::DatabaseClosed,
+                QStringLiteral("Base de datos cerrada: %1").arg(ADOConnection1->path()));
     ADOConnection1->close();
     // Open the new one. Without a database the program goes on; recording
     // reports its errors.
     QString reason;
-    if (!openDatabasePath(*this, &reason)) {
+    if (openDatabasePath(*this, &reason)) {
+        journal(EventKind::DatabaseOpened,
+                QStringLiteral("Base de datos abierta: %1").arg(m.RutaBase));
+    } else {
         MoviraApplication::showError(QStringLiteral("No se pudo abrir la base de datos: ") +
                                      m.RutaBase + QStringLiteral(". ") +
                                      QStringLiteral("Posiblemente ya está en uso por otra "

@@ -5,6 +5,8 @@
 #include "gui/mdi_child.h"
 #include "instruments/widgets/forma_inst_p.h"
 #include "instruments/widgets/inst_form.h"
+#include "storage/database_error.h"
+#include "tables/widgets/events_window.h"
 #include "tables/widgets/forma_base.h"
 #include "tables/widgets/forma_elecc_inst.h"
 #include "tables/widgets/forma_tabla_comb.h"
@@ -54,4 +56,16 @@ void TMainForm::TablaMultipleExecute() {
     TablaMultiple->setEnabled(false);
     auto* table = static_cast<TFormaTablaComb*>(m_windows.VentanaTablaComb.data());
     table->BotonBorrar->setEnabled(!m_model.Config.TableReadOnly);
+}
+
+void TMainForm::EventosExecute() {
+    if (m_eventsWindow) {
+        mdiFrameOf(m_eventsWindow)->raise();
+        m_eventsWindow->activateWindow();
+        return;
+    }
+    // A journal that cannot be read throws to the general handler: no window.
+    auto* window = new EventsWindow(context());
+    m_eventsWindow = window;
+    showMdiChild(mdiArea, window);
 }

@@ -105,7 +105,10 @@ void TNiveldeacceso1::refuse(AccessGate::Outcome outcome, const QString& wrongTe
 void TNiveldeacceso1::BitBtn2Click() {
     const AccessGate::Outcome outcome =
         m_gate.selectLevel(m_model.Config, ComboBox1->currentIndex(), Edit1->text());
-    if (outcome != AccessGate::Outcome::Granted) refuse(outcome, WrongPasswordText);
+    if (outcome != AccessGate::Outcome::Granted) {
+        Q_EMIT passwordRefused(ComboBox1->currentText());
+        refuse(outcome, WrongPasswordText);
+    }
     accept();
 }
 
@@ -129,14 +132,17 @@ void TNiveldeacceso1::Button1Click() {
     const AccessGate::Outcome outcome = m_gate.check(m_model.Config, choice, Edit1->text());
     Edit1->clear();
     if (outcome != AccessGate::Outcome::Granted) {
+        Q_EMIT passwordRefused(ComboBox1->currentText());
         refuse(outcome, CurrentPasswordFirstText);
         return;
     }
     const QString title = level == LevelChoice::Avanzado
                               ? QStringLiteral("Ingrese nueva contraseña para Avanzado")
                               : QStringLiteral("Ingrese nueva contraseña para Ingenieria");
-    if (const std::optional<QString> typed = askNewPassword(title))
+    if (const std::optional<QString> typed = askNewPassword(title)) {
         m_gate.setPassword(m_model.Config, choice, *typed);
+        Q_EMIT passwordChanged(ComboBox1->currentText());
+    }
 }
 
 void TNiveldeacceso1::done(int result) {

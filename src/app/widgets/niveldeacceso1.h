@@ -45,6 +45,13 @@ public Q_SLOTS:
     // only for the levels that have a password.
     void ComboBox1Change();
 
+Q_SIGNALS:
+    // For the journal, never with the password: a try refused (wrong
+    // password, or one made during the pause) and a password changed, each
+    // naming the level chosen ("Avanzado", "Ingenieria").
+    void passwordRefused(const QString& level);
+    void passwordChanged(const QString& level);
+
 protected:
     // Every way of closing (OK, cancel, Escape, the close box) comes here.
     void done(int result) override;

@@ -14,6 +14,7 @@
 #include "acquisition/instrument_commands.h"
 #include "acquisition/serial_link.h"
 #include "instruments/instrument_model.h"
+#include "storage/journal_event.h"
 
 #include <QWidget>
 
@@ -160,6 +161,9 @@ private:
     void writeSetPointValue();
     void writePowerValue();
     void setPointOutcome(SetPointResult result, const QString& text);
+    // An operator's change of this instrument, for the journal.
+    void note(EventKind kind, const QString& text, const QString& before = {},
+              const QString& after = {});
     bool portOpen() const { return m_model.EstadoPuerto.Open; }
     TarrayConfig& config() { return m_model.ArrayConfig[static_cast<std::size_t>(m_n)]; }
     const TAvanzadas1& advanced1() const {

@@ -163,6 +163,8 @@ void TFormaInstP::setPointOutcome(SetPointResult result, const QString& text) {
         return;
     case SetPointResult::Written:
         qCDebug(lcPanel) << "set point" << m_n << text;
+        note(EventKind::SetPointWritten, QStringLiteral("Set point escrito"), SetPoint->text(),
+             text);
         SetPoint->setText(text);
         closeEditBox();
         return;
@@ -180,6 +182,8 @@ void TFormaInstP::writePowerValue() {
     m_session.submit([target, percent](TMoviraComm& link, TPortHandle h) {
         writeManualPower(link, h, target, percent);
     });
+    note(EventKind::PowerWritten, QStringLiteral("Potencia manual"), {},
+         QStringLiteral("%1 %").arg(percent));
     closeEditBox();
 }
 
@@ -187,6 +191,8 @@ void TFormaInstP::Button_autoClick() {
     const InstrumentTarget target = instrumentTarget(m_model, m_n);
     m_session.submit(
         [target](TMoviraComm& link, TPortHandle h) { writeAutomaticPower(link, h, target); });
+    note(EventKind::PowerWritten, QStringLiteral("Potencia automática"), {},
+         QStringLiteral("automática"));
 }
 
 // ---- program box ----
@@ -238,9 +244,15 @@ void TFormaInstP::BitBtn1Click() {
         }
         values[i] = static_cast<quint16>(*value);
     }
+    const auto programText = [this] {
+        return QStringLiteral("programa %1, segmento %2, tiempo %3")
+            .arg(NProg->text(), NSeg->text(), Temp->text());
+    };
+    const QString before = programText();
     NProg->setText(firstTwoCharacters(QString::number(values[0])));
     NSeg->setText(firstTwoCharacters(QString::number(values[1])));
     Temp->setText(QString::number(values[2]).rightJustified(4, QLatin1Char('0')));
+    note(EventKind::ProgramWritten, QStringLiteral("Programa escrito"), before, programText());
 
     const InstrumentTarget target = instrumentTarget(m_model, m_n);
     const ProgramWords words{values[0], values[1], values[2]};
@@ -265,6 +277,7 @@ void TFormaInstP::HabClick() {
         HabilitarModulo(true);
         config().Habilitado = true;
         e.Habilitado = true;
+        note(EventKind::InstrumentEnabled, QStringLiteral("Instrumento habilitado"));
         return;
     }
     if (e.Grabar &&
@@ -277,6 +290,7 @@ void TFormaInstP::HabClick() {
     config().SalvarTabla = false;
     Adquirir->setText(QStringLiteral("Adquirir"));
     state().Habilitado = false;
+    note(EventKind::InstrumentDisabled, QStringLiteral("Instrumento deshabilitado"));
 }
 
 void TFormaInstP::AdquirirClick() {
@@ -286,6 +300,7 @@ void TFormaInstP::AdquirirClick() {
             return;
         config().SalvarTabla = false;
         Adquirir->setText(QStringLiteral("Adquirir"));
+        note(EventKind::RecordingOff, QStringLiteral("Grabación desactivada"));
         return;
     }
     if (m_model.Config.Pedir_Partida) {
@@ -301,6 +316,9 @@ void TFormaInstP::AdquirirClick() {
     }
     config().SalvarTabla = true;
     Adquirir->setText(QStringLiteral("No Adquirir"));
+    if (!state().NombrePartida.isEmpty() && m_model.Config.Pedir_Partida)
+        note(EventKind::BatchNamed, QStringLiteral("Partida"), {}, state().NombrePartida);
+    note(EventKind::RecordingOn, QStringLiteral("Grabación activada"));
 }
 
 void TFormaInstP::BotonTablaClick() {
@@ -325,4 +343,10 @@ void TFormaInstP::BotonResetClick() {
     state().EnFalla = false;
     BotonReset->stackUnder(BotonConfig);
     config().SalvarTabla = true;
+    note(EventKind::InstrumentReset, QStringLiteral("Falla de comunicación repuesta por el operador"));
+}
+
+void TFormaInstP::note(EventKind kind, const QString& text, const QString& before,
+                       const QString& after) {
+    m_session.noteEvent({QDateTime::currentDateTime(), kind, m_n, 0, text, before, after});
 }
