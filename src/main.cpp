@@ -1,9 +1,9 @@
 // movira: the main program. Reads the command line, prepares the program
 // folder, creates the main window, runs the start-up steps and the event loop.
-#include "config/close_signals.h"
 #include "app/widgets/command_line.h"
 #include "app/widgets/main_form.h"
 #include "app/widgets/movira_application.h"
+#include "config/close_signals.h"
 
 #include <QDir>
 #include <QTextStream>

@@ -86,11 +86,11 @@ void TestCliPoll::pollPrintsReadingsAndCaptions() {
     QCOMPARE(shown["programa"].toString(), QStringLiteral("07"));
     QCOMPARE(shown["tiempo"].toString(), QStringLiteral("0005"));
     // Every key, and no widget's name among them.
-    QCOMPARE(j.keys(), (QStringList{"alarma_1", "alarma_2", "alarma_3", "alarma_4",
-                                    "en_falla", "errores_consulta", "pantalla", "potencia",
-                                    "set_point", "valor_medido"}));
-    QCOMPARE(shown.keys(), (QStringList{"alarma_1", "potencia", "programa", "segmento",
-                                        "set_point", "tiempo", "valor_medido"}));
+    QCOMPARE(j.keys(), (QStringList{"alarma_1", "alarma_2", "alarma_3", "alarma_4", "en_falla",
+                                    "errores_consulta", "pantalla", "potencia", "set_point",
+                                    "valor_medido"}));
+    QCOMPARE(shown.keys(), (QStringList{"alarma_1", "potencia", "programa", "segmento", "set_point",
+                                        "tiempo", "valor_medido"}));
 }
 
 void TestCliPoll::portOptionOverridesTheFile() {

@@ -95,7 +95,8 @@ private slots:
     // widgets and no print support.
     void theToolLinksNoWidgets() {
         const QString needed =
-            output(QStringLiteral("readelf"), {QStringLiteral("-d"), binPath(QStringLiteral("movira-cli"))});
+            output(QStringLiteral("readelf"),
+                   {QStringLiteral("-d"), binPath(QStringLiteral("movira-cli"))});
         QVERIFY2(needed.contains(QStringLiteral("libQt6Gui")), qPrintable(needed));
         QVERIFY2(!needed.contains(QStringLiteral("libQt6Widgets")), qPrintable(needed));
         QVERIFY2(!needed.contains(QStringLiteral("libQt6PrintSupport")), qPrintable(needed));
@@ -147,9 +148,8 @@ private slots:
         if (rows)
             insertRows(m_db, 1, {{"01/03/2024", "10:00:00", "v1", "20", "50", "0", "0", "0", "0"}});
         m_db.close();
-        const Run r = cli(QStringList{"--database", m_path, "--table", "Instrumento1", "--pdf",
-                                      pdf()} +
-                          limits);
+        const Run r = cli(
+            QStringList{"--database", m_path, "--table", "Instrumento1", "--pdf", pdf()} + limits);
         QCOMPARE(r.code, 1);
         QVERIFY2(r.err.contains(QStringLiteral("La tabla no tiene datos para imprimir.")),
                  qPrintable(r.err));
@@ -189,7 +189,10 @@ private slots:
         t.start();
         const Run r = cli({"--database", m_path, "--table", "Instrumento1", "--pdf", pdf()});
         QCOMPARE(r.code, 1);
-        QVERIFY(!r.err.isEmpty());
+        // In the windows' words, without SQLite's own English.
+        QVERIFY2(r.err.contains(QStringLiteral("está en uso por otro programa")),
+                 qPrintable(r.err));
+        QVERIFY2(!r.err.contains(QStringLiteral("locked")), qPrintable(r.err));
         QVERIFY(!QFile::exists(pdf()));
         QVERIFY(t.elapsed() < 10000);
     }

@@ -55,10 +55,11 @@ void TestMoviraCli::initTestCase() {
     QVERIFY(QDir(m_locked.path()).mkpath(QStringLiteral("MVdatos")));
     QFile locked(m_locked.filePath(QStringLiteral("MVdatos/Movira.ini")));
     QVERIFY(locked.open(QIODevice::WriteOnly));
-    locked.write(instrument + "Password_Ingenieria=" +
-                 makePasswordVerifier(QStringLiteral("Clave-ing 7"), 1000).toUtf8() +
-                 "\nPassword_Avanzado=" + makePasswordVerifier(QStringLiteral("avz"), 1000).toUtf8() +
-                 "\n[Instrumento1]\nID=1\n");
+    locked.write(
+        instrument + "Password_Ingenieria=" +
+        makePasswordVerifier(QStringLiteral("Clave-ing 7"), 1000).toUtf8() +
+        "\nPassword_Avanzado=" + makePasswordVerifier(QStringLiteral("avz"), 1000).toUtf8() +
+        "\n[Instrumento1]\nID=1\n");
     locked.close();
     QFile right(m_locked.filePath(QStringLiteral("right.txt")));
     QVERIFY(right.open(QIODevice::WriteOnly));
@@ -206,16 +207,15 @@ void TestMoviraCli::writesNeedTheEngineeringPassword_data() {
         const auto row = [&name](const char* what) {
             return QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(name, what)));
         };
-        row("no passwords configured") << command + QStringList{"--home", "{home}"} << QString()
-                                       << 0 << "";
+        row("no passwords configured")
+            << command + QStringList{"--home", "{home}"} << QString() << 0 << "";
         row("no password given") << command + QStringList{"--home", "{locked}"} << QString() << 3
                                  << "requiere la contraseña de Ingenieria";
         row("wrong password in a file")
             << command + QStringList{"--home", "{locked}", "--password-file", "{locked}/wrong.txt"}
             << QString() << 3 << "Contraseña incorrecta";
-        row("wrong password in the environment")
-            << command + QStringList{"--home", "{locked}"} << "Clave-ing" << 3
-            << "Contraseña incorrecta";
+        row("wrong password in the environment") << command + QStringList{"--home", "{locked}"}
+                                                 << "Clave-ing" << 3 << "Contraseña incorrecta";
         row("missing password file")
             << command + QStringList{"--home", "{locked}", "--password-file", "{locked}/none.txt"}
             << QString() << 3 << "none.txt";
@@ -254,16 +254,15 @@ void TestMoviraCli::everyCommandAnswersHelp_data() {
     for (const char* command : {"read", "write", "poll", "params", "export", "report", "status"})
         for (const char* help : {"--help", "-h"})
             QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(command, help)))
-                << QStringList{command, help}
-                << QStringLiteral("uso: movira-cli %1").arg(command);
+                << QStringList{command, help} << QStringLiteral("uso: movira-cli %1").arg(command);
     // Among other options, and after an action.
     QTest::newRow("read, options first")
         << QStringList{"read", "--port", "{dev}", "--help"} << "uso: movira-cli read";
     QTest::newRow("params write --help")
         << QStringList{"params", "write", "--help"} << "uso: movira-cli params";
     QTest::newRow("report with all it needs")
-        << QStringList{"report", "--database", "x", "--table", "Instrumento1", "--pdf", "x.pdf",
-                       "--help"}
+        << QStringList{"report",       "--database", "x",     "--table",
+                       "Instrumento1", "--pdf",      "x.pdf", "--help"}
         << "uso: movira-cli report";
     QTest::newRow("main help") << QStringList{"--help"} << "uso: movira-cli read|write";
 }

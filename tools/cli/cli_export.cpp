@@ -63,8 +63,7 @@ int runExport(const QStringList& args) {
          QStringLiteral("NAME")},
         {QStringLiteral("from"), QStringLiteral("Primera fecha."), QStringLiteral("dd/mm/yyyy")},
         {QStringLiteral("to"), QStringLiteral("Última fecha."), QStringLiteral("dd/mm/yyyy")},
-        {QStringLiteral("output"), QStringLiteral("Archivo CSV."),
-         QStringLiteral("FILE")},
+        {QStringLiteral("output"), QStringLiteral("Archivo CSV."), QStringLiteral("FILE")},
         {QStringLiteral("separator"), QStringLiteral("',' o ';'."), QStringLiteral("C")},
     });
     if (!p.parse(QStringList{QStringLiteral("export")} + args)) return usage(parseError(p));
@@ -109,7 +108,8 @@ int runExport(const QStringList& args) {
             return fail(QStringLiteral("no se pudo escribir %1: %2")
                             .arg(out.fileName(), out.errorString()));
     } catch (const TDatabaseError& e) {
-        return fail(e.text());
+        // The windows' Spanish explanation, without the driver's English words.
+        return fail(e.explanation());
     } catch (const std::runtime_error& e) {
         return fail(QString::fromUtf8(e.what()));
     }

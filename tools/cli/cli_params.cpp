@@ -129,9 +129,11 @@ int writeCommand(Job& job, const QStringList& assignments, const QString& passwo
     for (const QString& a : assignments) {
         const qsizetype eq = a.indexOf(QLatin1Char('='));
         const int i = eq > 0 ? PT::indexOf(a.left(eq).trimmed()) : -1;
-        if (i < 0) return usage(QStringLiteral("«%1» no es NOMBRE=VALOR con un nombre conocido").arg(a));
+        if (i < 0)
+            return usage(QStringLiteral("«%1» no es NOMBRE=VALOR con un nombre conocido").arg(a));
         const auto k = static_cast<std::size_t>(i);
-        if (named[k]) return usage(QStringLiteral("%1 se indica dos veces").arg(PT::parameterName(i)));
+        if (named[k])
+            return usage(QStringLiteral("%1 se indica dos veces").arg(PT::parameterName(i)));
         if (!job.settings.parameters[k].enabled)
             return usage(QStringLiteral("%1 no está habilitado para el instrumento %2 en %3")
                              .arg(PT::parameterName(i))
@@ -151,9 +153,9 @@ int writeCommand(Job& job, const QStringList& assignments, const QString& passwo
             printError(r.message);
         return usage(QStringLiteral("no se escribió nada"));
     }
-    if (!writePermittedFor(storedPasswordFor(job.model.Config,
-                                             static_cast<int>(LevelChoice::Ingenieria)),
-                           passwordFile))
+    if (!writePermittedFor(
+            storedPasswordFor(job.model.Config, static_cast<int>(LevelChoice::Ingenieria)),
+            passwordFile))
         return AccessRefused;
 
     PT::WriteResult r;
@@ -173,11 +175,12 @@ int writeCommand(Job& job, const QStringList& assignments, const QString& passwo
             const quint16 reg =
                 i >= 0 ? s.parameters[static_cast<std::size_t>(i)].reg
                        : static_cast<quint16>(f == QLatin1String("Sensor") ? s.sensor1 : s.sensor2);
-            printError(QStringLiteral("sin respuesta válida de la dirección %1 al %2 %3 (registro %4)")
-                           .arg(s.address)
-                           .arg(i >= 0 ? QStringLiteral("escribir") : QStringLiteral("leer"))
-                           .arg(f)
-                           .arg(reg));
+            printError(
+                QStringLiteral("sin respuesta válida de la dirección %1 al %2 %3 (registro %4)")
+                    .arg(s.address)
+                    .arg(i >= 0 ? QStringLiteral("escribir") : QStringLiteral("leer"))
+                    .arg(f)
+                    .arg(reg));
         }
         if (!r.skipped.isEmpty())
             printError(QStringLiteral("no se escribieron, no se pudieron leer sus decimales: %1")

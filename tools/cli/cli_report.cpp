@@ -69,6 +69,11 @@ std::unique_ptr<InstrumentModel> settings(const QCommandLineParser& p) {
 } // namespace
 
 int runReportMain(int argc, char** argv) {
+    // The usage needs no painting: answered before the application exists.
+    QStringList args;
+    for (int i = 2; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    if (helpRequested(args)) return printUsage(QString::fromUtf8(ReportUsage));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     return runReport(QGuiApplication::arguments().mid(2));
@@ -147,7 +152,8 @@ int runReport(const QStringList& args) {
         // produced nothing.
         if (pages == 0) return fail(QString::fromUtf8(NothingToPrint));
     } catch (const TDatabaseError& e) {
-        return fail(e.text());
+        // The windows' Spanish explanation, without the driver's English words.
+        return fail(e.explanation());
     } catch (const std::runtime_error& e) {
         return fail(QString::fromUtf8(e.what()));
     }

@@ -46,11 +46,10 @@ int runStatus(const QStringList& args) {
     if (helpRequested(args)) return printUsage(usage);
     QCommandLineParser p;
     p.addOptions({
-        {QStringLiteral("home"),
-         QStringLiteral("Carpeta del programa del registrador."),
+        {QStringLiteral("home"), QStringLiteral("Carpeta del programa del registrador."),
          QStringLiteral("DIR")},
-        {QStringLiteral("timeout"),
-         QStringLiteral("Cuánto esperar la respuesta."), QStringLiteral("MS")},
+        {QStringLiteral("timeout"), QStringLiteral("Cuánto esperar la respuesta."),
+         QStringLiteral("MS")},
     });
     if (!p.parse(QStringList{QStringLiteral("status")} + args))
         return usageError(usage, parseError(p));

@@ -15,16 +15,23 @@ namespace {
 
 // The options of Qt's GUI application and its platform plugins that take a
 // value, and those that take none. They may be written with one dash or two.
-const std::array<QLatin1String, 17> ToolkitValueOptions{
-    QLatin1String("platform"),        QLatin1String("platformpluginpath"),
-    QLatin1String("platformtheme"),   QLatin1String("plugin"),
-    QLatin1String("qwindowgeometry"), QLatin1String("geometry"),
-    QLatin1String("qwindowtitle"),    QLatin1String("title"),
-    QLatin1String("qwindowicon"),     QLatin1String("icon"),
-    QLatin1String("session"),         QLatin1String("style"),
-    QLatin1String("stylesheet"),      QLatin1String("display"),
-    QLatin1String("name"),            QLatin1String("qmljsdebugger"),
-    QLatin1String("visual")};
+const std::array<QLatin1String, 17> ToolkitValueOptions{QLatin1String("platform"),
+                                                        QLatin1String("platformpluginpath"),
+                                                        QLatin1String("platformtheme"),
+                                                        QLatin1String("plugin"),
+                                                        QLatin1String("qwindowgeometry"),
+                                                        QLatin1String("geometry"),
+                                                        QLatin1String("qwindowtitle"),
+                                                        QLatin1String("title"),
+                                                        QLatin1String("qwindowicon"),
+                                                        QLatin1String("icon"),
+                                                        QLatin1String("session"),
+                                                        QLatin1String("style"),
+                                                        QLatin1String("stylesheet"),
+                                                        QLatin1String("display"),
+                                                        QLatin1String("name"),
+                                                        QLatin1String("qmljsdebugger"),
+                                                        QLatin1String("visual")};
 const std::array<QLatin1String, 6> ToolkitFlags{
     QLatin1String("reverse"), QLatin1String("testability"), QLatin1String("widgetcount"),
     QLatin1String("nograb"),  QLatin1String("dograb"),      QLatin1String("sync")};
@@ -38,11 +45,11 @@ bool among(const std::array<QLatin1String, N>& names, const QString& name) {
 
 // The options, apart from the parsing so that the help lists the same ones.
 struct Options {
-    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
+    QCommandLineOption help{QStringList{QStringLiteral("h"), QStringLiteral("help")},
                             QStringLiteral("Muestra esta ayuda.")};
     QCommandLineOption helpAll{QStringLiteral("help-all"),
                                QStringLiteral("Muestra esta ayuda y las opciones de Qt.")};
-    QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
+    QCommandLineOption version{QStringList{QStringLiteral("v"), QStringLiteral("version")},
                                QStringLiteral("Muestra el nombre y la versión del programa.")};
     QCommandLineOption home{
         QStringLiteral("home"),
@@ -52,8 +59,9 @@ struct Options {
     QCommandLineOption database{QStringLiteral("database"),
                                 QStringLiteral("Abre esta base de datos sin preguntar."),
                                 QStringLiteral("PATH")};
-    QCommandLineOption acquire{QStringLiteral("acquire"),
-                               QStringLiteral("Comienza a adquirir en cuanto el programa arranca.")};
+    QCommandLineOption acquire{
+        QStringLiteral("acquire"),
+        QStringLiteral("Comienza a adquirir en cuanto el programa arranca.")};
     QCommandLineOption noSplash{QStringLiteral("no-splash"),
                                 QStringLiteral("No muestra la ventana de presentación.")};
     QCommandLineOption table{
@@ -70,7 +78,8 @@ struct Options {
         QStringLiteral("FILE")};
 
     QList<QCommandLineOption> all() const {
-        return {help, helpAll, version, home, database, acquire, noSplash, table, chart, screenshot};
+        return {help,    helpAll,  version, home,  database,
+                acquire, noSplash, table,   chart, screenshot};
     }
 };
 
@@ -89,8 +98,8 @@ QString helpText(const Options& options, bool withToolkit) {
     out << "Uso: " << QCoreApplication::applicationFilePath() << " [opciones]\n"
         << "Sistema de adquisición de datos para instrumentos MOVIRA\n\nOpciones:\n";
     for (const QCommandLineOption& o : options.all())
-        out << "  " << qSetFieldWidth(26) << Qt::left << optionNames(o) << qSetFieldWidth(0)
-            << ' ' << o.description() << '\n';
+        out << "  " << qSetFieldWidth(26) << Qt::left << optionNames(o) << qSetFieldWidth(0) << ' '
+            << o.description() << '\n';
     if (withToolkit) {
         out << "\nOpciones de Qt (las lee la ventana):\n"
             << "  -platform NOMBRE          plataforma de ventanas (xcb, wayland, offscreen...)\n"
