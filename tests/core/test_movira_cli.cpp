@@ -204,7 +204,7 @@ void TestMoviraCli::writesNeedTheEngineeringPassword_data() {
     const QStringList params{"params", "write", "--instrument", "1", "--timeout", "200", "SP1=7"};
     for (const auto& [name, command] :
          {std::pair{"write", write}, std::pair{"params write", params}}) {
-        const auto row = [&name](const char* what) {
+        const auto row = [&name](const char* what) -> QTestData& {
             return QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(name, what)));
         };
         row("no passwords configured")
