@@ -38,6 +38,15 @@ QString serverErrorText(const QSqlError& error, const QString& target) {
     return PostgresDialect::describeError(error.nativeErrorCode(), error.text().trimmed(), target);
 }
 
+// The same as thrown: the driver's own words kept apart as well.
+TDatabaseError sqliteError(const QSqlError& error, const QString& path = {}) {
+    return TDatabaseError(errorText(error, path), error.text().trimmed());
+}
+
+TDatabaseError serverError(const QSqlError& error, const QString& target) {
+    return TDatabaseError(serverErrorText(error, target), error.text().trimmed());
+}
+
 // "Instrumento1 a Instrumento20, Combinada": runs of three or more
 // consecutive instrument tables are shortened so the message stays readable.
 QString listOfTables(const QStringList& tables) {
@@ -65,8 +74,7 @@ QString listOfTables(const QStringList& tables) {
 // Refuses a database that lacks any table a recording needs, naming them.
 void checkTables(const QSqlDatabase& db, const QString& path) {
     QSqlQuery query(db);
-    if (!query.exec(SqliteDialect::firstReadSql()))
-        throw TDatabaseError(errorText(query.lastError(), path));
+    if (!query.exec(SqliteDialect::firstReadSql())) throw sqliteError(query.lastError(), path);
     query.finish();
     QSet<QString> present;
     for (const QString& table : db.tables(QSql::Tables))
@@ -146,14 +154,14 @@ void TDatabase::openChecked(const QString& path) {
     QSqlDatabase db = QSqlDatabase::addDatabase(SqliteDialect::driverName(), m_connectionName);
     db.setDatabaseName(path);
     db.setConnectOptions(SqliteDialect::connectOptions());
-    if (!db.open()) throw TDatabaseError(errorText(db.lastError(), path));
+    if (!db.open()) throw sqliteError(db.lastError(), path);
     // Checked before the setup, which writes a header into an empty file:
     // a refused file is left exactly as it was. Without its tables every row
     // would fail later, one by one.
     checkTables(db, path);
     for (const SqliteDialect::SetupStep& step : SqliteDialect::setupSteps()) {
         QSqlQuery query(db);
-        if (!query.exec(step.sql)) throw TDatabaseError(errorText(query.lastError(), path));
+        if (!query.exec(step.sql)) throw sqliteError(query.lastError(), path);
         if (step.answer.isEmpty()) continue;
         const QString answer = query.next() ? query.value(0).toString() : QString();
         if (answer.compare(step.answer, Qt::CaseInsensitive) != 0)
@@ -185,7 +193,7 @@ void TDatabase::openServer(const DatabaseTarget& target) {
     db.setDatabaseName(target.dbname);
     db.setUserName(target.user);
     db.setConnectOptions(PostgresDialect::connectOptions());
-    if (!db.open()) throw TDatabaseError(serverErrorText(db.lastError(), shown));
+    if (!db.open()) throw serverError(db.lastError(), shown);
     const QString programDir = m_programDir.isEmpty() && QCoreApplication::instance()
                                    ? QCoreApplication::applicationDirPath()
                                    : m_programDir;
@@ -196,17 +204,17 @@ void TDatabase::openServer(const DatabaseTarget& target) {
         if (!query.exec(sql)) {
             const QSqlError error = query.lastError();
             QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-            throw TDatabaseError(serverErrorText(error, shown));
+            throw serverError(error, shown);
         }
     }
     for (const QString& sql : PostgresDialect::sessionSetup(target.station)) {
-        if (!query.exec(sql)) throw TDatabaseError(serverErrorText(query.lastError(), shown));
+        if (!query.exec(sql)) throw serverError(query.lastError(), shown);
     }
     // The same check as a file's: every table a recording needs, in the station's schema.
     if (!query.exec(
             QStringLiteral("SELECT table_name FROM information_schema.tables WHERE "
                            "table_schema = current_schema() AND table_type = 'BASE TABLE'")))
-        throw TDatabaseError(serverErrorText(query.lastError(), shown));
+        throw serverError(query.lastError(), shown);
     QSet<QString> present;
     while (query.next())
         present.insert(query.value(0).toString().toUpper());
@@ -242,7 +250,7 @@ void TDatabase::checkFile(const QString& path) {
         QSqlDatabase db = QSqlDatabase::addDatabase(SqliteDialect::driverName(), name);
         db.setDatabaseName(info.absoluteFilePath());
         db.setConnectOptions(SqliteDialect::readOnlyConnectOptions());
-        if (!db.open()) throw TDatabaseError(errorText(db.lastError(), path));
+        if (!db.open()) throw sqliteError(db.lastError(), path);
         checkTables(db, path);
     } catch (...) {
         QSqlDatabase::database(name, false).close();
@@ -293,8 +301,8 @@ QSqlQuery TDatabase::prepare(const QString& sql) const {
         prepared = query.prepare(sql);
     }
     if (!prepared)
-        throw TDatabaseError(m_target.isServer() ? serverErrorText(query.lastError(), m_path)
-                                                 : errorText(query.lastError(), m_path));
+        throw m_target.isServer() ? serverError(query.lastError(), m_path)
+                                  : sqliteError(query.lastError(), m_path);
     return query;
 }
 
@@ -302,11 +310,11 @@ void TDatabase::run(QSqlQuery& query, const QVariantList& values) {
     for (int i = 0; i < values.size(); ++i)
         query.bindValue(i, values.at(i));
     if (!query.exec()) {
-        const QString text = onServer(query.driver())
-                                 ? serverErrorText(query.lastError(), QStringLiteral("la estación"))
-                                 : errorText(query.lastError());
+        const TDatabaseError error =
+            onServer(query.driver()) ? serverError(query.lastError(), QStringLiteral("la estación"))
+                                     : sqliteError(query.lastError());
         query.finish();
-        throw TDatabaseError(text);
+        throw error;
     }
 }
 
@@ -380,10 +388,10 @@ void TDatabase::createKeyTable(const QString& name, const QString& select,
         column = QStringLiteral("bigint");
     QSqlQuery query(database());
     if (!query.exec(QStringLiteral("CREATE TEMP TABLE %1 (k %2, id bigint)").arg(name, column)))
-        throw TDatabaseError(serverErrorText(query.lastError(), m_path));
+        throw serverError(query.lastError(), m_path);
     exec(QStringLiteral("INSERT INTO pg_temp.%1 (k, id) %2").arg(name, select), values);
     if (!query.exec(QStringLiteral("CREATE INDEX ON pg_temp.%1 (k, id)").arg(name)))
-        throw TDatabaseError(serverErrorText(query.lastError(), m_path));
+        throw serverError(query.lastError(), m_path);
 }
 
 QStringList TDatabase::tableColumns(const QString& table) const {
@@ -424,7 +432,7 @@ void TDatabase::dropKeyTable(const QString& name) {
     // Not a statement a server prepares.
     if (!isOpen()) return;
     QSqlQuery query(database());
-    if (!query.exec(sql)) throw TDatabaseError(serverErrorText(query.lastError(), m_path));
+    if (!query.exec(sql)) throw serverError(query.lastError(), m_path);
 }
 
 QString TDatabase::keyTable(const QString& name) const {

@@ -13,5 +13,14 @@
 class TDatabaseError : public std::runtime_error {
 public:
     explicit TDatabaseError(const QString& text);
+    // A failure the driver reported: text holds driverText, the driver's own
+    // words (English, as SQLite and PostgreSQL give them).
+    TDatabaseError(const QString& text, const QString& driverText);
     QString text() const { return QString::fromUtf8(what()); }
+    // The text without the driver's words: the Spanish explanation alone, for
+    // a command line whose every message is Spanish.
+    QString explanation() const;
+
+private:
+    QString m_driverText;
 };

@@ -122,7 +122,7 @@ void TestCliParams::writeToASilentRegisterExitsOne() {
     const Run r =
         runCli(QStringList{"write", "--instrument", "1"} + home() + QStringList{"SP1=1", "SP2=2"});
     QCOMPARE(r.exitCode, 1);
-    QVERIFY2(r.err.contains(QStringLiteral("writing SP2 (register 6)")), qPrintable(r.err));
+    QVERIFY2(r.err.contains(QStringLiteral("al escribir SP2 (registro 6)")), qPrintable(r.err));
 }
 
 void TestCliParams::readFromASilentInstrumentExitsOne() {
@@ -141,12 +141,12 @@ void TestCliParams::badArgumentsWriteNothing_data() {
     QTest::newRow("too many decimals") << QStringList{"SP2=1.234"} << "más de 2 decimales";
     QTest::newRow("IN1 out of range") << QStringList{"SP1=1", "IN1=3001"} << "entre 0 y 3000";
     QTest::newRow("list") << QStringList{"ST1=MAYBE"} << "OFF, ON ni AUT";
-    QTest::newRow("not enabled") << QStringList{"AL1=1"} << "not enabled";
-    QTest::newRow("unknown name") << QStringList{"XX1=1"} << "known name";
-    QTest::newRow("twice") << QStringList{"SP1=1", "SP1=2"} << "twice";
-    QTest::newRow("nothing") << QStringList{} << "nothing to write";
+    QTest::newRow("not enabled") << QStringList{"AL1=1"} << "no está habilitado";
+    QTest::newRow("unknown name") << QStringList{"XX1=1"} << "nombre conocido";
+    QTest::newRow("twice") << QStringList{"SP1=1", "SP1=2"} << "dos veces";
+    QTest::newRow("nothing") << QStringList{} << "nada que escribir";
     QTest::newRow("no instrument configured")
-        << QStringList{"--instrument", "5", "SP1=1"} << "not configured";
+        << QStringList{"--instrument", "5", "SP1=1"} << "no está configurado";
 }
 
 void TestCliParams::badArgumentsWriteNothing() {

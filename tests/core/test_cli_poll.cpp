@@ -73,25 +73,31 @@ void TestCliPoll::pollPrintsReadingsAndCaptions() {
     const Run r = runCli({"--home", home.path(), "--instrument", "1"});
     QCOMPARE(r.exitCode, 0);
     const QJsonObject& j = r.json;
-    QCOMPARE(j["ValorVM"].toString(), QStringLiteral("-1.234"));
-    QCOMPARE(j["valorActual"].toString(), QStringLiteral("-1.234"));
-    QCOMPARE(j["ValorPot"].toString(), QStringLiteral("50"));
-    QCOMPARE(j["StaticText1"].toString(), QStringLiteral("Pot:50%"));
-    QCOMPARE(j["ValorAL2"].toString(), QStringLiteral("391"));
-    QCOMPARE(j["NProg"].toString(), QStringLiteral("07"));
-    QCOMPARE(j["Temp"].toString(), QStringLiteral("0005"));
-    QCOMPARE(j["ErroresConsulta"].toInt(), 0);
-    QCOMPARE(j["EnFalla"].toBool(), false);
-    for (const char* key :
-         {"ValorSP", "ValorAL1", "ValorAL3", "ValorAL4", "SetPoint", "NSeg", "Label4"})
-        QVERIFY2(j.contains(QLatin1String(key)), key);
+    // The readings as stored, named after what they hold.
+    QCOMPARE(j["valor_medido"].toString(), QStringLiteral("-1.234"));
+    QCOMPARE(j["potencia"].toString(), QStringLiteral("50"));
+    QCOMPARE(j["alarma_2"].toString(), QStringLiteral("391"));
+    QCOMPARE(j["errores_consulta"].toInt(), 0);
+    QCOMPARE(j["en_falla"].toBool(), false);
+    // What the panel shows.
+    const QJsonObject shown = j["pantalla"].toObject();
+    QCOMPARE(shown["valor_medido"].toString(), QStringLiteral("-1.234"));
+    QCOMPARE(shown["potencia"].toString(), QStringLiteral("Pot:50%"));
+    QCOMPARE(shown["programa"].toString(), QStringLiteral("07"));
+    QCOMPARE(shown["tiempo"].toString(), QStringLiteral("0005"));
+    // Every key, and no widget's name among them.
+    QCOMPARE(j.keys(), (QStringList{"alarma_1", "alarma_2", "alarma_3", "alarma_4", "en_falla",
+                                    "errores_consulta", "pantalla", "potencia", "set_point",
+                                    "valor_medido"}));
+    QCOMPARE(shown.keys(), (QStringList{"alarma_1", "potencia", "programa", "segmento", "set_point",
+                                        "tiempo", "valor_medido"}));
 }
 
 void TestCliPoll::portOptionOverridesTheFile() {
     writeIni(home.filePath(QStringLiteral("not-a-port")));
     const Run r = runCli({"--home", home.path(), "--instrument", "1", "--port", sim.devicePath()});
     QCOMPARE(r.exitCode, 0);
-    QCOMPARE(r.json["ValorVM"].toString(), QStringLiteral("-1.234"));
+    QCOMPARE(r.json["valor_medido"].toString(), QStringLiteral("-1.234"));
 }
 
 void TestCliPoll::failedReadsStillExitZero() {
@@ -99,12 +105,13 @@ void TestCliPoll::failedReadsStillExitZero() {
     writeIni(sim.devicePath());
     const Run r = runCli({"--home", home.path(), "--instrument", "2", "--timeout", "40"});
     QCOMPARE(r.exitCode, 0);
-    QCOMPARE(r.json["ValorVM"].toString(), QStringLiteral("Err"));
-    QCOMPARE(r.json["ValorPot"].toString(), QStringLiteral("Err"));
-    QVERIFY(r.json["valorActual"].isNull());
-    QCOMPARE(r.json["NProg"].toString(), QStringLiteral("00"));
-    QCOMPARE(r.json["ErroresConsulta"].toInt(), 7);
-    QCOMPARE(r.json["EnFalla"].toBool(), true);
+    QCOMPARE(r.json["valor_medido"].toString(), QStringLiteral("Err"));
+    QCOMPARE(r.json["potencia"].toString(), QStringLiteral("Err"));
+    const QJsonObject shown = r.json["pantalla"].toObject();
+    QVERIFY(shown["valor_medido"].isNull());
+    QCOMPARE(shown["programa"].toString(), QStringLiteral("00"));
+    QCOMPARE(r.json["errores_consulta"].toInt(), 7);
+    QCOMPARE(r.json["en_falla"].toBool(), true);
 }
 
 void TestCliPoll::portThatCannotOpenExitsOne() {
@@ -132,7 +139,7 @@ void TestCliPoll::badArguments() {
     writeIni(sim.devicePath());
     const Run r = runCli(QStringList{"--home", home.path()} + args);
     QCOMPARE(r.exitCode, 2);
-    QVERIFY(r.err.contains(QStringLiteral("usage")));
+    QVERIFY2(r.err.contains(QStringLiteral("uso: movira-cli poll")), qPrintable(r.err));
 }
 
 QTEST_GUILESS_MAIN(TestCliPoll)

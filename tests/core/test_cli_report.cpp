@@ -1,6 +1,6 @@
 // movira-cli report: the instrument and combined reports written as PDF
 // without a display, with the export's date limits, the instrument's title
-// from the program folder, no file for an empty selection, and the exit
+// from the program folder, no file and a failure for an empty selection, and the exit
 // statuses for bad arguments, an unwritable file and a database held by a
 // running program.
 
@@ -95,7 +95,8 @@ private slots:
     // widgets and no print support.
     void theToolLinksNoWidgets() {
         const QString needed =
-            output(QStringLiteral("readelf"), {QStringLiteral("-d"), binPath(QStringLiteral("movira-cli"))});
+            output(QStringLiteral("readelf"),
+                   {QStringLiteral("-d"), binPath(QStringLiteral("movira-cli"))});
         QVERIFY2(needed.contains(QStringLiteral("libQt6Gui")), qPrintable(needed));
         QVERIFY2(!needed.contains(QStringLiteral("libQt6Widgets")), qPrintable(needed));
         QVERIFY2(!needed.contains(QStringLiteral("libQt6PrintSupport")), qPrintable(needed));
@@ -132,11 +133,26 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("01/03/2024")));
     }
 
-    void anEmptySelectionWritesNoFile() {
+    // Nothing to print is a failure a scheduled report must notice, told in
+    // the table window's words.
+    void anEmptySelectionWritesNoFileAndFails_data() {
+        QTest::addColumn<QStringList>("limits");
+        QTest::addColumn<bool>("rows"); // the table holds a row
+        QTest::newRow("empty table") << QStringList{} << false;
+        QTest::newRow("from in the future") << QStringList{"--from", "01/01/2099"} << true;
+        QTest::newRow("to before every row") << QStringList{"--to", "01/01/2000"} << true;
+    }
+    void anEmptySelectionWritesNoFileAndFails() {
+        QFETCH(QStringList, limits);
+        QFETCH(bool, rows);
+        if (rows)
+            insertRows(m_db, 1, {{"01/03/2024", "10:00:00", "v1", "20", "50", "0", "0", "0", "0"}});
         m_db.close();
-        const Run r = cli({"--database", m_path, "--table", "Instrumento1", "--pdf", pdf()});
-        QCOMPARE(r.code, 0);
-        QVERIFY(r.err.contains(QStringLiteral("no tiene datos")));
+        const Run r = cli(
+            QStringList{"--database", m_path, "--table", "Instrumento1", "--pdf", pdf()} + limits);
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("La tabla no tiene datos para imprimir.")),
+                 qPrintable(r.err));
         QVERIFY(!QFile::exists(pdf()));
     }
 
@@ -149,7 +165,7 @@ private slots:
             << QStringList{"--table", "Clientes", "--pdf", "x.pdf"} << 2 << "InstrumentoN";
         QTest::newRow("bad date") << QStringList{"--table",    "Instrumento1", "--from",
                                                  "2024-03-01", "--pdf",        "x.pdf"}
-                                  << 2 << "dd/mm/yyyy";
+                                  << 2 << "dd/mm/aaaa";
         QTest::newRow("unwritable")
             << QStringList{"--table", "Instrumento1", "--pdf", "/no/such/folder/x.pdf"} << 1
             << "No se puede escribir el archivo: /no/such/folder/x.pdf";
@@ -173,7 +189,10 @@ private slots:
         t.start();
         const Run r = cli({"--database", m_path, "--table", "Instrumento1", "--pdf", pdf()});
         QCOMPARE(r.code, 1);
-        QVERIFY(!r.err.isEmpty());
+        // In the windows' words, without SQLite's own English.
+        QVERIFY2(r.err.contains(QStringLiteral("está en uso por otro programa")),
+                 qPrintable(r.err));
+        QVERIFY2(!r.err.contains(QStringLiteral("locked")), qPrintable(r.err));
         QVERIFY(!QFile::exists(pdf()));
         QVERIFY(t.elapsed() < 10000);
     }

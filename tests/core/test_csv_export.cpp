@@ -200,7 +200,10 @@ private slots:
         t.start();
         const Run r = cli({"--database", m_path, "--table", "Instrumento1"});
         QCOMPARE(r.code, 1);
-        QVERIFY(!r.err.isEmpty());
+        // In the windows' words, without SQLite's own English.
+        QVERIFY2(r.err.contains(QStringLiteral("está en uso por otro programa")),
+                 qPrintable(r.err));
+        QVERIFY2(!r.err.contains(QStringLiteral("locked")), qPrintable(r.err));
         QVERIFY(r.out.isEmpty());
         QVERIFY(t.elapsed() < 10000);
     }

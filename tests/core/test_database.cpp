@@ -454,6 +454,10 @@ private Q_SLOTS:
             QFAIL("opened");
         } catch (const TDatabaseError& e) {
             QVERIFY2(e.text().startsWith(expected.arg(path)), e.what());
+            // The explanation alone (what movira-cli says): the Spanish
+            // without the driver's own words.
+            const qsizetype driver = expected.indexOf(QStringLiteral(" ("));
+            QCOMPARE(e.explanation(), driver < 0 ? e.text() : expected.left(driver).arg(path));
         }
         QFile(m_path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     }

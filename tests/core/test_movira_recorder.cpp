@@ -399,7 +399,8 @@ private Q_SLOTS:
         const CliRun r = status(folder.home());
         QCOMPARE(r.exitCode, 1);
         QVERIFY(r.json.isEmpty());
-        QVERIFY2(r.err.contains(QStringLiteral("no recorder is running")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("no hay ningún registrador en marcha")),
+                 qPrintable(r.err));
     }
 };
 

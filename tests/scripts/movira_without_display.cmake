@@ -1,4 +1,4 @@
-# The real program answers --help and --version with no display at all
+# The real program answers --help, --version and its mistakes with no display at all
 # (included from tests/CMakeLists.txt).
 if(TARGET movira AND UNIX)
     add_test(NAME movira_without_display

@@ -154,7 +154,7 @@ int runEvents(const QStringList& args) {
             return writeCsv(db, filter, p.value(QStringLiteral("csv")));
         return list(db, filter);
     } catch (const TDatabaseError& e) {
-        return fail(e.text());
+        return fail(e.explanation());
     } catch (const std::runtime_error& e) {
         return fail(QString::fromUtf8(e.what()));
     }

@@ -22,10 +22,18 @@ namespace {
 const char* const ExportUsage =
     "movira-cli export --database PATH|postgresql://[user@]host[:port]/dbname?station=NAME "
     "--table NAME [--from dd/mm/yyyy] [--to dd/mm/yyyy] "
-    "[--output FILE] [--separator ',' | ';']";
+    "[--output FILE] [--separator ',' | ';']\n"
+    "  Una tabla guardada como CSV.\n"
+    "  --database PATH   archivo de la base de datos, o una estación en un servidor "
+    "PostgreSQL\n"
+    "  --table NAME      tabla, p. ej. Instrumento1 o Combinada\n"
+    "  --from, --to dd/mm/yyyy  primera y última fecha (predeterminado: sin límite)\n"
+    "  --output FILE     archivo CSV (predeterminado: la salida estándar)\n"
+    "  --separator C     ',' (predeterminado) o ';'\n"
+    "  -h, --help        este texto";
 
 int usage(const QString& error) {
-    return usageError(QString::fromLatin1(ExportUsage), error);
+    return usageError(QString::fromUtf8(ExportUsage), error);
 }
 
 // "" gives an invalid date (an open end); a text that is no date is refused.
@@ -33,7 +41,7 @@ bool dateOption(const QCommandLineParser& p, const QString& name, QDate& date, Q
     if (!p.isSet(name)) return true;
     date = QDate::fromString(p.value(name), QStringLiteral("dd/MM/yyyy"));
     if (date.isValid()) return true;
-    error = QStringLiteral("--%1: '%2' is not a date dd/mm/yyyy").arg(name, p.value(name));
+    error = QStringLiteral("--%1: «%2» no es una fecha dd/mm/aaaa").arg(name, p.value(name));
     return false;
 }
 
@@ -45,26 +53,24 @@ int fail(const QString& text) {
 } // namespace
 
 int runExport(const QStringList& args) {
+    if (helpRequested(args)) return printUsage(QString::fromUtf8(ExportUsage));
     QCommandLineParser p;
     p.addOptions({
         {QStringLiteral("database"),
-         QStringLiteral("Database file, or a station on a PostgreSQL server."),
+         QStringLiteral("Archivo de la base de datos, o una estación en un servidor."),
          QStringLiteral("PATH")},
-        {QStringLiteral("table"), QStringLiteral("Table, e.g. Instrumento1 or Combinada."),
+        {QStringLiteral("table"), QStringLiteral("Tabla, p. ej. Instrumento1 o Combinada."),
          QStringLiteral("NAME")},
-        {QStringLiteral("from"), QStringLiteral("First date."), QStringLiteral("dd/mm/yyyy")},
-        {QStringLiteral("to"), QStringLiteral("Last date."), QStringLiteral("dd/mm/yyyy")},
-        {QStringLiteral("output"), QStringLiteral("CSV file (default: standard output)."),
-         QStringLiteral("FILE")},
-        {QStringLiteral("separator"), QStringLiteral("',' (default) or ';'."), QStringLiteral("C")},
+        {QStringLiteral("from"), QStringLiteral("Primera fecha."), QStringLiteral("dd/mm/yyyy")},
+        {QStringLiteral("to"), QStringLiteral("Última fecha."), QStringLiteral("dd/mm/yyyy")},
+        {QStringLiteral("output"), QStringLiteral("Archivo CSV."), QStringLiteral("FILE")},
+        {QStringLiteral("separator"), QStringLiteral("',' o ';'."), QStringLiteral("C")},
     });
-    if (!p.parse(QStringList{QStringLiteral("export")} + args)) return usage(p.errorText());
-    if (!p.positionalArguments().isEmpty())
-        return usage(
-            QStringLiteral("unexpected argument '%1'").arg(p.positionalArguments().first()));
+    if (!p.parse(QStringList{QStringLiteral("export")} + args)) return usage(parseError(p));
+    if (!p.positionalArguments().isEmpty()) return usage(unexpectedArgument(p));
     for (const char* required : {"database", "table"}) {
         if (!p.isSet(QLatin1String(required)))
-            return usage(QStringLiteral("--%1 is required").arg(QLatin1String(required)));
+            return usage(QStringLiteral("falta --%1").arg(QLatin1String(required)));
     }
     QString error;
     QDate from, to;
@@ -74,7 +80,7 @@ int runExport(const QStringList& args) {
     const QString separatorText = p.value(QStringLiteral("separator"));
     if (!separatorText.isEmpty() && separatorText != QLatin1String(",") &&
         separatorText != QLatin1String(";"))
-        return usage(QStringLiteral("--separator must be ',' or ';'"));
+        return usage(QStringLiteral("--separator debe ser ',' o ';'"));
     const QChar separator = separatorText.isEmpty() ? QLatin1Char(',') : separatorText.at(0);
 
     TDatabase db;
@@ -102,7 +108,8 @@ int runExport(const QStringList& args) {
             return fail(QStringLiteral("no se pudo escribir %1: %2")
                             .arg(out.fileName(), out.errorString()));
     } catch (const TDatabaseError& e) {
-        return fail(e.text());
+        // The windows' Spanish explanation, without the driver's English words.
+        return fail(e.explanation());
     } catch (const std::runtime_error& e) {
         return fail(QString::fromUtf8(e.what()));
     }

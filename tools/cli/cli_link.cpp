@@ -10,17 +10,19 @@
 
 void addLinkOptions(QCommandLineParser& p) {
     p.addOptions({
-        {QStringLiteral("port"), QStringLiteral("COM name or device path."), QStringLiteral("P")},
-        {QStringLiteral("home"), QStringLiteral("Program folder."), QStringLiteral("DIR")},
-        {QStringLiteral("baud"), QStringLiteral("4800, 9600 or 19200."), QStringLiteral("B")},
-        {QStringLiteral("timeout"), QStringLiteral("Base time-out in ms."), QStringLiteral("MS")},
-        {QStringLiteral("retries"), QStringLiteral("Repeated attempts."), QStringLiteral("N")},
-        {QStringLiteral("no-crc"), QStringLiteral("Do not check the CRC of replies.")},
-        {QStringLiteral("dtr"), QStringLiteral("Set DTR (1) or clear it (0)."),
+        {QStringLiteral("port"), QStringLiteral("Nombre COM o ruta del dispositivo."),
+         QStringLiteral("P")},
+        {QStringLiteral("home"), QStringLiteral("Carpeta del programa."), QStringLiteral("DIR")},
+        {QStringLiteral("baud"), QStringLiteral("4800, 9600 o 19200."), QStringLiteral("B")},
+        {QStringLiteral("timeout"), QStringLiteral("Tiempo de espera base en ms."),
+         QStringLiteral("MS")},
+        {QStringLiteral("retries"), QStringLiteral("Reintentos."), QStringLiteral("N")},
+        {QStringLiteral("no-crc"), QStringLiteral("No comprobar el CRC de las respuestas.")},
+        {QStringLiteral("dtr"), QStringLiteral("Activar DTR (1) o desactivarlo (0)."),
          QStringLiteral("0|1")},
-        {QStringLiteral("rts"), QStringLiteral("Set RTS (1) or clear it (0)."),
+        {QStringLiteral("rts"), QStringLiteral("Activar RTS (1) o desactivarlo (0)."),
          QStringLiteral("0|1")},
-        {QStringLiteral("verbose"), QStringLiteral("Diagnostics of the link on stderr.")},
+        {QStringLiteral("verbose"), QStringLiteral("Diagnóstico del enlace en stderr.")},
     });
 }
 
@@ -29,7 +31,7 @@ bool intOption(const QCommandLineParser& p, const QString& name, qint64 low, qin
     bool ok = false;
     const qint64 v = p.value(name).toLongLong(&ok);
     if (!ok || v < low || v > high) {
-        *error = QStringLiteral("--%1 must be an integer from %2 to %3, not '%4'")
+        *error = QStringLiteral("--%1 debe ser un número entero de %2 a %3, no «%4»")
                      .arg(name)
                      .arg(low)
                      .arg(high)
@@ -43,18 +45,16 @@ bool intOption(const QCommandLineParser& p, const QString& name, qint64 low, qin
 bool readLinkOptions(const QCommandLineParser& p, LinkOptions& o, QString* error) {
     o.port = p.value(QStringLiteral("port"));
     if (o.port.isEmpty()) {
-        *error = QStringLiteral("--port is required");
+        *error = QStringLiteral("falta --port");
         return false;
     }
-    o.home = p.value(QStringLiteral("home"));
-    if (o.home.isEmpty())
-        o.home = qEnvironmentVariable("MOVIRA_HOME", QCoreApplication::applicationDirPath());
+    o.home = homeOption(p);
     qint64 v = 0;
     if (p.isSet(QStringLiteral("baud"))) {
         if (!intOption(p, QStringLiteral("baud"), 0, 1000000, v, error)) return false;
         const auto baud = baudFor(static_cast<qint32>(v));
         if (!baud) {
-            *error = QStringLiteral("--baud must be 4800, 9600 or 19200");
+            *error = QStringLiteral("--baud debe ser 4800, 9600 o 19200");
             return false;
         }
         o.baud = *baud;
@@ -79,13 +79,50 @@ bool readLinkOptions(const QCommandLineParser& p, LinkOptions& o, QString* error
     return true;
 }
 
+QString homeOption(const QCommandLineParser& p) {
+    const QString home = p.value(QStringLiteral("home"));
+    if (!home.isEmpty()) return home;
+    return qEnvironmentVariable("MOVIRA_HOME", QCoreApplication::applicationDirPath());
+}
+
+QString parseError(const QCommandLineParser& p) {
+    const QStringList unknown = p.unknownOptionNames();
+    if (!unknown.isEmpty()) {
+        const QString& name = unknown.first();
+        return QStringLiteral("opción desconocida «%1%2»")
+            .arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name);
+    }
+    // The only other mistake the parser finds: an option without its value.
+    // Its text names the option between quotes.
+    const QString text = p.errorText();
+    const qsizetype open = text.indexOf(QLatin1Char('\''));
+    const qsizetype close = text.lastIndexOf(QLatin1Char('\''));
+    if (open >= 0 && close > open)
+        return QStringLiteral("falta el valor de «%1»").arg(text.mid(open + 1, close - open - 1));
+    return QStringLiteral("línea de órdenes no válida");
+}
+
+QString unexpectedArgument(const QCommandLineParser& p) {
+    return QStringLiteral("argumento inesperado «%1»").arg(p.positionalArguments().value(0));
+}
+
+bool helpRequested(const QStringList& args) {
+    return args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"));
+}
+
+int printUsage(const QString& usage) {
+    std::printf("uso: %s\n", qPrintable(usage));
+    return 0;
+}
+
 void printError(const QString& text) {
     std::fprintf(stderr, "movira-cli: %s\n", qPrintable(text));
 }
 
 int usageError(const QString& usage, const QString& error) {
     if (!error.isEmpty()) printError(error);
-    std::fprintf(stderr, "usage: %s\n", qPrintable(usage));
+    // The first line alone: the whole text is one --help away.
+    std::fprintf(stderr, "uso: %s\n", qPrintable(usage.section(QLatin1Char('\n'), 0, 0)));
     return 2;
 }
 

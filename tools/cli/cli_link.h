@@ -9,6 +9,7 @@
 //   --no-crc        accept replies whatever their CRC
 //   --dtr 0|1, --rts 0|1   set the modem lines after opening (default: leave them)
 //   --verbose       diagnostics of the link on stderr
+// and what every command shares: its usage on --help, its mistakes in Spanish.
 
 #include "acquisition/serial_link.h"
 
@@ -35,9 +36,24 @@ bool readLinkOptions(const QCommandLineParser& p, LinkOptions& out, QString* err
 bool intOption(const QCommandLineParser& p, const QString& name, qint64 low, qint64 high,
                qint64& out, QString* error);
 
+// The program folder: --home, else $MOVIRA_HOME, else the executable's folder.
+QString homeOption(const QCommandLineParser& p);
+
+// Why p could not read the command line, in Spanish (the parser's own text is
+// English).
+QString parseError(const QCommandLineParser& p);
+
+// "unexpected argument 'X'" for the first positional argument.
+QString unexpectedArgument(const QCommandLineParser& p);
+
+// True when args ask for the command's usage (--help or -h).
+bool helpRequested(const QStringList& args);
+// Prints "uso: <usage>" on stdout; returns 0, the status of --help.
+int printUsage(const QString& usage);
+
 // Prints "movira-cli: <text>" on stderr.
 void printError(const QString& text);
-// Prints "usage: <usage>" (and the error, if any) on stderr; returns 2.
+// Prints "uso: <usage>" (and the error, if any) on stderr; returns 2.
 int usageError(const QString& usage, const QString& error);
 
 // Configures comm and opens the port. On failure prints the reason and

@@ -4,19 +4,20 @@
 
 #include "cli_link.h"
 #include "commands.h"
+#include "write_permission.h"
 
 #include "acquisition/acquisition_session.h"
 #include "acquisition/instrument_commands.h"
 #include "acquisition/parameter_transfer.h"
 #include "acquisition/port_names.h"
 #include "acquisition/serial_link.h"
+#include "config/access_gate.h"
 #include "config/config_file.h"
 #include "instruments/instrument_model.h"
 #include "instruments/instrument_setup.h"
 #include "instruments/parameter_catalog.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -33,10 +34,24 @@ QString paramsUsage() {
                "movira-cli params read --instrument N [--home DIR] [--port P] [--timeout MS] "
                "[--verbose]\n"
                "       movira-cli params write --instrument N [--home DIR] [--port P] "
-               "[--timeout MS] [--verbose] NAME=VALUE...\n"
-               "  NAME: %1 (enabled ones);\n"
-               "  VALUE: a number with \".\" as decimal separator; IN and DR integers 0..3000;\n"
-               "  ST1, ST2: OFF, ON or AUT")
+               "[--timeout MS] [--verbose] [--password-file FILE] NOMBRE=VALOR...\n"
+               "  Lee o escribe los parámetros de un instrumento configurado en "
+               "<DIR>/MVdatos/Movira.ini (JSON).\n"
+               "  NOMBRE: %1 (los habilitados);\n"
+               "  VALOR: un número con \".\" como separador decimal; IN y DR enteros 0..3000;\n"
+               "  ST1, ST2: OFF, ON o AUT.\n"
+               "  --instrument N    número del instrumento\n"
+               "  --home DIR        carpeta del programa (predeterminado: $MOVIRA_HOME o la del "
+               "ejecutable)\n"
+               "  --port P          nombre COM o ruta del dispositivo (predeterminado: el del "
+               "archivo)\n"
+               "  --timeout MS      tiempo de espera base en ms (predeterminado 500)\n"
+               "  --verbose         diagnóstico del enlace en stderr\n"
+               "  --password-file FILE  archivo con la contraseña de Ingenieria, si la "
+               "configuración la tiene\n"
+               "                    (o la variable MOVIRA_PASSWORD, o se pregunta en el "
+               "terminal)\n"
+               "  -h, --help        este texto")
         .arg(ParameterCatalog::keyList(QStringLiteral(" ")));
 }
 
@@ -84,7 +99,7 @@ int readCommand(Job& job) {
     if (!onTheLine(job, [&r, s](TMoviraComm& link, TPortHandle h) { r = PT::read(link, h, s); }))
         return 1;
     if (!r.ok) {
-        printError(QStringLiteral("no valid reply from address %1 reading %2")
+        printError(QStringLiteral("sin respuesta válida de la dirección %1 al leer %2")
                        .arg(s.address)
                        .arg(r.failed.join(QStringLiteral(", "))));
         return 1;
@@ -106,18 +121,21 @@ int readCommand(Job& job) {
     return 0;
 }
 
-int writeCommand(Job& job, const QStringList& assignments) {
-    if (assignments.isEmpty()) return usage(QStringLiteral("nothing to write: give NAME=VALUE"));
+int writeCommand(Job& job, const QStringList& assignments, const QString& passwordFile) {
+    if (assignments.isEmpty())
+        return usage(QStringLiteral("nada que escribir: indique NOMBRE=VALOR"));
     PT::Values values;
     std::array<bool, PT::Count> named{};
     for (const QString& a : assignments) {
         const qsizetype eq = a.indexOf(QLatin1Char('='));
         const int i = eq > 0 ? PT::indexOf(a.left(eq).trimmed()) : -1;
-        if (i < 0) return usage(QStringLiteral("'%1' is not NAME=VALUE with a known name").arg(a));
+        if (i < 0)
+            return usage(QStringLiteral("«%1» no es NOMBRE=VALOR con un nombre conocido").arg(a));
         const auto k = static_cast<std::size_t>(i);
-        if (named[k]) return usage(QStringLiteral("%1 is given twice").arg(PT::parameterName(i)));
+        if (named[k])
+            return usage(QStringLiteral("%1 se indica dos veces").arg(PT::parameterName(i)));
         if (!job.settings.parameters[k].enabled)
-            return usage(QStringLiteral("%1 is not enabled for instrument %2 in %3")
+            return usage(QStringLiteral("%1 no está habilitado para el instrumento %2 en %3")
                              .arg(PT::parameterName(i))
                              .arg(job.n)
                              .arg(job.model.RutaIni));
@@ -133,8 +151,12 @@ int writeCommand(Job& job, const QStringList& assignments) {
     if (!early.isEmpty()) {
         for (const PT::Refusal& r : early)
             printError(r.message);
-        return usage(QStringLiteral("nothing was written"));
+        return usage(QStringLiteral("no se escribió nada"));
     }
+    if (!writePermittedFor(
+            storedPasswordFor(job.model.Config, static_cast<int>(LevelChoice::Ingenieria)),
+            passwordFile))
+        return AccessRefused;
 
     PT::WriteResult r;
     if (!onTheLine(job, [&r, s, values](TMoviraComm& link, TPortHandle h) {
@@ -145,7 +167,7 @@ int writeCommand(Job& job, const QStringList& assignments) {
     case PT::WriteResult::Status::Refused:
         for (const PT::Refusal& x : r.refused)
             printError(x.message);
-        printError(QStringLiteral("nothing was written"));
+        printError(QStringLiteral("no se escribió nada"));
         return 2;
     case PT::WriteResult::Status::Failed:
         for (const QString& f : r.failed) {
@@ -153,14 +175,15 @@ int writeCommand(Job& job, const QStringList& assignments) {
             const quint16 reg =
                 i >= 0 ? s.parameters[static_cast<std::size_t>(i)].reg
                        : static_cast<quint16>(f == QLatin1String("Sensor") ? s.sensor1 : s.sensor2);
-            printError(QStringLiteral("no valid reply from address %1 %2 %3 (register %4)")
-                           .arg(s.address)
-                           .arg(i >= 0 ? QStringLiteral("writing") : QStringLiteral("reading"))
-                           .arg(f)
-                           .arg(reg));
+            printError(
+                QStringLiteral("sin respuesta válida de la dirección %1 al %2 %3 (registro %4)")
+                    .arg(s.address)
+                    .arg(i >= 0 ? QStringLiteral("escribir") : QStringLiteral("leer"))
+                    .arg(f)
+                    .arg(reg));
         }
         if (!r.skipped.isEmpty())
-            printError(QStringLiteral("not written, their decimals could not be read: %1")
+            printError(QStringLiteral("no se escribieron, no se pudieron leer sus decimales: %1")
                            .arg(r.skipped.join(QStringLiteral(", "))));
         return 1;
     case PT::WriteResult::Status::Sent:
@@ -183,31 +206,27 @@ int writeCommand(Job& job, const QStringList& assignments) {
 } // namespace
 
 int runParams(const QStringList& args) {
+    if (helpRequested(args)) return printUsage(paramsUsage());
     const QString action = args.value(0);
-    if (action == QLatin1String("--help") || action == QLatin1String("-h")) {
-        std::printf("usage: %s\n", qPrintable(paramsUsage()));
-        return 0;
-    }
     if (action != QLatin1String("read") && action != QLatin1String("write"))
-        return usage(action.isEmpty() ? QStringLiteral("read or write is required")
-                                      : QStringLiteral("unknown action '%1'").arg(action));
+        return usage(action.isEmpty() ? QStringLiteral("falta read o write")
+                                      : QStringLiteral("acción desconocida «%1»").arg(action));
     QCommandLineParser p;
     p.addOptions({
-        {QStringLiteral("home"), QStringLiteral("Program folder."), QStringLiteral("DIR")},
-        {QStringLiteral("instrument"), QStringLiteral("Instrument number."), QStringLiteral("N")},
-        {QStringLiteral("port"), QStringLiteral("COM name or device path (default: the file's)."),
+        {QStringLiteral("home"), QStringLiteral("Carpeta del programa."), QStringLiteral("DIR")},
+        {QStringLiteral("instrument"), QStringLiteral("Número del instrumento."),
+         QStringLiteral("N")},
+        {QStringLiteral("port"), QStringLiteral("Nombre COM o ruta del dispositivo."),
          QStringLiteral("P")},
-        {QStringLiteral("timeout"), QStringLiteral("Base time-out in ms (default 500)."),
+        {QStringLiteral("timeout"), QStringLiteral("Tiempo de espera base en ms."),
          QStringLiteral("MS")},
-        {QStringLiteral("verbose"), QStringLiteral("Diagnostics of the link on stderr.")},
+        {QStringLiteral("verbose"), QStringLiteral("Diagnóstico del enlace en stderr.")},
     });
-    if (!p.parse(QStringList{QStringLiteral("params")} + args.mid(1))) return usage(p.errorText());
     const bool write = action == QLatin1String("write");
-    if (!write && !p.positionalArguments().isEmpty())
-        return usage(
-            QStringLiteral("unexpected argument '%1'").arg(p.positionalArguments().first()));
-    if (!p.isSet(QStringLiteral("instrument")))
-        return usage(QStringLiteral("--instrument is required"));
+    if (write) addPasswordOption(p);
+    if (!p.parse(QStringList{QStringLiteral("params")} + args.mid(1))) return usage(parseError(p));
+    if (!write && !p.positionalArguments().isEmpty()) return usage(unexpectedArgument(p));
+    if (!p.isSet(QStringLiteral("instrument"))) return usage(QStringLiteral("falta --instrument"));
     QString error;
     qint64 n = 0;
     if (!intOption(p, QStringLiteral("instrument"), 1, MaxInstruments, n, &error))
@@ -222,13 +241,11 @@ int runParams(const QStringList& args) {
     Job job;
     job.n = static_cast<int>(n);
     job.timeout = static_cast<qint32>(timeout);
-    job.home = p.isSet(QStringLiteral("home"))
-                   ? p.value(QStringLiteral("home"))
-                   : qEnvironmentVariable("MOVIRA_HOME", QCoreApplication::applicationDirPath());
+    job.home = homeOption(p);
     job.model.RutaIni = iniPathFor(job.home);
     CargarIni(job.model);
     if (n >= job.model.CantidadAparatos.load())
-        return usage(QStringLiteral("instrument %1 is not configured in %2 (%3 instruments)")
+        return usage(QStringLiteral("el instrumento %1 no está configurado en %2 (%3 instrumentos)")
                          .arg(n)
                          .arg(job.model.RutaIni)
                          .arg(job.model.instrumentCount()));
@@ -238,5 +255,7 @@ int runParams(const QStringList& args) {
     const auto k = static_cast<std::size_t>(n);
     job.settings = PT::settingsFrom(job.model.Avanzadas1[k], job.model.Avanzadas2[k],
                                     instrumentTarget(job.model, job.n).Address);
-    return write ? writeCommand(job, p.positionalArguments()) : readCommand(job);
+    return write ? writeCommand(job, p.positionalArguments(),
+                                p.value(QStringLiteral("password-file")))
+                 : readCommand(job);
 }

@@ -28,10 +28,20 @@ namespace {
 
 const char* const ReportUsage =
     "movira-cli report --database PATH --table InstrumentoN|Combinada [--from dd/mm/yyyy] "
-    "[--to dd/mm/yyyy] [--home DIR] --pdf FILE";
+    "[--to dd/mm/yyyy] [--home DIR] --pdf FILE\n"
+    "  El informe de instrumento o combinado de una tabla guardada, como PDF.\n"
+    "  --database PATH   archivo de la base de datos\n"
+    "  --table NAME      InstrumentoN o Combinada\n"
+    "  --from, --to dd/mm/yyyy  primera y última fecha (predeterminado: sin límite)\n"
+    "  --home DIR        carpeta del programa (títulos de los instrumentos)\n"
+    "  --pdf FILE        archivo PDF a escribir\n"
+    "  -h, --help        este texto";
+
+// The table window's own words when there is nothing to print.
+const char* const NothingToPrint = "La tabla no tiene datos para imprimir.";
 
 int usage(const QString& error) {
-    return usageError(QString::fromLatin1(ReportUsage), error);
+    return usageError(QString::fromUtf8(ReportUsage), error);
 }
 
 int fail(const QString& text) {
@@ -59,34 +69,38 @@ std::unique_ptr<InstrumentModel> settings(const QCommandLineParser& p) {
 } // namespace
 
 int runReportMain(int argc, char** argv) {
+    // The usage needs no painting: answered before the application exists.
+    QStringList args;
+    for (int i = 2; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    if (helpRequested(args)) return printUsage(QString::fromUtf8(ReportUsage));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     return runReport(QGuiApplication::arguments().mid(2));
 }
 
 int runReport(const QStringList& args) {
+    if (helpRequested(args)) return printUsage(QString::fromUtf8(ReportUsage));
     QCommandLineParser p;
     p.addOptions({
-        {QStringLiteral("database"), QStringLiteral("Database file."), QStringLiteral("PATH")},
-        {QStringLiteral("table"), QStringLiteral("InstrumentoN or Combinada."),
+        {QStringLiteral("database"), QStringLiteral("Archivo de la base de datos."),
+         QStringLiteral("PATH")},
+        {QStringLiteral("table"), QStringLiteral("InstrumentoN o Combinada."),
          QStringLiteral("NAME")},
-        {QStringLiteral("from"), QStringLiteral("First date."), QStringLiteral("dd/mm/yyyy")},
-        {QStringLiteral("to"), QStringLiteral("Last date."), QStringLiteral("dd/mm/yyyy")},
-        {QStringLiteral("home"), QStringLiteral("Program folder (instrument titles)."),
-         QStringLiteral("DIR")},
-        {QStringLiteral("pdf"), QStringLiteral("PDF file to write."), QStringLiteral("FILE")},
+        {QStringLiteral("from"), QStringLiteral("Primera fecha."), QStringLiteral("dd/mm/yyyy")},
+        {QStringLiteral("to"), QStringLiteral("Última fecha."), QStringLiteral("dd/mm/yyyy")},
+        {QStringLiteral("home"), QStringLiteral("Carpeta del programa."), QStringLiteral("DIR")},
+        {QStringLiteral("pdf"), QStringLiteral("Archivo PDF a escribir."), QStringLiteral("FILE")},
     });
-    if (!p.parse(QStringList{QStringLiteral("report")} + args)) return usage(p.errorText());
-    if (!p.positionalArguments().isEmpty())
-        return usage(
-            QStringLiteral("unexpected argument '%1'").arg(p.positionalArguments().first()));
+    if (!p.parse(QStringList{QStringLiteral("report")} + args)) return usage(parseError(p));
+    if (!p.positionalArguments().isEmpty()) return usage(unexpectedArgument(p));
     for (const char* required : {"database", "table", "pdf"}) {
         if (!p.isSet(QLatin1String(required)))
-            return usage(QStringLiteral("--%1 is required").arg(QLatin1String(required)));
+            return usage(QStringLiteral("falta --%1").arg(QLatin1String(required)));
     }
     const std::optional<QDate> from = dateLimit(p, QStringLiteral("from"));
     const std::optional<QDate> to = dateLimit(p, QStringLiteral("to"));
-    if (!from || !to) return usage(QStringLiteral("--from and --to take a date dd/mm/yyyy"));
+    if (!from || !to) return usage(QStringLiteral("--from y --to llevan una fecha dd/mm/aaaa"));
     const QString table = p.value(QStringLiteral("table"));
     const QRegularExpressionMatch instrument =
         QRegularExpression(QStringLiteral("^instrumento(\\d+)$"),
@@ -94,7 +108,7 @@ int runReport(const QStringList& args) {
             .match(table);
     const bool combined = table.compare(QLatin1String("Combinada"), Qt::CaseInsensitive) == 0;
     if (!instrument.hasMatch() && !combined)
-        return usage(QStringLiteral("--table must be InstrumentoN or Combinada"));
+        return usage(QStringLiteral("--table debe ser InstrumentoN o Combinada"));
     const std::unique_ptr<InstrumentModel> model = settings(p);
 
     TDatabase db;
@@ -134,12 +148,12 @@ int runReport(const QStringList& args) {
         const QString error = report->writePdf(p.value(QStringLiteral("pdf")), &pages);
         if (!error.isEmpty()) return fail(error);
         if (pages < 0) return fail(QStringLiteral("no se pudo escribir el PDF"));
-        // No rows, no page: no file either, and the run is not a failure.
-        if (pages == 0)
-            std::fprintf(stderr,
-                         "movira-cli report: la tabla no tiene datos; no se escribió el PDF\n");
+        // No rows, no page and no file: a scheduled report must see that it
+        // produced nothing.
+        if (pages == 0) return fail(QString::fromUtf8(NothingToPrint));
     } catch (const TDatabaseError& e) {
-        return fail(e.text());
+        // The windows' Spanish explanation, without the driver's English words.
+        return fail(e.explanation());
     } catch (const std::runtime_error& e) {
         return fail(QString::fromUtf8(e.what()));
     }

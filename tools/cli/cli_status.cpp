@@ -6,7 +6,6 @@
 #include "status_socket.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QLocalSocket>
@@ -15,7 +14,14 @@
 
 namespace {
 
-const char* const StatusUsage = "movira-cli status [--home DIR] [--timeout MS]";
+const char* const StatusUsage =
+    "movira-cli status [--home DIR] [--timeout MS]\n"
+    "  Lo que lee y guarda el movira-recorder que corre para una carpeta del programa "
+    "(JSON).\n"
+    "  --home DIR        carpeta del programa del registrador (predeterminado: "
+    "$MOVIRA_HOME o la del ejecutable)\n"
+    "  --timeout MS      cuánto esperar la respuesta (predeterminado 3000)\n"
+    "  -h, --help        este texto";
 
 // The whole answer: the recorder closes the connection after it. Empty when
 // nobody answers on path.
@@ -36,30 +42,24 @@ QByteArray ask(const QString& path, int timeoutMs, bool& connected) {
 } // namespace
 
 int runStatus(const QStringList& args) {
+    const QString usage = QString::fromUtf8(StatusUsage);
+    if (helpRequested(args)) return printUsage(usage);
     QCommandLineParser p;
     p.addOptions({
-        {QStringLiteral("home"),
-         QStringLiteral("Program folder the recorder runs for (default: $MOVIRA_HOME, else the "
-                        "executable's folder)."),
+        {QStringLiteral("home"), QStringLiteral("Carpeta del programa del registrador."),
          QStringLiteral("DIR")},
-        {QStringLiteral("timeout"),
-         QStringLiteral("How long to wait for the answer (default 3000)."), QStringLiteral("MS")},
+        {QStringLiteral("timeout"), QStringLiteral("Cuánto esperar la respuesta."),
+         QStringLiteral("MS")},
     });
     if (!p.parse(QStringList{QStringLiteral("status")} + args))
-        return usageError(QString::fromLatin1(StatusUsage), p.errorText());
-    if (!p.positionalArguments().isEmpty())
-        return usageError(
-            QString::fromLatin1(StatusUsage),
-            QStringLiteral("unexpected argument '%1'").arg(p.positionalArguments().first()));
+        return usageError(usage, parseError(p));
+    if (!p.positionalArguments().isEmpty()) return usageError(usage, unexpectedArgument(p));
     QString error;
     qint64 timeout = 3000;
     if (p.isSet(QStringLiteral("timeout")) &&
         !intOption(p, QStringLiteral("timeout"), 1, 60000, timeout, &error))
-        return usageError(QString::fromLatin1(StatusUsage), error);
-    const QString home =
-        p.isSet(QStringLiteral("home"))
-            ? p.value(QStringLiteral("home"))
-            : qEnvironmentVariable("MOVIRA_HOME", QCoreApplication::applicationDirPath());
+        return usageError(usage, error);
+    const QString home = homeOption(p);
 
     const QStringList paths = statusSocketPaths(home);
     for (const QString& path : paths) {
@@ -69,15 +69,15 @@ int runStatus(const QStringList& args) {
         QJsonParseError parseError;
         const QJsonDocument json = QJsonDocument::fromJson(answer, &parseError);
         if (!json.isObject()) {
-            printError(QStringLiteral("the recorder at %1 gave no status (%2)")
+            printError(QStringLiteral("el registrador de %1 no dio su estado (%2)")
                            .arg(path, parseError.errorString()));
             return 1;
         }
         std::printf("%s", json.toJson(QJsonDocument::Indented).constData());
         return 0;
     }
-    printError(QStringLiteral("no recorder is running for %1 (movira-recorder --home %1; "
-                              "looked for %2)")
+    printError(QStringLiteral("no hay ningún registrador en marcha para %1 (movira-recorder "
+                              "--home %1; se buscó en %2)")
                    .arg(canonicalHome(home), paths.join(QStringLiteral(", "))));
     return 1;
 }

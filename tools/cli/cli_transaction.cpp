@@ -2,6 +2,7 @@
 
 #include "cli_link.h"
 #include "commands.h"
+#include "write_permission.h"
 
 #include "acquisition/protocol_frame.h"
 
@@ -9,12 +10,43 @@
 
 namespace {
 
-const char* const ReadUsage =
-    "movira-cli read --port P --address A --register R [--function 3|1] "
-    "[--baud 4800|9600|19200] [--no-crc] [--timeout MS] [--retries N] [--home DIR]";
-const char* const WriteUsage =
-    "movira-cli write --port P --address A --register R --value V [--function 6|5] "
-    "[--baud 4800|9600|19200] [--no-crc] [--timeout MS] [--retries N] [--home DIR]";
+const char* const LinkOptionsText =
+    "  --port P          nombre COM (según <DIR>/MVdatos/Movira.ini) o ruta del dispositivo\n"
+    "  --address A       dirección del instrumento en el bus, 0 a 255\n"
+    "  --register R      número de registro, 0 a 65535\n"
+    "  --baud B          4800, 9600 (predeterminado) o 19200\n"
+    "  --no-crc          aceptar las respuestas sin comprobar su CRC\n"
+    "  --timeout MS      tiempo de espera base en ms (predeterminado 500)\n"
+    "  --retries N       reintentos tras una transacción fallida (predeterminado 0)\n"
+    "  --dtr 0|1, --rts 0|1  fijar las líneas del módem tras abrir el puerto\n"
+    "  --home DIR        carpeta del programa (predeterminado: $MOVIRA_HOME o la del "
+    "ejecutable)\n"
+    "  --verbose         diagnóstico del enlace en stderr\n"
+    "  -h, --help        este texto";
+
+QString readUsage() {
+    return QStringLiteral("movira-cli read --port P --address A --register R [--function 3|1] "
+                          "[--baud 4800|9600|19200] [--no-crc] [--timeout MS] [--retries N] "
+                          "[--home DIR]\n"
+                          "  Una transacción de lectura; escribe el valor con signo.\n"
+                          "  --function F      3 (predeterminada) o 1\n") +
+           QString::fromUtf8(LinkOptionsText);
+}
+
+QString writeUsage() {
+    return QStringLiteral(
+               "movira-cli write --port P --address A --register R --value V [--function 6|5] "
+               "[--baud 4800|9600|19200] [--no-crc] [--timeout MS] [--retries N] [--home DIR] "
+               "[--password-file FILE]\n"
+               "  Una transacción de escritura; escribe el valor con signo de la respuesta.\n"
+               "  --value V         valor a escribir, -32768 a 65535\n"
+               "  --function F      6 (predeterminada) o 5\n"
+               "  --password-file FILE  archivo con la contraseña de Ingenieria, si la "
+               "configuración la tiene\n"
+               "                    (o la variable MOVIRA_PASSWORD, o se pregunta en el "
+               "terminal)\n") +
+           QString::fromUtf8(LinkOptionsText);
+}
 
 struct Request {
     quint8 address = 0;
@@ -27,7 +59,7 @@ bool readRequest(const QCommandLineParser& p, bool write, Request& r, QString* e
     qint64 v = 0;
     for (const char* name : {"address", "register"}) {
         if (!p.isSet(QLatin1String(name))) {
-            *error = QStringLiteral("--%1 is required").arg(QLatin1String(name));
+            *error = QStringLiteral("falta --%1").arg(QLatin1String(name));
             return false;
         }
     }
@@ -37,7 +69,7 @@ bool readRequest(const QCommandLineParser& p, bool write, Request& r, QString* e
     r.reg = static_cast<quint16>(v);
     if (write) {
         if (!p.isSet(QStringLiteral("value"))) {
-            *error = QStringLiteral("--value is required");
+            *error = QStringLiteral("falta --value");
             return false;
         }
         // The word on the line: a negative value goes out in two's complement.
@@ -50,7 +82,7 @@ bool readRequest(const QCommandLineParser& p, bool write, Request& r, QString* e
     if (p.isSet(QStringLiteral("function"))) {
         if (!intOption(p, QStringLiteral("function"), 0, 255, v, error)) return false;
         if (v != first && v != second) {
-            *error = QStringLiteral("--function must be %1 or %2").arg(first).arg(second);
+            *error = QStringLiteral("--function debe ser %1 o %2").arg(first).arg(second);
             return false;
         }
         r.function = static_cast<quint8>(v);
@@ -59,34 +91,30 @@ bool readRequest(const QCommandLineParser& p, bool write, Request& r, QString* e
 }
 
 int runTransaction(const QStringList& args, bool write) {
-    const QString usage = QString::fromLatin1(write ? WriteUsage : ReadUsage);
+    const QString usage = write ? writeUsage() : readUsage();
+    if (helpRequested(args)) return printUsage(usage);
     QCommandLineParser p;
-    p.setApplicationDescription(usage);
-    p.addHelpOption();
     addLinkOptions(p);
     p.addOptions({
-        {QStringLiteral("address"), QStringLiteral("Bus address."), QStringLiteral("A")},
-        {QStringLiteral("register"), QStringLiteral("Register number."), QStringLiteral("R")},
-        {QStringLiteral("function"), QStringLiteral("Function code."), QStringLiteral("F")},
+        {QStringLiteral("address"), QStringLiteral("Dirección en el bus."), QStringLiteral("A")},
+        {QStringLiteral("register"), QStringLiteral("Número de registro."), QStringLiteral("R")},
+        {QStringLiteral("function"), QStringLiteral("Código de función."), QStringLiteral("F")},
     });
-    if (write)
+    if (write) {
         p.addOption(
-            {QStringLiteral("value"), QStringLiteral("Value to write."), QStringLiteral("V")});
+            {QStringLiteral("value"), QStringLiteral("Valor a escribir."), QStringLiteral("V")});
+        addPasswordOption(p);
+    }
 
     QString error;
     LinkOptions link;
     Request r;
     if (!p.parse(QStringList{QStringLiteral("movira-cli")} + args))
-        return usageError(usage, p.errorText());
-    if (p.isSet(QStringLiteral("help"))) {
-        std::printf("%s", qPrintable(p.helpText()));
-        return 0;
-    }
-    if (!p.positionalArguments().isEmpty())
-        return usageError(
-            usage, QStringLiteral("unexpected argument '%1'").arg(p.positionalArguments().first()));
+        return usageError(usage, parseError(p));
+    if (!p.positionalArguments().isEmpty()) return usageError(usage, unexpectedArgument(p));
     if (!readLinkOptions(p, link, &error) || !readRequest(p, write, r, &error))
         return usageError(usage, error);
+    if (write && !writePermitted(p, link.home)) return AccessRefused;
 
     TMoviraComm comm;
     TPortState state;
@@ -96,8 +124,8 @@ int runTransaction(const QStringList& args, bool write) {
     comm.ClosePort(state.Handle);
     if (!result.Ok) {
         printError(
-            QStringLiteral(
-                "no valid reply from address %1 (function %2, register %3) after %4 attempt(s)")
+            QStringLiteral("sin respuesta válida de la dirección %1 (función %2, registro %3) "
+                           "tras %4 intento(s)")
                 .arg(r.address)
                 .arg(r.function)
                 .arg(r.reg)

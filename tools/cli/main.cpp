@@ -12,17 +12,21 @@
 namespace {
 
 const char* const Usage =
-    "usage: movira-cli read|write|poll|params|export|report|status|events [options]  (COMMAND --help)\n"
-    "  read   one read transaction; prints the signed value\n"
-    "  write  one write transaction; prints the signed value of the reply\n"
-    "  poll   one poll of an instrument; prints the reading texts\n"
-    "  params read|write the parameters SP1 .. ST2 of an instrument (JSON)\n"
-    "  export one recorded table as CSV\n"
-    "  report the instrument or combined report of a recorded table as PDF\n"
-    "  status what the running movira-recorder of a program folder reads (JSON)\n"
-    "  events the station's journal of events; --verify checks it for hand edits\n"
-    "  -h, --help     this text\n"
-    "  -v, --version  the program's name and version\n";
+    "uso: movira-cli read|write|poll|params|export|report|status|events [opciones]  (ORDEN --help)\n"
+    "  read   una transacción de lectura; escribe el valor con signo\n"
+    "  write  una transacción de escritura; escribe el valor con signo de la respuesta\n"
+    "  poll   una consulta de un instrumento; escribe sus lecturas (JSON)\n"
+    "  params lee o escribe los parámetros SP1 .. ST2 de un instrumento (JSON)\n"
+    "  export una tabla guardada como CSV\n"
+    "  report el informe de instrumento o combinado de una tabla guardada como PDF\n"
+    "  status lo que lee el movira-recorder en marcha de una carpeta del programa (JSON)\n"
+    "  events el diario de eventos de la estación; --verify busca cambios hechos a mano\n"
+    "  -h, --help     este texto\n"
+    "  -v, --version  el nombre y la versión del programa\n"
+    "Las escrituras (write, params write) piden la contraseña de Ingenieria cuando la\n"
+    "configuración tiene una: --password-file FILE, la variable MOVIRA_PASSWORD o el terminal.\n"
+    "Estado de salida: 0 hecho, 1 falló la línea o la base de datos, 2 orden mal escrita,\n"
+    "3 escritura sin la contraseña correcta.\n";
 
 } // namespace
 
@@ -50,7 +54,7 @@ int main(int argc, char** argv) {
     const auto it = commands.find(name);
     if (it == commands.end()) {
         if (!name.isEmpty())
-            std::fprintf(stderr, "movira-cli: unknown command '%s'\n", qPrintable(name));
+            std::fprintf(stderr, "movira-cli: orden desconocida «%s»\n", qPrintable(name));
         std::fprintf(stderr, "%s", Usage);
         return 2;
     }
