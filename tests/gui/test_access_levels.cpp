@@ -127,6 +127,7 @@ class TestAccessLevels : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void levelDialogShowsThePasswordOnlyAboveOperator();
+    void levelDialogStaysCentredWhenItsSizeChanges();
     void noPasswordsEmptyBoxGrantsEngineering();
     void clearPasswordOfAnOlderFileGrantsAndIsStoredHashed();
     void wrongPasswordLeavesTheLevel();
@@ -184,6 +185,40 @@ void TestAccessLevels::levelDialogShowsThePasswordOnlyAboveOperator() {
     QVERIFY(!d.isVisible());
     QVERIFY(d.Edit1->text().isEmpty());
     QCOMPARE(d.ComboBox1->currentIndex(), 2); // the last choice is kept
+}
+
+// The password rows come and go with the choice: the dialog grows and
+// shrinks about its middle, which stays on its parent's.
+void TestAccessLevels::levelDialogStaysCentredWhenItsSizeChanges() {
+    TestAppContext app;
+    QWidget parent;
+    parent.setGeometry(40, 30, 600, 420);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    TNiveldeacceso1 d(app.model, &parent);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    const QPoint centre = d.geometry().center();
+    QVERIFY2((centre - parent.geometry().center()).manhattanLength() <= 2,
+             qPrintable(QStringLiteral("%1,%2").arg(centre.x()).arg(centre.y())));
+    const QSize small = d.size();
+    const auto stayed = [&] { return (d.geometry().center() - centre).manhattanLength() <= 1; };
+    for (int round = 0; round < 3; ++round) {
+        d.ComboBox1->setCurrentIndex(2); // the password rows show
+        QTRY_VERIFY(d.height() > small.height());
+        QVERIFY2(stayed(), qPrintable(QStringLiteral("%1,%2 after growing")
+                                          .arg(d.geometry().center().x())
+                                          .arg(d.geometry().center().y())));
+        d.ComboBox1->setCurrentIndex(0);
+        QTRY_COMPARE(d.size(), small);
+        QVERIFY(stayed());
+    }
+    // A move of the user's is kept: the dialog grows about its new middle.
+    d.move(d.pos() + QPoint(30, 20));
+    QTRY_COMPARE(d.geometry().center(), centre + QPoint(30, 20));
+    d.ComboBox1->setCurrentIndex(1);
+    QTRY_VERIFY(d.height() > small.height());
+    QVERIFY((d.geometry().center() - (centre + QPoint(30, 20))).manhattanLength() <= 1);
 }
 
 void TestAccessLevels::noPasswordsEmptyBoxGrantsEngineering() {

@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -142,4 +143,24 @@ void TNiveldeacceso1::Button1Click() {
 void TNiveldeacceso1::done(int result) {
     Edit1->clear();
     QDialog::done(result);
+}
+
+void TNiveldeacceso1::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    m_centre = QRectF(geometry()).center();
+}
+
+void TNiveldeacceso1::moveEvent(QMoveEvent* event) {
+    QDialog::moveEvent(event);
+    // A move of the user's (or the window manager's) sets the new middle.
+    if (!m_recentring && isVisible()) m_centre = QRectF(geometry()).center();
+}
+
+void TNiveldeacceso1::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (!isVisible() || !event->oldSize().isValid()) return;
+    const QSizeF half = QSizeF(event->size()) / 2;
+    m_recentring = true;
+    move(qRound(m_centre.x() - half.width()), qRound(m_centre.y() - half.height()));
+    m_recentring = false;
 }
