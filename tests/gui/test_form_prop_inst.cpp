@@ -265,7 +265,12 @@ void TestFormPropInst::rowsPerInstrumentType() {
     QCOMPARE(dialog->CRC->x(), 303 + gain);
     QCOMPARE(dialog->CRC->y(), 2);
     // Nothing runs out of the scroll box's width.
-    QVERIFY(dialog->CRC->geometry().right() < dialog->ScrollBox1->viewport()->width());
+    QVERIFY2(dialog->CRC->geometry().right() < dialog->ScrollBox1->widget()->width(),
+             qPrintable(QStringLiteral("gain %1, CRC %2..%3 in %4")
+                            .arg(gain)
+                            .arg(dialog->CRC->x())
+                            .arg(dialog->CRC->geometry().right())
+                            .arg(dialog->ScrollBox1->widget()->width())));
     QCOMPARE(dialog->ScrollBox1->verticalScrollBar()->value(), 0);
 }
 

@@ -369,6 +369,7 @@ void TestFormPropInstTransfer::silentInstrumentIsNamedAndTheReadCancelled() {
     QTRY_VERIFY(dialog->TransferStatus->text().startsWith(QStringLiteral("Leyendo SP")));
     QTRY_VERIFY_WITH_TIMEOUT(
         dialog->TransferStatus->text().contains(QStringLiteral("sin respuesta")), 5000);
+    const qint64 oneExchange = held.elapsed(); // at most: the first went unanswered
     const QString shown = dialog->TransferStatus->text();
     QVERIFY2(QRegularExpression(QStringLiteral("^Leyendo \\w+…\nSP1(, \\w+)*: sin respuesta$"))
                  .match(shown)
@@ -382,7 +383,10 @@ void TestFormPropInstTransfer::silentInstrumentIsNamedAndTheReadCancelled() {
     QVERIFY(!dialog->CancelTransfer->isEnabled());
     finish();
     // At most the exchange under way went on.
-    QVERIFY2(stopping.elapsed() < 3 * TimeOutMs, qPrintable(QString::number(stopping.elapsed())));
+    QVERIFY2(stopping.elapsed() < 2 * oneExchange + TimeOutMs,
+             qPrintable(QStringLiteral("%1 ms, one exchange %2 ms")
+                            .arg(stopping.elapsed())
+                            .arg(oneExchange)));
     QVERIFY(dialog->ProgressBar1->value() <= triedBefore + 1);
     QVERIFY(dialog->ProgressBar1->value() < dialog->ProgressBar1->maximum());
     QVERIFY(boxes.isEmpty());

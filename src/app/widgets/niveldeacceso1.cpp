@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -147,20 +148,22 @@ void TNiveldeacceso1::done(int result) {
 
 void TNiveldeacceso1::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    m_centre = QRectF(geometry()).center();
-}
-
-void TNiveldeacceso1::moveEvent(QMoveEvent* event) {
-    QDialog::moveEvent(event);
-    // A move of the user's (or the window manager's) sets the new middle.
-    if (!m_recentring && isVisible()) m_centre = QRectF(geometry()).center();
+    centre();
 }
 
 void TNiveldeacceso1::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
-    if (!isVisible() || !event->oldSize().isValid()) return;
-    const QSizeF half = QSizeF(event->size()) / 2;
-    m_recentring = true;
-    move(qRound(m_centre.x() - half.width()), qRound(m_centre.y() - half.height()));
-    m_recentring = false;
+    // Once the window system has taken the new size.
+    if (isVisible()) QMetaObject::invokeMethod(this, &TNiveldeacceso1::centre, Qt::QueuedConnection);
+}
+
+void TNiveldeacceso1::centre() {
+    const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    const QRect area = owner && owner->isVisible() ? owner->frameGeometry()
+                       : screen()                  ? screen()->availableGeometry()
+                                                   : QRect();
+    if (area.isEmpty()) return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(area.center());
+    if (frame.topLeft() != pos()) move(frame.topLeft());
 }

@@ -11,7 +11,6 @@
 #include "instruments/instrument_model.h"
 
 #include <QDialog>
-#include <QPointF>
 
 class QComboBox;
 class QLabel;
@@ -49,20 +48,18 @@ public Q_SLOTS:
 protected:
     // Every way of closing (OK, cancel, Escape, the close box) comes here.
     void done(int result) override;
-    // The dialog keeps its centre where it was shown (on its parent) when the
+    // The dialog stays centred on its parent (or the screen) when the
     // password rows come and go, rather than growing right and down.
     void showEvent(QShowEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     // Shows the refusal of a try: a wrong password or the pause.
     void refuse(AccessGate::Outcome outcome, const QString& wrongText);
+    void centre();
     // Asks for the new password with a masked box; nothing when cancelled.
     std::optional<QString> askNewPassword(const QString& title);
 
     InstrumentModel& m_model;
     AccessGate m_gate;
-    QPointF m_centre;          // where the dialog's middle stays
-    bool m_recentring = false; // our own move, not the user's
 };

@@ -322,9 +322,7 @@ void TFormPropInst::arrangeRows(int type) {
     }
     // "Control CRC" beside the first row's box, as wide as its text needs.
     const int crcLeft = CrcLeft + m_nameWidth - ColumnWidth;
-    CRC->setGeometry(crcLeft, m_rows[0].read->y(),
-                     std::max(CRC->sizeHint().width(), ScrollBox1->width() - 20 - crcLeft),
-                     FieldHeight);
+    CRC->setGeometry(crcLeft, m_rows[0].read->y(), CRC->sizeHint().width(), FieldHeight);
     ScrollBox1->widget()->setFixedSize(ScrollBox1->width() - 20, bottom + FirstRowTop);
 }
 
