@@ -51,6 +51,7 @@ AcquisitionSession::AcquisitionSession(InstrumentModel& model, TMoviraComm& link
 }
 
 AcquisitionSession::~AcquisitionSession() {
+    waitForAwayWork();
     HiloAdquisicion->endRun();
     runQueuedWork();
     if (m_model.EstadoPuerto.Handle != InvalidPortHandle) closeLine();
@@ -95,6 +96,7 @@ bool AcquisitionSession::running() const {
 
 bool AcquisitionSession::start() {
     if (m_model.Adquiriendo || m_stopping) return false;
+    waitForAwayWork();
     m_model.Adquiriendo = true;
     m_portName = m_model.Config.Puerto;
     if (!openLine()) {
@@ -142,6 +144,31 @@ void AcquisitionSession::submit(LineWork work, std::function<void()> done) {
         m_queue.push_back({std::move(work), std::move(done)});
     }
     HiloAdquisicion->wake();
+}
+
+void AcquisitionSession::submitAway(LineWork work, std::function<void()> done) {
+    if (HiloAdquisicion->isRunning()) return submit(std::move(work), std::move(done));
+    waitForAwayWork();
+    QIODevice* port = m_model.EstadoPuerto.Handle;
+    QThread* home = thread();
+    // The line thread gives the port back itself: only the port's own thread may move it.
+    m_awayThread.reset(QThread::create([this, port, home, work = std::move(work)] {
+        if (work) work(m_link, port);
+        if (port && port->thread() == QThread::currentThread()) port->moveToThread(home);
+    }));
+    const quint64 count = ++m_awayCount;
+    connect(m_awayThread.get(), &QThread::finished, this, [this, count, done = std::move(done)] {
+        if (count == m_awayCount) waitForAwayWork(); // ended: only joined here
+        if (done) done();
+    });
+    handLineTo(m_awayThread.get());
+    m_awayThread->start();
+}
+
+void AcquisitionSession::waitForAwayWork() {
+    if (!m_awayThread) return;
+    m_awayThread->wait();
+    m_awayThread.reset();
 }
 
 void AcquisitionSession::runQueuedWork() {
@@ -200,6 +227,7 @@ bool AcquisitionSession::reopenLine() {
 }
 
 bool AcquisitionSession::openLine(const QString& port) {
+    waitForAwayWork();
     // The program's stored setting for the link: one attempt per exchange, so
     // a silent instrument costs one time-out per read, not six.
     m_link.setRetries(0);
@@ -213,6 +241,7 @@ bool AcquisitionSession::openLine(const QString& port) {
 }
 
 void AcquisitionSession::closeLine() {
+    waitForAwayWork();
     m_model.EstadoPuerto = m_link.ClosePort(m_model.EstadoPuerto.Handle);
 }
 

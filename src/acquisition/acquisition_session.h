@@ -31,6 +31,8 @@
 #include <memory>
 #include <mutex>
 
+class QThread;
+
 class QTimer;
 class TMoviraComm;
 class TRecorder;
@@ -71,6 +73,12 @@ public:
     // touch the model: copy what it needs before submitting.
     using LineWork = std::function<void(TMoviraComm& link, TPortHandle handle)>;
     void submit(LineWork work, std::function<void()> done = {});
+    // submit for work that may wait long on the line (a parameter transfer):
+    // never on this thread. During a run it is queued to the worker as
+    // submit does; with no run on, it runs on a line thread of its own that
+    // holds the port meanwhile, and done runs on this thread afterwards. Until
+    // that thread ends, opening, closing and starting wait for it.
+    void submitAway(LineWork work, std::function<void()> done = {});
 
     // ---- the steps of a run, also for tools and tests ----
     // Opens the line as a run opens it; port overrides the configured one.
@@ -136,6 +144,8 @@ private:
     void takePoll(const PollResult& result); // this thread: hand the reading on
     void runQueuedWork(); // worker thread, or this one with no run on
     void handLineTo(QThread* thread);
+    // Waits for the line thread of submitAway, if one is on.
+    void waitForAwayWork();
     bool reopenLine();     // worker thread
     void reportLineLost(); // worker thread
 
@@ -157,4 +167,6 @@ private:
     std::map<int, QString> m_lastRecordStamp;
     std::mutex m_queueMutex;
     std::deque<QueuedWork> m_queue;
+    std::unique_ptr<QThread> m_awayThread; // submitAway with no run on
+    quint64 m_awayCount = 0;               // which line thread is the current one
 };

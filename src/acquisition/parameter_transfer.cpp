@@ -67,6 +67,30 @@ TCommResult writeOne(TMoviraComm& link, TPortHandle h, const PT::Settings& s, in
                : link.WriteFn6(h, s.address, p.reg, word, s.crc);
 }
 
+// The watch of a caller that only counts the exchanges.
+PT::Watch stepWatch(const std::function<void()>& step) {
+    PT::Watch w;
+    if (step) w.tried = [step](const QString&, bool) { step(); };
+    return w;
+}
+
+bool stopAsked(const PT::Watch& w) {
+    return w.cancelled && w.cancelled();
+}
+
+// One exchange under the watch: told before and after.
+TCommResult watched(const PT::Watch& w, const QString& name,
+                    const std::function<TCommResult()>& exchange) {
+    if (w.trying) w.trying(name);
+    const TCommResult c = exchange();
+    if (w.tried) w.tried(name, c.Ok);
+    return c;
+}
+
+QString groupName(int g) {
+    return g == 1 ? QStringLiteral("Sensor") : QStringLiteral("Sensor2");
+}
+
 } // namespace
 
 int ParameterTransfer::group(int i) {
@@ -135,26 +159,38 @@ int ParameterTransfer::writeSteps(const Settings& s) {
 
 PT::ReadResult ParameterTransfer::read(TMoviraComm& link, TPortHandle h, const Settings& s,
                                        const std::function<void()>& step) {
+    return read(link, h, s, stepWatch(step));
+}
+
+PT::ReadResult ParameterTransfer::read(TMoviraComm& link, TPortHandle h, const Settings& s,
+                                       const Watch& watch) {
     ReadResult r;
+    const auto stop = [&r] {
+        r.cancelled = true;
+        return r;
+    };
     for (int i = 0; i < Count; ++i) {
         const Parameter& p = s.parameters[static_cast<std::size_t>(i)];
         if (!p.enabled) continue;
-        const TCommResult c = readOne(link, h, s, i);
+        if (stopAsked(watch)) return stop();
+        const TCommResult c =
+            watched(watch, parameterName(i), [&] { return readOne(link, h, s, i); });
         if (c.Ok)
             r.raw[static_cast<std::size_t>(i)] = c.Value;
         else
             r.failed << parameterName(i);
-        if (step) step();
     }
     for (int g = 1; g <= 2; ++g) {
         if (!groupNeededForRead(s, g)) continue;
+        if (stopAsked(watch)) return stop();
         const qint32 reg = g == 1 ? s.sensor1 : s.sensor2;
-        const TCommResult c = link.ReadFn1(h, s.address, low16(reg), 0, s.crc);
+        const TCommResult c = watched(watch, groupName(g), [&] {
+            return link.ReadFn1(h, s.address, low16(reg), 0, s.crc);
+        });
         if (c.Ok)
             (g == 1 ? r.decimals1 : r.decimals2) = decimales(c.Value, reg);
         else
-            r.failed << (g == 1 ? QStringLiteral("Sensor") : QStringLiteral("Sensor2"));
-        if (step) step();
+            r.failed << groupName(g);
     }
     r.ok = r.failed.isEmpty();
     if (!r.ok) return r;
@@ -258,20 +294,32 @@ QList<PT::Refusal> ParameterTransfer::check(const Settings& s, const Values& v) 
 
 PT::WriteResult ParameterTransfer::write(TMoviraComm& link, TPortHandle h, const Settings& s,
                                          const Values& v, const std::function<void()>& step) {
+    return write(link, h, s, v, stepWatch(step));
+}
+
+PT::WriteResult ParameterTransfer::write(TMoviraComm& link, TPortHandle h, const Settings& s,
+                                         const Values& v, const Watch& watch) {
     WriteResult r;
     r.refused = check(s, v);
     if (!r.refused.isEmpty()) return r;
+    const auto stop = [&r] {
+        r.cancelled = true;
+        r.status = WriteResult::Status::Failed;
+        return r;
+    };
 
     std::optional<DecimalScale> decimals[2];
     for (int g = 1; g <= 2; ++g) {
         if (!groupNeededForWrite(s, g)) continue;
+        if (stopAsked(watch)) return stop();
         const qint32 reg = g == 1 ? s.sensor1 : s.sensor2;
-        const TCommResult c = link.ReadFn1(h, s.address, low16(reg), 0, s.crc);
+        const TCommResult c = watched(watch, groupName(g), [&] {
+            return link.ReadFn1(h, s.address, low16(reg), 0, s.crc);
+        });
         if (c.Ok)
             decimals[g - 1] = decimales(c.Value, reg);
         else
-            r.failed << (g == 1 ? QStringLiteral("Sensor") : QStringLiteral("Sensor2"));
-        if (step) step();
+            r.failed << groupName(g);
     }
 
     // Every word is worked out, and every one checked, before the first write.
@@ -304,10 +352,11 @@ PT::WriteResult ParameterTransfer::write(TMoviraComm& link, TPortHandle h, const
         const Parameter& p = s.parameters[k];
         qCDebug(lcTransfer) << parameterName(i) << "at" << s.address << "register" << p.reg << "->"
                             << *r.words[k];
-        const TCommResult c = writeOne(link, h, s, i, *r.words[k]);
+        if (stopAsked(watch)) return stop();
+        const TCommResult c = watched(watch, parameterName(i),
+                                      [&] { return writeOne(link, h, s, i, *r.words[k]); });
         r.written << i;
         if (!c.Ok) r.failed << parameterName(i);
-        if (step) step();
     }
     r.status = r.failed.isEmpty() && r.skipped.isEmpty() ? WriteResult::Status::Sent
                                                          : WriteResult::Status::Failed;

@@ -71,6 +71,18 @@ public:
     static int readSteps(const Settings& s);
     static int writeSteps(const Settings& s);
 
+    // What a transfer tells while it runs, on the thread that runs it, and
+    // whether it is to stop. Every member may be empty.
+    struct Watch {
+        // Before an exchange: the parameter tried ("SP1" .. , "Sensor", "Sensor2").
+        std::function<void(const QString& name)> trying;
+        // After it: whether the instrument answered.
+        std::function<void(const QString& name, bool answered)> tried;
+        // Asked before every exchange: true ends the transfer there, with
+        // nothing more read or written.
+        std::function<bool()> cancelled;
+    };
+
     // ---- read ----
     struct ReadResult {
         bool ok = false;    // every read succeeded
@@ -81,11 +93,14 @@ public:
         // decimals, an integer, "0" for a parameter not enabled, a list item, or
         // empty for a list value outside 0..2.
         std::array<QString, Count> texts;
+        bool cancelled = false; // stopped by the watch: not ok, texts empty
     };
     // Reads every enabled parameter in catalogue order, then the decimals of
     // each group with a checked "S" box. step() runs after every transaction.
     static ReadResult read(TMoviraComm& link, TPortHandle handle, const Settings& s,
                            const std::function<void()>& step = {});
+    static ReadResult read(TMoviraComm& link, TPortHandle handle, const Settings& s,
+                           const Watch& watch);
 
     // ---- write ----
     // The typed values (for the lists: an item "OFF", "ON", "AUT" or its index);
@@ -113,12 +128,15 @@ public:
         QStringList skipped;    // parameters not written: their group's decimals failed
         QList<int> written;     // indexes written (answered or not), in order
         std::array<std::optional<quint16>, Count> words{}; // the words sent
+        bool cancelled = false; // stopped by the watch (Failed): only `written` went out
     };
     // Reads the decimals each group needs, scales every value, checks that all
     // fit and none loses digits, then writes the enabled parameters in the
     // write order. step() runs after every transaction.
     static WriteResult write(TMoviraComm& link, TPortHandle handle, const Settings& s,
                              const Values& v, const std::function<void()>& step = {});
+    static WriteResult write(TMoviraComm& link, TPortHandle handle, const Settings& s,
+                             const Values& v, const Watch& watch);
 
     // Whether the group needs decimals for a write (an enabled, scaled parameter)
     // or for a read (any scaled parameter).

@@ -29,6 +29,18 @@ QString withPdfSuffix(const QString& name) {
 
 } // namespace
 
+QString portableFileName(const QString& name) {
+    static const QString refused = QStringLiteral("\\/:*?\"<>|");
+    QString kept;
+    kept.reserve(name.size());
+    for (const QChar c : name)
+        if (c.unicode() >= 0x20 && c.unicode() != 0x7f && !refused.contains(c)) kept += c;
+    kept = kept.simplified();
+    while (kept.endsWith(QLatin1Char('.')) || kept.endsWith(QLatin1Char(' ')))
+        kept.chop(1);
+    return kept.isEmpty() ? QStringLiteral("informe") : kept;
+}
+
 bool hasPrinter() {
     if (printerPresence()) return *printerPresence();
     return !QPrinterInfo::availablePrinterNames().isEmpty();
@@ -42,9 +54,10 @@ bool offerPdfWithoutPrinter(QWidget* parent) {
 }
 
 QString askPdfPath(QWidget* parent, const QString& suggestedName) {
-    if (pathHook()) return pathHook()(suggestedName);
+    const QString name = portableFileName(suggestedName);
+    if (pathHook()) return pathHook()(name);
     const QString path = QFileDialog::getSaveFileName(
-        parent, QStringLiteral("Guardar PDF"), QDir::home().filePath(withPdfSuffix(suggestedName)),
+        parent, QStringLiteral("Guardar PDF"), QDir::home().filePath(withPdfSuffix(name)),
         QStringLiteral("Documentos PDF (*.pdf);;Todos los archivos (*)"));
     if (path.isEmpty()) return {};
     return QFileInfo(path).suffix().isEmpty() ? path + QStringLiteral(".pdf") : path;

@@ -36,8 +36,15 @@ bool hasPrinter();
 // PDF?", Yes/No). Returns true on Yes.
 bool offerPdfWithoutPrinter(QWidget* parent);
 
-// Asks for the PDF file to write, suggesting suggestedName (".pdf" added when
-// missing) in the user's home folder. Returns the chosen path with ".pdf"
+// A file name any file system takes, FAT on a USB stick included: the
+// characters FAT refuses (\ / : * ? " < > | and control characters) are
+// left out, spaces run together and trailing dots and spaces dropped;
+// "informe" when nothing is left. "Datos adquiridos de: Horno 1" becomes
+// "Datos adquiridos de Horno 1", a time 12:30:45 "123045".
+QString portableFileName(const QString& name);
+
+// Asks for the PDF file to write, suggesting suggestedName made portable
+// (portableFileName, ".pdf" added when missing) in the user's home folder. Returns the chosen path with ".pdf"
 // added when the user typed none, or an empty string when cancelled.
 QString askPdfPath(QWidget* parent, const QString& suggestedName);
 

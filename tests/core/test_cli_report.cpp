@@ -126,10 +126,12 @@ private slots:
             {"--database", m_path, "--table", "Combinada", "--home", home.path(), "--pdf", pdf()});
         QCOMPARE(r.code, 0);
         const QString text = pdfText(pdf());
-        QCOMPARE(text.count(QStringLiteral("Tabla combinada")), 2);
-        // Every column of the table; the first labels fit on the page.
+        // Every column of the table, over as many sheets as they take; the
+        // first sheet has the page header and the title band.
+        QCOMPARE(text.section(QChar(0x0c), 0, 0).count(QStringLiteral("Tabla combinada")), 2);
         QVERIFY2(text.contains(model.Avanzadas1[1].NombreVA + QStringLiteral("(Instrumento1)")),
                  qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("AL4(Ins20)")));
         QVERIFY(text.contains(QStringLiteral("01/03/2024")));
     }
 

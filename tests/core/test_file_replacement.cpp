@@ -11,6 +11,8 @@
 
 #include <stdexcept>
 
+#include <sys/stat.h>
+
 Q_DECLARE_METATYPE(FillResult)
 
 namespace {
@@ -35,6 +37,9 @@ private Q_SLOTS:
     void outcomes();
     void aThrowingWriterLeavesTheOldFile();
     void aFolderIsNoFile();
+    void aNewFileFollowsTheUmask_data();
+    void aNewFileFollowsTheUmask();
+    void aReplacedFileKeepsItsMode();
 };
 
 void TestFileReplacement::outcomes_data() {
@@ -96,4 +101,54 @@ void TestFileReplacement::aFolderIsNoFile() {
 }
 
 QTEST_GUILESS_MAIN(TestFileReplacement)
+namespace {
+
+mode_t modeOf(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+} // namespace
+
+void TestFileReplacement::aNewFileFollowsTheUmask_data() {
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("022") << 022 << 0644;
+    QTest::newRow("002") << 002 << 0664;
+    QTest::newRow("027") << 027 << 0640;
+    QTest::newRow("077") << 077 << 0600;
+}
+
+void TestFileReplacement::aNewFileFollowsTheUmask() {
+    QFETCH(int, mask);
+    QFETCH(int, mode);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("informe.pdf"));
+    const mode_t before = ::umask(static_cast<mode_t>(mask));
+    const QString message = replaceFile(path, [](const QString& temporary) {
+        put(temporary, "new");
+        return FillResult::Written;
+    });
+    ::umask(before);
+    QVERIFY2(message.isEmpty(), qPrintable(message));
+    QCOMPARE(modeOf(path), static_cast<mode_t>(mode));
+}
+
+// As a program writing over a file in place leaves its mode.
+void TestFileReplacement::aReplacedFileKeepsItsMode() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("informe.pdf"));
+    put(path, "old");
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    const mode_t before = ::umask(077);
+    const QString message = replaceFile(path, [](const QString& temporary) {
+        put(temporary, "new");
+        return FillResult::Written;
+    });
+    ::umask(before);
+    QVERIFY(message.isEmpty());
+    QCOMPARE(contentOf(path), QByteArray("new"));
+    QCOMPARE(modeOf(path), mode_t(0640));
+}
+
 #include "test_file_replacement.moc"

@@ -60,6 +60,9 @@ private Q_SLOTS:
     void failedDecimalsSkipTheirGroupOnly();
     void failedWriteLetsTheOthersGoOn();
     void writeGoesToTheGivenAddress();
+    void watchTellsEveryExchange();
+    void cancelStopsAfterTheExchangeUnderWay_data();
+    void cancelStopsAfterTheExchangeUnderWay();
 
 private:
     bool startSim(const QStringList& args);
@@ -314,6 +317,59 @@ void TestParameterTransfer::writeGoesToTheGivenAddress() {
     for (const auto& q : m_sim.requests())
         QCOMPARE(q.address, 7);
     QCOMPARE(writes(m_sim).value(0).value, 123);
+}
+
+// The watch hears of each exchange before and after it, by name, with its outcome.
+void TestParameterTransfer::watchTellsEveryExchange() {
+    QVERIFY2(startSim({"--set", "1:16440=1", "--fault", "1:silent,reg=12"}),
+             qPrintable(m_sim.error()));
+    QStringList told;
+    PT::Watch watch;
+    watch.trying = [&told](const QString& name) { told << QStringLiteral("try ") + name; };
+    watch.tried = [&told](const QString& name, bool answered) {
+        told << name + (answered ? QStringLiteral(" ok") : QStringLiteral(" silent"));
+    };
+    const PT::ReadResult r = PT::read(*m_comm, m_port.Handle, only({"SP1", "AL1"}), watch);
+    QVERIFY(!r.ok);
+    QVERIFY(!r.cancelled);
+    QCOMPARE(told, (QStringList{"try SP1", "SP1 ok", "try AL1", "AL1 silent", "try Sensor",
+                                "Sensor ok", "try Sensor2", "Sensor2 ok"}));
+}
+
+// A stop asked for while an exchange runs ends the transfer after it: no
+// further request reaches the line, nothing more is written.
+void TestParameterTransfer::cancelStopsAfterTheExchangeUnderWay_data() {
+    QTest::addColumn<bool>("writing");
+    QTest::newRow("read") << false;
+    QTest::newRow("write") << true;
+}
+
+void TestParameterTransfer::cancelStopsAfterTheExchangeUnderWay() {
+    QFETCH(bool, writing);
+    QVERIFY2(startSim({"--set", "1:16440=1"}), qPrintable(m_sim.error()));
+    const PT::Settings s = only({"SP1", "IN1", "ST1"});
+    bool stop = false;
+    int exchanges = 0;
+    PT::Watch watch;
+    watch.tried = [&](const QString&, bool) { stop = ++exchanges == 2; };
+    watch.cancelled = [&stop] { return stop; };
+    const int before = int(m_sim.requests().size());
+    if (writing) {
+        const PT::WriteResult r = PT::write(
+            *m_comm, m_port.Handle, s,
+            values({{"SP1", "1.5"}, {"IN1", "3"}, {"ST1", "ON"}}), watch);
+        QVERIFY(r.cancelled);
+        QCOMPARE(r.status, Status::Failed);
+        QCOMPARE(r.written, QList<int>{PT::SP1}); // SP1's decimals, then SP1
+        QCOMPARE(writes(m_sim).size(), 1);
+    } else {
+        const PT::ReadResult r = PT::read(*m_comm, m_port.Handle, s, watch);
+        QVERIFY(r.cancelled);
+        QVERIFY(!r.ok);
+    }
+    QCOMPARE(exchanges, 2);
+    QTest::qWait(150); // anything sent after the stop would have reached the simulator
+    QCOMPARE(int(m_sim.requests().size()) - before, 2);
 }
 
 QTEST_GUILESS_MAIN(TestParameterTransfer)

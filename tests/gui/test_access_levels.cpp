@@ -127,6 +127,7 @@ class TestAccessLevels : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void levelDialogShowsThePasswordOnlyAboveOperator();
+    void levelDialogStaysCentredWhenItsSizeChanges();
     void noPasswordsEmptyBoxGrantsEngineering();
     void clearPasswordOfAnOlderFileGrantsAndIsStoredHashed();
     void wrongPasswordLeavesTheLevel();
@@ -184,6 +185,33 @@ void TestAccessLevels::levelDialogShowsThePasswordOnlyAboveOperator() {
     QVERIFY(!d.isVisible());
     QVERIFY(d.Edit1->text().isEmpty());
     QCOMPARE(d.ComboBox1->currentIndex(), 2); // the last choice is kept
+}
+
+// The password rows come and go with the choice: the dialog grows and
+// shrinks about its middle, which stays on its parent's.
+void TestAccessLevels::levelDialogStaysCentredWhenItsSizeChanges() {
+    TestAppContext app;
+    QWidget parent;
+    parent.setGeometry(40, 30, 600, 420);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    TNiveldeacceso1 d(app.model, &parent);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    const QPoint centre = parent.frameGeometry().center();
+    const auto centred = [&] { return (d.frameGeometry().center() - centre).manhattanLength() <= 1; };
+    QTRY_VERIFY(centred());
+    const QSize small = d.size();
+    for (int round = 0; round < 3; ++round) {
+        d.ComboBox1->setCurrentIndex(2); // the password rows show
+        QTRY_VERIFY(d.height() > small.height());
+        QTRY_VERIFY2(centred(), qPrintable(QStringLiteral("%1,%2 after growing")
+                                               .arg(d.frameGeometry().center().x())
+                                               .arg(d.frameGeometry().center().y())));
+        d.ComboBox1->setCurrentIndex(0);
+        QTRY_COMPARE(d.size(), small);
+        QTRY_VERIFY(centred());
+    }
 }
 
 void TestAccessLevels::noPasswordsEmptyBoxGrantsEngineering() {

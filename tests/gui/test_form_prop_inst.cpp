@@ -56,6 +56,7 @@ private Q_SLOTS:
     void rowsPerInstrumentType_data();
     void rowsPerInstrumentType();
     void compactAndExpanded();
+    void nameFieldsShowTheDefaultNamesWhole();
     void liveValuesOfferedOnlyWhenReadable_data();
     void liveValuesOfferedOnlyWhenReadable();
     void everyWayOfClosingStores_data();
@@ -254,13 +255,46 @@ void TestFormPropInst::rowsPerInstrumentType() {
     QCOMPARE(dialog->A4ColorOff->x(), 56);
     QCOMPARE(dialog->A4ColorOn->x(), 80);
     QCOMPARE(dialog->NombreAl4->x(), 104);
-    QCOMPARE(dialog->A4->x(), 144);
-    QCOMPARE(dialog->ValumbAl4->x(), 184);
-    QCOMPARE(dialog->FueraRango->x(), 224);
-    QCOMPARE(dialog->CheckAL4->x(), 269);
-    QCOMPARE(dialog->CRC->x(), 303);
+    // The columns right of the names move over by what the name column gains.
+    const int gain = dialog->NombreAl4->width() - 38;
+    QVERIFY(gain >= 0);
+    QCOMPARE(dialog->A4->x(), 144 + gain);
+    QCOMPARE(dialog->ValumbAl4->x(), 184 + gain);
+    QCOMPARE(dialog->FueraRango->x(), 224 + gain);
+    QCOMPARE(dialog->CheckAL4->x(), 269 + gain);
+    QCOMPARE(dialog->CRC->x(), 303 + gain);
     QCOMPARE(dialog->CRC->y(), 2);
+    // Nothing runs out of the scroll box's width.
+    QVERIFY2(dialog->CRC->geometry().right() < dialog->ScrollBox1->widget()->width(),
+             qPrintable(QStringLiteral("gain %1, CRC %2..%3 in %4")
+                            .arg(gain)
+                            .arg(dialog->CRC->x())
+                            .arg(dialog->CRC->geometry().right())
+                            .arg(dialog->ScrollBox1->widget()->width())));
     QCOMPARE(dialog->ScrollBox1->verticalScrollBar()->value(), 0);
+}
+
+// "Valor Actual" and "Set Point" show whole in their fields, in the
+// dialog's own font; every name field is as wide.
+void TestFormPropInst::nameFieldsShowTheDefaultNamesWhole() {
+    dialog->prepare(1);
+    dialog->show();
+    dialog->BotonAvanzadasClick();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QCOMPARE(dialog->NombreVA->text(), QStringLiteral("Valor Actual"));
+    QCOMPARE(dialog->NombreSP->text(), QStringLiteral("Set Point"));
+    for (QLineEdit* field : {dialog->NombreVA, dialog->NombreSP}) {
+        const int needed = field->fontMetrics().horizontalAdvance(field->text()) +
+                           TFormPropInst::nameFieldMargins(*field);
+        QVERIFY2(field->width() >= needed,
+                 qPrintable(QStringLiteral("%1: %2 < %3")
+                                .arg(field->text())
+                                .arg(field->width())
+                                .arg(needed)));
+    }
+    for (QLineEdit* field : {dialog->NombreProg, dialog->NombreAl4})
+        QCOMPARE(field->width(), dialog->NombreVA->width());
+    save(dialog, QStringLiteral("prop_avanzadas1_nombres.png"));
 }
 
 void TestFormPropInst::compactAndExpanded() {

@@ -14,6 +14,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
@@ -54,6 +56,8 @@ private Q_SLOTS:
     void updateGoesToTheAddressTyped();
     void failedDecimalsSkipTheirGroup();
     void updateDuringAcquisitionRunsOnTheWorker();
+    void silentInstrumentIsNamedAndTheReadCancelled();
+    void cancelledWriteSendsNothingMore();
 
 private:
     // Starts the simulator, a dialog for instrument 1 at address 1 and the open line.
@@ -61,6 +65,8 @@ private:
     // Leaves only the named parameters enabled in "Avanzadas2".
     void enableOnly(const QStringList& names);
     QList<SimProcess::Request> writes() const;
+    // Waits for the transfer under way to end: it runs off the window's thread.
+    void finish();
 
     SimProcess sim;
     std::unique_ptr<InstrumentModel> model;
@@ -108,6 +114,10 @@ void TestFormPropInstTransfer::enableOnly(const QStringList& names) {
         boxes[static_cast<std::size_t>(i)]->setChecked(names.contains(PT::parameterName(i)));
 }
 
+void TestFormPropInstTransfer::finish() {
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->BotonRefrescar->isEnabled(), 20000);
+}
+
 QList<SimProcess::Request> TestFormPropInstTransfer::writes() const {
     QList<SimProcess::Request> out;
     for (const auto& r : sim.requests())
@@ -120,6 +130,7 @@ void TestFormPropInstTransfer::refreshShowsTheValues() {
     enableOnly({"SP1", "AL1", "ST1"});
     MessageBoxRecorder boxes;
     dialog->BotonRefrescar->click();
+    finish();
     QCOMPARE(dialog->SP1->text(), QStringLiteral("25.5"));
     QCOMPARE(dialog->AL12->text(), QStringLiteral("-0.7"));
     QCOMPARE(dialog->SP2->text(), QStringLiteral("0"));
@@ -148,6 +159,7 @@ void TestFormPropInstTransfer::refreshFailureKeepsTheFields() {
     enableOnly({"SP1"});
     MessageBoxRecorder boxes;
     dialog->BotonRefrescar->click();
+    finish();
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes[0].title, ErrorTitle);
     QCOMPARE(boxes[0].text, ReadFailed);
@@ -168,6 +180,7 @@ void TestFormPropInstTransfer::readIsNoChangeOfTheUser() {
     QCOMPARE(boxes.size(), 1);
     QVERIFY(!dialog->BotonActualizar->isEnabled());
     dialog->BotonRefrescar->click();
+    finish();
     QCOMPARE(dialog->SP1->text(), QStringLiteral("25.5"));
     QCOMPARE(dialog->IN1->text(), QStringLiteral("3500"));
     QCOMPARE(dialog->ST1->currentText(), QStringLiteral("ON"));
@@ -200,6 +213,7 @@ void TestFormPropInstTransfer::updateScalesTheTypedValue() {
     dialog->IN1->setText(QStringLiteral("3000"));
     MessageBoxRecorder boxes;
     dialog->BotonActualizar->click();
+    finish();
     QVERIFY(boxes.isEmpty());
     const auto w = writes();
     QCOMPARE(w.size(), 2);
@@ -217,6 +231,7 @@ void TestFormPropInstTransfer::listIsWrittenWithFunction5() {
     enableOnly({"ST1"});
     dialog->ST1->setCurrentIndex(2);
     dialog->BotonActualizar->click();
+    finish();
     const auto w = writes();
     QCOMPARE(w.size(), 1);
     QCOMPARE(w[0].function, 5);
@@ -264,6 +279,7 @@ void TestFormPropInstTransfer::badValuesWriteNothing() {
     const qsizetype boxesBefore = boxes.size();
     const TAvanzadas2Copy before{model->Avanzadas2[1].SP2, model->ArrayConfig[1].ID};
     dialog->BotonActualizar->click();
+    finish();
     QCOMPARE(boxes.size(), boxesBefore + 1);
     const auto& box = boxes[boxesBefore];
     QCOMPARE(box.title, ErrorTitle);
@@ -285,6 +301,7 @@ void TestFormPropInstTransfer::updateGoesToTheAddressTyped() {
     dialog->ID->setText(QStringLiteral("7"));
     dialog->SP1->setText(QStringLiteral("12.3"));
     dialog->BotonActualizar->click();
+    finish();
     const auto w = writes();
     QCOMPARE(w.size(), 1);
     QCOMPARE(w[0].address, 7);
@@ -301,6 +318,7 @@ void TestFormPropInstTransfer::failedDecimalsSkipTheirGroup() {
     dialog->SP2->setText(QStringLiteral("30.0"));
     MessageBoxRecorder boxes;
     dialog->BotonActualizar->click();
+    finish();
     QVERIFY(boxes.isEmpty());
     const auto w = writes();
     QCOMPARE(w.size(), 1);
@@ -317,6 +335,7 @@ void TestFormPropInstTransfer::updateDuringAcquisitionRunsOnTheWorker() {
     dialog->SP1->setText(QStringLiteral("40.5"));
     dialog->ST1->setCurrentIndex(1);
     dialog->BotonActualizar->click();
+    finish();
     // Queued to the worker: the window goes on while the buttons wait for the outcome.
     QTRY_COMPARE_WITH_TIMEOUT(dialog->Label3->text(), QStringLiteral("Valores enviados"), 10000);
     QVERIFY(dialog->BotonActualizar->isEnabled());
@@ -325,6 +344,88 @@ void TestFormPropInstTransfer::updateDuringAcquisitionRunsOnTheWorker() {
     QCOMPARE(w[0].value, 405);
     QCOMPARE(w[1].function, 5);
     QCOMPARE(w[1].value, 1);
+}
+
+// Against an address nobody answers: the window is never held, the label
+// beside the bar names the parameter tried and those without an answer, and
+// "Cancelar" ends the read after the exchange under way, without a box.
+void TestFormPropInstTransfer::silentInstrumentIsNamedAndTheReadCancelled() {
+    constexpr int TimeOutMs = 600;
+    open({"--set", "1:16440=1", "--set", "1:4=255"});
+    comm->setTimeOuts(TimeOutMs);
+    for (QCheckBox* box : dialog->enableBoxes())
+        box->setChecked(true);
+    dialog->ID->setText(QStringLiteral("9"));
+    MessageBoxRecorder boxes;
+    QElapsedTimer held;
+    held.start();
+    dialog->BotonRefrescar->click();
+    // The click comes back at once, the read still on the line.
+    QVERIFY2(held.elapsed() < TimeOutMs, qPrintable(QString::number(held.elapsed())));
+    QVERIFY(!dialog->BotonRefrescar->isEnabled());
+    QVERIFY(!dialog->CancelTransfer->isHidden());
+    QCOMPARE(dialog->CancelTransfer->text(), QStringLiteral("Cancelar"));
+    // The parameter tried, then the first without an answer.
+    QTRY_VERIFY(dialog->TransferStatus->text().startsWith(QStringLiteral("Leyendo SP")));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        dialog->TransferStatus->text().contains(QStringLiteral("sin respuesta")), 5000);
+    const qint64 oneExchange = held.elapsed(); // at most: the first went unanswered
+    const QString shown = dialog->TransferStatus->text();
+    QVERIFY2(QRegularExpression(QStringLiteral("^Leyendo \\w+…\nSP1(, \\w+)*: sin respuesta$"))
+                 .match(shown)
+                 .hasMatch(),
+             qPrintable(shown));
+
+    const int triedBefore = dialog->ProgressBar1->value();
+    QElapsedTimer stopping;
+    stopping.start();
+    dialog->CancelTransfer->click();
+    QVERIFY(!dialog->CancelTransfer->isEnabled());
+    finish();
+    // At most the exchange under way went on.
+    QVERIFY2(stopping.elapsed() < 2 * oneExchange + TimeOutMs,
+             qPrintable(QStringLiteral("%1 ms, one exchange %2 ms")
+                            .arg(stopping.elapsed())
+                            .arg(oneExchange)));
+    QVERIFY(dialog->ProgressBar1->value() <= triedBefore + 1);
+    QVERIFY(dialog->ProgressBar1->value() < dialog->ProgressBar1->maximum());
+    QVERIFY(boxes.isEmpty());
+    QCOMPARE(dialog->Label3->text(), QStringLiteral("Lectura cancelada"));
+    QVERIFY(dialog->ProgressBar1->isHidden());
+    QVERIFY(dialog->TransferStatus->isHidden());
+    QVERIFY(dialog->CancelTransfer->isHidden());
+    QCOMPARE(dialog->SP1->text(), QStringLiteral("0"));
+
+    // The dialog is as usable as before: a read from the instrument there works.
+    dialog->ID->setText(QStringLiteral("1"));
+    enableOnly({"SP1"});
+    dialog->BotonRefrescar->click();
+    finish();
+    QCOMPARE(dialog->SP1->text(), QStringLiteral("25.5"));
+    QCOMPARE(dialog->Label3->text(), QStringLiteral("Valores leidos"));
+}
+
+// "Cancelar" during a write that waits on SP1: nothing after SP1 goes out.
+void TestFormPropInstTransfer::cancelledWriteSendsNothingMore() {
+    open({"--set", "1:16440=1", "--fault", "1:silent,reg=4"});
+    comm->setTimeOuts(1500);
+    enableOnly({"SP1", "IN1", "ST1"});
+    dialog->SP1->setText(QStringLiteral("25.5"));
+    dialog->IN1->setText(QStringLiteral("100"));
+    dialog->ST1->setCurrentIndex(1);
+    MessageBoxRecorder boxes;
+    dialog->BotonActualizar->click();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        dialog->TransferStatus->text().startsWith(QStringLiteral("Escribiendo SP1…")), 5000);
+    dialog->CancelTransfer->click();
+    QCOMPARE(dialog->TransferStatus->text(), QStringLiteral("Cancelando…"));
+    finish();
+    QVERIFY(boxes.isEmpty());
+    for (const auto& w : writes())
+        QCOMPARE(w.reg, 4); // never IN1 (180) nor ST1 (244)
+    QVERIFY(dialog->Label3->text().startsWith(QStringLiteral("Envío cancelado")));
+    QVERIFY(dialog->ProgressBar1->isHidden());
+    QVERIFY(dialog->BotonActualizar->isEnabled());
 }
 
 QTEST_MAIN(TestFormPropInstTransfer)

@@ -14,6 +14,8 @@
 
 #include <stdexcept>
 
+#include <sys/stat.h>
+
 namespace {
 
 bool paintWords(QPrinter& printer, const QStringList& pages) {
@@ -71,6 +73,50 @@ private slots:
     void pathHookAnswersTheDialog() {
         ScopedPdfPathHook hook([](const QString& name) { return QStringLiteral("/x/") + name; });
         QCOMPARE(askPdfPath(nullptr, QStringLiteral("informe")), QStringLiteral("/x/informe"));
+    }
+
+    // The suggested name is one a FAT stick takes; the hook (like the file
+    // dialog) is offered that name.
+    void suggestedNamesAreTakenByAnyFileSystem_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("portable");
+        QTest::newRow("caption") << "Datos adquiridos de: Horno 1" << "Datos adquiridos de Horno 1";
+        QTest::newRow("time of day") << "informe 12:30:45" << "informe 123045";
+        QTest::newRow("every refused character")
+            << "a\\b/c:d*e?f\"g<h>i|j\tk" << "abcdefghijk";
+        QTest::newRow("trailing dots and spaces") << "Horno 1. " << "Horno 1";
+        QTest::newRow("nothing left") << ":?*" << "informe";
+        QTest::newRow("already portable") << "grafico" << "grafico";
+    }
+    void suggestedNamesAreTakenByAnyFileSystem() {
+        QFETCH(QString, name);
+        QFETCH(QString, portable);
+        QCOMPARE(portableFileName(name), portable);
+        QString offered;
+        ScopedPdfPathHook hook([&offered](const QString& suggested) {
+            offered = suggested;
+            return QString();
+        });
+        askPdfPath(nullptr, name);
+        QCOMPARE(offered, portable);
+        for (const QChar c : offered)
+            QVERIFY2(!QStringLiteral("\\/:*?\"<>|").contains(c) && c.unicode() >= 0x20,
+                     qPrintable(offered));
+    }
+
+    // A PDF is a file like any other program's: readable by others as the
+    // umask allows, not private to the user.
+    void aWrittenPdfFollowsTheUmask() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("out.pdf"));
+        const mode_t before = ::umask(022);
+        const bool written =
+            writePdf(nullptr, path, [](QPrinter& p) { return paintWords(p, {QStringLiteral("x")}); });
+        ::umask(before);
+        QVERIFY(written);
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, mode_t(0644));
     }
 
     void writesAWholeFileWithItsText() {

@@ -231,7 +231,8 @@ private slots:
             TFormaBase::open(m_app->context, 1, QStringLiteral("Horno 1"), m_area.get());
         const QString path = pdfPath();
         ScopedPdfPathHook file([&path](const QString& name) {
-            [&] { QCOMPARE(name, QStringLiteral("Datos adquiridos de: Horno 1")); }();
+            // A name any file system takes: no ':' for a FAT stick.
+            [&] { QCOMPARE(name, QStringLiteral("Datos adquiridos de Horno 1")); }();
             return path;
         });
         bool shown = false;
@@ -394,13 +395,35 @@ private slots:
                  QStringList{QStringLiteral("1 01/03/2024 10:00:00 41")});
     }
 
-    void manyCombinedColumnsAreCutAtTheRightEdge() {
-        for (int n = 1; n <= 2; ++n) {
+    // Every column of three instruments: too wide for one sheet even at the
+    // smallest font, so each row page goes on over further sheets, each with
+    // Id, Dia and Hora again; the placement of the first sheet is unchanged.
+    void manyCombinedColumnsGoOnOverFurtherSheets() {
+        m_app.reset();
+        m_app = std::make_unique<TestAppContext>(3);
+        openTemplateCopy(m_app->database, m_dir.path());
+        QStringList fields{QStringLiteral("Fecha"), QStringLiteral("Hora")};
+        QVariantList values{QStringLiteral("2024-03-01"), QStringLiteral("10:00:00")};
+        QStringList third; // the values of instrument 3
+        for (int n = 1; n <= 3; ++n) {
+            m_app->model.ArrayConfig[static_cast<std::size_t>(n)].Titulo =
+                QStringLiteral("Horno %1").arg(n);
             TGcombinada& g = m_app->model.Gcombinada[static_cast<std::size_t>(n)];
             g.ValorMedidoT = g.SetPointT = g.PotenciaT = g.Alarma1T = g.Alarma2T = g.Alarma3T =
                 g.Alarma4T = true;
+            for (int k = 0; k < 7; ++k) {
+                fields << TDatabase::quotedIdentifier(TDatabase::combinedColumns(n).at(k));
+                values << QStringLiteral("%1%2.5").arg(n).arg(k);
+                if (n == 3) third << values.last().toString();
+            }
         }
-        addCombinedRow(QStringLiteral("01/03/2024"), QStringLiteral("10:00:00"), {});
+        QStringList marks;
+        for (qsizetype i = 0; i < fields.size(); ++i)
+            marks << QStringLiteral("?");
+        m_app->database.exec(QStringLiteral("INSERT INTO Combinada (%1) VALUES (%2)")
+                                 .arg(fields.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                             values);
+
         TFormaImpreComb report(m_app->database);
         TFormaTablaComb w(m_app->context);
         QStringList titles;
@@ -411,22 +434,93 @@ private slots:
                     QStringLiteral("Tabla combinada"));
         QCOMPARE(report.labels(), titles.mid(3));
         const QList<ReportColumn>& columns = report.report().columns;
-        QCOMPARE(columns.size(), 3 + 14);
+        QCOMPARE(columns.size(), 3 + 21);
         QCOMPARE(columns.at(3).x, 145.0);
         for (qsizetype c = 4; c < columns.size(); ++c) {
             QCOMPARE(columns.at(c).x, columns.at(c - 1).x + columns.at(c - 1).width + 10);
             QCOMPARE(columns.at(c).detailX, columns.at(c).x + columns.at(c).width / 2);
         }
-        // Past the band's right edge: still one page, one line per row.
-        const double bandUnits =
-            report.report().bodySizeMm().width() * BandedReport::UnitsPerInch / 25.4;
-        QVERIFY(columns.last().x > bandUnits);
+        const BandedReport::ColumnLayout layout = report.report().columnLayout();
+        QCOMPARE(layout.scale, 1.0); // too wide for 7 pt: full size over sheets
+        QVERIFY(layout.sheets.size() >= 2);
+        QCOMPARE(layout.sheets.first().shift, 0.0);
+
         const QString path = pdfPath();
         QVERIFY(writePdfFile(path, [&](QPrinter& p) { return report.print(p) > 0; }).isEmpty());
+        QDir().mkpath(QStringLiteral("/tmp/shots"));
+        QFile::remove(QStringLiteral("/tmp/shots/informe_combinado_3.pdf"));
+        QFile::copy(path, QStringLiteral("/tmp/shots/informe_combinado_3.pdf"));
         const QStringList pages = pdfPages(path);
-        QCOMPARE(pages.size(), 1);
-        QVERIFY(!pages.first().contains(titles.last()));
-        QCOMPARE(detailLines(pages.first(), QStringLiteral("1 ")).size(), 1);
+        QCOMPARE(pages.size(), int(layout.sheets.size())); // one row page
+        const QString text = pages.join(QLatin1Char('\n'));
+        for (const QString& title : titles.mid(3))
+            QVERIFY2(text.contains(title), qPrintable(title));
+        for (const QString& value : third)
+            QVERIFY2(text.contains(value), qPrintable(value));
+        for (qsizetype i = 0; i < pages.size(); ++i) {
+            const QString& page = pages.at(i);
+            QVERIFY(page.contains(QStringLiteral("Dia")));
+            QVERIFY(page.contains(QStringLiteral("Hora")));
+            QCOMPARE(page.count(QStringLiteral("Tabla combinada")), 2); // sheets of row page 1
+            // The row on every sheet starts with its key, date and time.
+            QCOMPARE(detailLines(page, QStringLiteral("1\\s+01/03/2024\\s+10:00:00\\s")).size(), 1);
+            QVERIFY(QRegularExpression(QStringLiteral("Página:\\s+%1\\s*$").arg(i + 1),
+                                       QRegularExpression::MultilineOption)
+                        .match(page)
+                        .hasMatch());
+        }
+        // Each value is printed once, on the sheet of its column.
+        for (const QString& value : third)
+            QCOMPARE(text.count(QLatin1Char(' ') + value), 1);
+    }
+
+    // The rule on plain columns of known widths: fits as designed, fits at a
+    // smaller font no smaller than the minimum, or goes on over sheets.
+    void columnsFitShrinkOrGoOnOverSheets_data() {
+        QTest::addColumn<int>("own");       // columns after the three repeated ones
+        QTest::addColumn<bool>("shrunk");   // a smaller font on one sheet
+        QTest::addColumn<QList<int>>("sheetSizes");
+        QTest::newRow("fits") << 3 << false << QList<int>{6};
+        QTest::newRow("fits at a smaller font") << 9 << true << QList<int>{12};
+        QTest::newRow("three sheets") << 20 << false << QList<int>{10, 10, 9};
+    }
+    void columnsFitShrinkOrGoOnOverSheets() {
+        QFETCH(int, own);
+        QFETCH(bool, shrunk);
+        QFETCH(QList<int>, sheetSizes);
+        BandedReport report;
+        report.repeatedColumns = 3;
+        report.columns = {{QStringLiteral("Id"), 8, 25, -1},
+                          {QStringLiteral("Dia"), 32, 63, -1},
+                          {QStringLiteral("Hora"), 96, 49, -1}};
+        for (int c = 0; c < own; ++c)
+            report.columns.append({QStringLiteral("C%1").arg(c), 145.0 + c * 110, 100, -1});
+        const BandedReport::ColumnLayout layout = report.columnLayout();
+        QList<int> sizes;
+        for (const BandedReport::ColumnSheet& sheet : layout.sheets) {
+            sizes << int(sheet.columns.size());
+            QCOMPARE(sheet.columns.mid(0, 3), (QList<int>{0, 1, 2}));
+            // The sheet's own columns start where the first one does.
+            QCOMPARE(report.columns.at(sheet.columns.at(3)).x - sheet.shift, 145.0);
+        }
+        QCOMPARE(sizes, sheetSizes);
+        const double points = report.detailFont.pointSizeF() * layout.scale;
+        QCOMPARE(layout.scale < 1, shrunk);
+        QVERIFY(points >= BandedReport::MinimumPoints);
+        // Sheets follow their row page: 40 rows, two row pages.
+        const int sheets = int(sizes.size());
+        QCOMPARE(report.pageCount(40), 2 * sheets);
+        QCOMPARE(report.firstRowOf(sheets), qint64(0));
+        QCOMPARE(report.firstRowOf(sheets + 1), qint64(report.rowsOnPage(1)));
+    }
+
+    // A report that fits is drawn as designed: one sheet at full size.
+    void instrumentReportStaysOneSheet() {
+        TFormaImpre report(m_app->database);
+        const BandedReport::ColumnLayout layout = report.report().columnLayout();
+        QCOMPARE(layout.sheets.size(), 1);
+        QCOMPARE(layout.scale, 1.0);
+        QCOMPARE(layout.sheets.first().columns.size(), report.report().columns.size());
     }
 };
 

@@ -10,6 +10,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -148,4 +150,26 @@ void TNiveldeacceso1::Button1Click() {
 void TNiveldeacceso1::done(int result) {
     Edit1->clear();
     QDialog::done(result);
+}
+
+void TNiveldeacceso1::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    centre();
+}
+
+void TNiveldeacceso1::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    // Once the window system has taken the new size.
+    if (isVisible()) QMetaObject::invokeMethod(this, &TNiveldeacceso1::centre, Qt::QueuedConnection);
+}
+
+void TNiveldeacceso1::centre() {
+    const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    const QRect area = owner && owner->isVisible() ? owner->frameGeometry()
+                       : screen()                  ? screen()->availableGeometry()
+                                                   : QRect();
+    if (area.isEmpty()) return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(area.center());
+    if (frame.topLeft() != pos()) move(frame.topLeft());
 }

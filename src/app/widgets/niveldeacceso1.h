@@ -55,10 +55,15 @@ Q_SIGNALS:
 protected:
     // Every way of closing (OK, cancel, Escape, the close box) comes here.
     void done(int result) override;
+    // The dialog stays centred on its parent (or the screen) when the
+    // password rows come and go, rather than growing right and down.
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // Shows the refusal of a try: a wrong password or the pause.
     void refuse(AccessGate::Outcome outcome, const QString& wrongText);
+    void centre();
     // Asks for the new password with a masked box; nothing when cancelled.
     std::optional<QString> askNewPassword(const QString& title);
 

@@ -39,6 +39,7 @@ TFormPropInst::TFormPropInst(InstrumentModel& model, AcquisitionSession& session
 // The page's handlers end before the widgets are torn down: the teardown
 // moves the focus and empties the lists, which is no edit of the user's.
 TFormPropInst::~TFormPropInst() {
+    cancelTransfer();
     disconnect(m_leaveWatch);
     for (const CatalogueRow& r : m_catalogue)
         if (r.list) r.list->disconnect(this);
@@ -212,6 +213,8 @@ bool TFormPropInst::FormCloseQuery() {
 // There is no cancel: the close box and Escape store like OK.
 void TFormPropInst::done(int) {
     if (!FormCloseQuery()) return;
+    // A transfer under way ends after its exchange; its outcome still shows.
+    cancelTransfer();
     QDialog::done(QDialog::Accepted);
 }
 

@@ -23,7 +23,9 @@
 #include <QList>
 
 #include <array>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AcquisitionSession;
@@ -164,6 +166,15 @@ public:
     QPushButton* BotonActualizar = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
     QLabel* Label1 = nullptr;
+    // Beside the bar while a transfer runs: the parameter tried, those that
+    // did not answer, and the button that stops the transfer after the
+    // exchange under way.
+    QLabel* TransferStatus = nullptr;
+    QPushButton* CancelTransfer = nullptr;
+
+    // What a name field of "Avanzadas1" needs beside its text's advance to
+    // show it whole: frame, margins and cursor.
+    static int nameFieldMargins(const QLineEdit& field);
 
 public Q_SLOTS:
     // Expands ("Avanzadas") and collapses ("Cerrar avanzadas").
@@ -245,6 +256,9 @@ private:
     void setHints();
     // The rows of "Avanzadas1" for a controller or a programmer.
     void arrangeRows(int type);
+    // The width of a name field of "Avanzadas1" that shows the default names
+    // whole, in the page's font.
+    static int nameFieldWidth(const QWidget& page);
     void expand();
     void collapse();
     void setDialogHeight(int height);
@@ -258,8 +272,11 @@ private:
     // The write button follows the last check of the values, and is off
     // while a transfer runs.
     void allowWrite(bool allowed);
-    void beginTransfer();
+    // Starts a transfer: the buttons off, "Cancelar" on, a new stop flag
+    // that the transfer's thread reads.
+    std::shared_ptr<std::atomic<bool>> beginTransfer();
     void endTransfer();
+    void cancelTransfer();
     void refuseValue(NumberEdit* field, const QString& message);
     // Reads every field; on a refusal tells the user, shows and selects the
     // field, and gives nothing.
@@ -272,10 +289,12 @@ private:
     std::array<Avanzadas1Row, 10> m_rows{};
     std::array<CatalogueRow, ParameterCount> m_catalogue{};
     bool m_expanded = false;
+    int m_nameWidth = 0; // of the name fields of "Avanzadas1"
     int m_rememberedTop = 0;
     bool m_fillingValues = false;
     bool m_writeAllowed = true;
     bool m_transferRunning = false;
+    std::shared_ptr<std::atomic<bool>> m_cancelTransfer; // of the transfer under way
     // A refusal is moving the focus back to its field: that move is no leaving.
     bool m_refusingValue = false;
     // The watch on the focus leaving IN1 .. DR2; ended first on destruction,

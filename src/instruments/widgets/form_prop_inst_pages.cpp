@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTabWidget>
 
 #include <algorithm>
@@ -121,10 +122,14 @@ void TFormPropInst::makePages() {
 
 QWidget* TFormPropInst::makeAvanzadas1Page() {
     auto* page = named(new QWidget, QStringLiteral("TabSheet1"));
+    // The name column takes the default names whole ("Valor Actual", "Set
+    // Point"); the columns to its right move over by what it gains.
+    m_nameWidth = std::max(ColumnWidth, nameFieldWidth(*this));
+    const int shift = m_nameWidth - ColumnWidth;
     heading(QStringLiteral("Color"), page, OffSwatchLeft + 2, 46);
-    heading(QStringLiteral("Nombre"), page, NameLeft + 2, ColumnWidth + 4);
-    heading(QStringLiteral("Registro"), page, RegisterLeft + 2, 2 * ColumnWidth);
-    heading(QStringLiteral("Ver"), page, ReadLeft - 4, 20, Qt::AlignHCenter);
+    heading(QStringLiteral("Nombre"), page, NameLeft + 2, m_nameWidth + 4);
+    heading(QStringLiteral("Registro"), page, RegisterLeft + shift + 2, 2 * ColumnWidth);
+    heading(QStringLiteral("Ver"), page, ReadLeft + shift - 4, 20, Qt::AlignHCenter);
 
     ScrollBox1 = named(new QScrollArea(page), QStringLiteral("ScrollBox1"));
     ScrollBox1->setGeometry(0, HeadingHeight + 2, DialogWidth - 18,
@@ -260,17 +265,38 @@ QWidget* TFormPropInst::makeAvanzadas1Page() {
     return page;
 }
 
-// Puts every widget of a row of "Avanzadas1" at the given top, in its column.
+int TFormPropInst::nameFieldWidth(const QWidget& page) {
+    const TAvanzadas1 defaults;
+    QLineEdit probe;
+    probe.setFont(page.font());
+    const QFontMetrics metrics(probe.font());
+    const int text = std::max(metrics.horizontalAdvance(defaults.NombreVA),
+                              metrics.horizontalAdvance(defaults.NombreSP));
+    return text + nameFieldMargins(probe);
+}
+
+int TFormPropInst::nameFieldMargins(const QLineEdit& field) {
+    // The frame on both sides, the text margins and the edit's own two
+    // pixels a side, and a pixel for the cursor after the last letter.
+    const int frame = field.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &field);
+    const QMargins text = field.textMargins();
+    return 2 * frame + text.left() + text.right() + 2 * 2 + 1;
+}
+
+// Puts every widget of a row of "Avanzadas1" at the given top, in its column;
+// the columns right of the name move over by what the name column gains.
 static void placeRow(QLabel* label, QWidget* offSwatch, QWidget* swatch, QWidget* name,
-                     QWidget* reg, QWidget* third, QWidget* fourth, QWidget* read, int top) {
+                     QWidget* reg, QWidget* third, QWidget* fourth, QWidget* read, int nameWidth,
+                     int top) {
+    const int shift = nameWidth - ColumnWidth;
     label->setGeometry(LabelLeft, top, OffSwatchLeft - LabelLeft - 2, FieldHeight);
     if (offSwatch) offSwatch->move(OffSwatchLeft, top);
     swatch->move(SwatchLeft, top);
-    name->setGeometry(NameLeft, top, ColumnWidth, FieldHeight);
-    reg->setGeometry(RegisterLeft, top, ColumnWidth, FieldHeight);
-    if (third) third->setGeometry(ThirdLeft, top, ColumnWidth, FieldHeight);
-    if (fourth) fourth->setGeometry(FourthLeft, top, ColumnWidth + 2, FieldHeight);
-    read->setGeometry(ReadLeft, top, 20, FieldHeight);
+    name->setGeometry(NameLeft, top, nameWidth, FieldHeight);
+    reg->setGeometry(RegisterLeft + shift, top, ColumnWidth, FieldHeight);
+    if (third) third->setGeometry(ThirdLeft + shift, top, ColumnWidth, FieldHeight);
+    if (fourth) fourth->setGeometry(FourthLeft + shift, top, ColumnWidth + 2, FieldHeight);
+    read->setGeometry(ReadLeft + shift, top, 20, FieldHeight);
 }
 
 void TFormPropInst::arrangeRows(int type) {
@@ -287,13 +313,16 @@ void TFormPropInst::arrangeRows(int type) {
             continue;
         }
         if (i == BarRow) top = programmer ? ProgrammerBarTop : ControllerBarTop;
-        placeRow(r.label, r.offSwatch, r.swatch, r.name, r.reg, r.third, r.fourth, r.read, top);
+        placeRow(r.label, r.offSwatch, r.swatch, r.name, r.reg, r.third, r.fourth, r.read,
+                 m_nameWidth, top);
         for (QWidget* w : r.widgets())
             w->show();
         bottom = top + FieldHeight;
         top += RowStep;
     }
-    CRC->setGeometry(CrcLeft, m_rows[0].read->y(), 110, FieldHeight);
+    // "Control CRC" beside the first row's box, as wide as its text needs.
+    const int crcLeft = CrcLeft + m_nameWidth - ColumnWidth;
+    CRC->setGeometry(crcLeft, m_rows[0].read->y(), CRC->sizeHint().width(), FieldHeight);
     ScrollBox1->widget()->setFixedSize(ScrollBox1->width() - 20, bottom + FirstRowTop);
 }
 
@@ -376,6 +405,17 @@ QWidget* TFormPropInst::makeTransferPage() {
     ProgressBar1->setTextVisible(false);
     ProgressBar1->setRange(0, ParameterCount + 2);
     ProgressBar1->hide();
+    TransferStatus = named(new QLabel(page), QStringLiteral("TransferStatus"));
+    TransferStatus->setGeometry(ButtonsLeft, 130, ButtonsWidth, 42);
+    TransferStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    TransferStatus->setWordWrap(true);
+    TransferStatus->hide();
+    CancelTransfer = named(new QPushButton(QStringLiteral("Cancelar"), page),
+                           QStringLiteral("CancelTransfer"));
+    CancelTransfer->setGeometry(ButtonsLeft, 174, ButtonsWidth, 26);
+    CancelTransfer->setAutoDefault(false);
+    CancelTransfer->hide();
+    connect(CancelTransfer, &QPushButton::clicked, this, &TFormPropInst::cancelTransfer);
     connect(BotonRefrescar, &QPushButton::clicked, this, &TFormPropInst::BotonRefrescarClick);
     connect(BotonActualizar, &QPushButton::clicked, this, &TFormPropInst::BotonActualizarClick);
     return page;

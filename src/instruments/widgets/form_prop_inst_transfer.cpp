@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QThread>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -60,22 +61,55 @@ bool checkedWhileTyping(int i) {
     return i == PT::IN1 || i == PT::IN2;
 }
 
-// Advances the progress bar by one transaction. Called on the thread that runs
-// the line: from the worker the step is queued to the window; run here (no
-// acquisition on), the bar is repainted at once.
-std::function<void()> progressStep(QProgressBar* bar) {
-    QPointer<QProgressBar> target(bar);
-    return [target] {
-        auto advance = [target] {
-            if (target) target->setValue(target->value() + 1);
-        };
-        if (target && QThread::currentThread() == target->thread()) {
-            advance();
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        } else if (target) {
-            QMetaObject::invokeMethod(target, advance, Qt::QueuedConnection);
-        }
+// What the page shows beside the bar: the exchange under way and the
+// parameters that did not answer. Touched on the window's thread only.
+struct ExchangeState {
+    QString current;
+    QStringList silent;
+};
+
+void showExchange(TFormPropInst& f, const ExchangeState& state) {
+    QString text = f.CancelTransfer->isEnabled() ? state.current : QStringLiteral("Cancelando…");
+    if (!state.silent.isEmpty()) {
+        if (!text.isEmpty()) text += QLatin1Char('\n');
+        text += state.silent.join(QStringLiteral(", ")) + QStringLiteral(": sin respuesta");
+    }
+    f.TransferStatus->setText(text);
+}
+
+// The watch of a transfer on the page. Its calls come from the thread that
+// runs the line and are posted to the window's thread, where the page is
+// looked for again (it may have closed meanwhile). verbFor names what an
+// exchange does ("Leyendo", "Escribiendo").
+PT::Watch pageWatch(TFormPropInst& f, std::function<QString(const QString&)> verbFor,
+                    std::shared_ptr<std::atomic<bool>> cancel) {
+    const QPointer<TFormPropInst> self(&f);
+    const auto state = std::make_shared<ExchangeState>();
+    const auto onPage = [self, state](std::function<void(TFormPropInst&, ExchangeState&)> change) {
+        QMetaObject::invokeMethod(
+            qApp, [self, state, change] {
+                if (self) change(*self, *state);
+            },
+            Qt::QueuedConnection);
     };
+    PT::Watch w;
+    w.trying = [onPage, verbFor](const QString& name) {
+        onPage([text = verbFor(name) + QLatin1Char(' ') + name + QStringLiteral("…")](
+                   TFormPropInst& page, ExchangeState& st) {
+            st.current = text;
+            showExchange(page, st);
+        });
+    };
+    w.tried = [onPage](const QString& name, bool answered) {
+        onPage([name, answered](TFormPropInst& page, ExchangeState& st) {
+            page.ProgressBar1->setValue(page.ProgressBar1->value() + 1);
+            if (answered) return;
+            st.silent << name;
+            showExchange(page, st);
+        });
+    };
+    w.cancelled = [cancel] { return cancel->load(); };
+    return w;
 }
 
 void startProgress(TFormPropInst& f, int steps) {
@@ -83,12 +117,18 @@ void startProgress(TFormPropInst& f, int steps) {
     f.ProgressBar1->setValue(0);
     f.ProgressBar1->show();
     f.Label1->show();
+    f.TransferStatus->clear();
+    f.TransferStatus->show();
+    f.CancelTransfer->setEnabled(true);
+    f.CancelTransfer->show();
     f.Estado->show();
 }
 
 void endProgress(TFormPropInst& f) {
     f.ProgressBar1->hide();
     f.Label1->hide();
+    f.TransferStatus->hide();
+    f.CancelTransfer->hide();
 }
 
 void refuseAddress(TFormPropInst& f) {
@@ -120,20 +160,28 @@ void TFormPropInst::BotonRefrescarClick() {
     if (!settings) return refuseAddress(*this);
     const PT::Settings s = *settings;
     startProgress(*this, PT::readSteps(s));
-    beginTransfer();
+    const auto cancel = beginTransfer();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     auto result = std::make_shared<PT::ReadResult>();
-    const auto step = progressStep(ProgressBar1);
+    const PT::Watch watch =
+        pageWatch(*this, [](const QString&) { return QStringLiteral("Leyendo"); }, cancel);
     QPointer<TFormPropInst> self(this);
-    m_session.submit(
-        [result, s, step](TMoviraComm& link, TPortHandle h) {
-            *result = PT::read(link, h, s, step);
+    // Off this thread: a silent instrument never holds the window.
+    m_session.submitAway(
+        [result, s, watch](TMoviraComm& link, TPortHandle h) {
+            *result = PT::read(link, h, s, watch);
         },
         [self, result] {
             if (!self) return;
             TFormPropInst& f = *self;
             f.endTransfer();
+            if (result->cancelled) {
+                // The user stopped it: no error, the fields as they were.
+                endProgress(f);
+                f.Label3->setText(QStringLiteral("Lectura cancelada"));
+                return;
+            }
             if (!result->ok) {
                 showMessage(&f, QMessageBox::Critical, ErrorTitle, ReadFailedText);
                 endProgress(f);
@@ -177,21 +225,38 @@ void TFormPropInst::BotonActualizarClick() {
 
     startProgress(*this, PT::writeSteps(s));
     Label1->setText(QStringLiteral("Actualizando valores"));
-    beginTransfer();
+    const auto cancel = beginTransfer();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
     auto result = std::make_shared<PT::WriteResult>();
-    const auto step = progressStep(ProgressBar1);
+    // The decimals of a group are read before the writes.
+    const PT::Watch watch = pageWatch(
+        *this,
+        [](const QString& name) {
+            return PT::indexOf(name) < 0 ? QStringLiteral("Leyendo")
+                                         : QStringLiteral("Escribiendo");
+        },
+        cancel);
     QPointer<TFormPropInst> self(this);
-    m_session.submit(
-        [result, s, values, step](TMoviraComm& link, TPortHandle h) {
-            *result = PT::write(link, h, s, values, step);
+    m_session.submitAway(
+        [result, s, values, watch](TMoviraComm& link, TPortHandle h) {
+            *result = PT::write(link, h, s, values, watch);
         },
         [self, result] {
             if (!self) return;
             TFormPropInst& f = *self;
             f.endTransfer();
             endProgress(f);
+            if (result->cancelled) {
+                QString text = QStringLiteral("Envío cancelado");
+                QStringList sent;
+                for (const int i : result->written)
+                    sent << PT::parameterName(i);
+                if (!sent.isEmpty())
+                    text += QStringLiteral("\nEnviados: ") + sent.join(QStringLiteral(", "));
+                f.Label3->setText(text);
+                return;
+            }
             switch (result->status) {
             case PT::WriteResult::Status::Refused:
                 // Too large or too precise for the decimals just read: nothing went out.
@@ -253,16 +318,26 @@ void TFormPropInst::allowWrite(bool allowed) {
 }
 
 // One transfer at a time: a second click would queue a second one behind it.
-void TFormPropInst::beginTransfer() {
+std::shared_ptr<std::atomic<bool>> TFormPropInst::beginTransfer() {
     m_transferRunning = true;
     BotonRefrescar->setEnabled(false);
     BotonActualizar->setEnabled(false);
+    m_cancelTransfer = std::make_shared<std::atomic<bool>>(false);
+    return m_cancelTransfer;
 }
 
 void TFormPropInst::endTransfer() {
     m_transferRunning = false;
+    m_cancelTransfer.reset();
     BotonRefrescar->setEnabled(true);
     allowWrite(m_writeAllowed);
+}
+
+void TFormPropInst::cancelTransfer() {
+    if (!m_cancelTransfer) return;
+    m_cancelTransfer->store(true);
+    CancelTransfer->setEnabled(false);
+    TransferStatus->setText(QStringLiteral("Cancelando…"));
 }
 
 void TFormPropInst::SP1Change() {

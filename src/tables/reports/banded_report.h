@@ -10,6 +10,16 @@
 // everything else is laid out in millimetres. One paint path serves the
 // preview (a QImage), the printer and the PDF file: paintPage() on a
 // QPainter whose device tells its resolution. Qt GUI only, no widgets.
+//
+// Every column reaches paper. Columns that run past the right edge first
+// make the header and detail fonts (and the columns' places) smaller, down
+// to MinimumPoints; when even that is too wide, the columns go on over more
+// sheets at their own size, as a spreadsheet prints: each row page is
+// followed by its continuation sheets (column group 2, 3 ...), each with the
+// first repeatedColumns (the date and time) again at the left and the
+// group's own columns moved left to follow them. Pages are numbered sheet by
+// sheet; the title band is on every sheet of the first row page, so the
+// rows of a row page line up across its sheets.
 
 #include <QColor>
 #include <QDate>
@@ -47,17 +57,38 @@ public:
     QFont titleFont, headerFont, detailFont, footerFont;
     QColor titleColour = QColor(0, 0, 128); // navy
     QList<ReportColumn> columns;
+    int repeatedColumns = 0; // leading columns printed on every column sheet
     double detailHeightMm = 5.0;
+
+    // The smallest header and detail font a report is shrunk to, points.
+    static constexpr double MinimumPoints = 7.0;
+    // The columns of one sheet of a row page: indexes into columns, the
+    // repeated ones first, and how far the others move left (design units).
+    struct ColumnSheet {
+        QList<int> columns;
+        double shift = 0;
+    };
+    struct ColumnLayout {
+        double scale = 1; // of the header and detail fonts and the columns' places
+        QList<ColumnSheet> sheets;
+    };
+    // How the columns go onto paper (see above).
+    ColumnLayout columnLayout() const;
+    // Sheets per row page: 1 when every column fits.
+    int columnSheets() const { return static_cast<int>(columnLayout().sheets.size()); }
 
     QPageLayout pageLayout() const;
     // The printable area inside the margins, in millimetres.
     QSizeF bodySizeMm() const;
-    int rowsOnPage(int page) const; // page counted from 1
+    // Pages are the sheets, counted from 1; the rows of a page are those of
+    // its row page.
+    int rowsOnPage(int page) const;
     int pageCount(qint64 rows) const;
     qint64 firstRowOf(int page) const;
 
-    // Paints page (from 1) holding rows, one text per column, with the
-    // painter's origin at the top left corner inside the margins.
+    // Paints page (from 1, a sheet) holding the rows of its row page, one
+    // text per column, with the painter's origin at the top left corner
+    // inside the margins.
     void paintPage(QPainter& painter, int page, const QList<QStringList>& rows) const;
 
     // Reads rows one at a time from next (false: no more) and prints them
@@ -72,4 +103,9 @@ public:
     static constexpr double TitleMm = 13.0;
     static constexpr double ColumnHeaderMm = 7.0;
     static constexpr double PageFooterMm = 7.0;
+
+private:
+    int rowsOnRowPage(int rowPage) const;
+    // The widest a column reaches at design size, in design units.
+    double columnRight(const ReportColumn& c, double shift) const;
 };

@@ -25,6 +25,7 @@ constexpr InstrumentColumn Columns[] = {
 TFormaImpre::TFormaImpre(TDatabase& db) : ReportForm(db) {
     m_report.footerPrefix = QStringLiteral("Impressao o dia:");
     m_report.detailHeightMm = 5.0;
+    m_report.repeatedColumns = 2; // Día and Hora, should the columns ever need two sheets
     for (const InstrumentColumn& c : Columns)
         m_report.columns.append({QString::fromUtf8(c.label), c.x, c.width, -1});
 }

@@ -28,6 +28,8 @@ TFormaImpreComb::TFormaImpreComb(TDatabase& db) : ReportForm(db) {
     m_report.detailFont = arial(9, false);
     m_report.footerFont = arial(9, false);
     m_report.detailHeightMm = 4.5;
+    // Id, Dia and Hora start every sheet of a report too wide for one.
+    m_report.repeatedColumns = FixedColumns;
 }
 
 void TFormaImpreComb::fill(const QStringList& fields, const QStringList& titles, const QString& sql,
