@@ -560,6 +560,7 @@ void TestGrafForm::blankedDigitOfTiempo() {
     QCOMPARE(f.g().Tiempo, QStringLiteral("00:10:00"));
     QCOMPARE(tiempo->selectedText(), tiempo->displayText());
     QDir().mkpath(QStringLiteral("/tmp/wt-windows-shots"));
+    ChartParts(form).Chart1->replot();
     QVERIFY(
         form->grab().save(QStringLiteral("/tmp/wt-windows-shots/graf_invalid_page_length.png")));
     ChartParts(form).BotonAnterior->click();
