@@ -168,7 +168,8 @@ void readInstrument(InstrumentModel& model, int n, const IniFile& ini) {
     readKeys(ini, sec, Avanzadas1Keys, model.Avanzadas1[i], TAvanzadas1{});
     readKeys(ini, sec, Avanzadas2Keys, model.Avanzadas2[i], Tavanzadas2{});
     readKeys(ini, sec, GindividualKeys, model.Gindividual[i], TGindividual{});
-    readKeys(ini, chartSection(n), GcombinadaKeys, model.Gcombinada[i], TGcombinada{});
+    readKeys(ini, chartSection(n), GcombinadaKeys, model.Gcombinada[i],
+             InstrumentModel::defaultGcombinada(n));
     // The panel state starts from the record, so a save made before the panels
     // exist still writes the enabled flag that was read.
     model.Paneles[i].Habilitado = model.ArrayConfig[i].Habilitado;

@@ -2,6 +2,7 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 
 QMdiSubWindow* showMdiChild(QMdiArea* area, QWidget* widget) {
     if (!area) {
@@ -23,4 +24,20 @@ QMdiSubWindow* showMdiChild(QMdiArea* area, QWidget* widget) {
 QWidget* mdiFrameOf(QWidget* widget) {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(widget->parentWidget())) return sub;
     return widget;
+}
+
+void bringMdiFrameToFront(QWidget* widget) {
+    QWidget* frame = mdiFrameOf(widget);
+    if (frame->isMinimized()) frame->showNormal();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(frame); sub && sub->mdiArea())
+        sub->mdiArea()->setActiveSubWindow(sub);
+    frame->raise();
+    frame->activateWindow();
+}
+
+void returnToOpenerWhenGone(QWidget* window, QWidget* opener) {
+    QObject::connect(window, &QObject::destroyed, opener, [opener] {
+        // A closing opener (which takes its windows along) is left alone.
+        if (opener->isVisible()) bringMdiFrameToFront(opener);
+    });
 }

@@ -1,5 +1,9 @@
 #include "instruments/instrument_model.h"
 
+#include "instruments/colors.h"
+
+#include <algorithm>
+
 InstrumentModel::InstrumentModel() { ActualizarMemoria(); }
 
 TarrayConfig InstrumentModel::defaultArrayConfig(int n) {
@@ -9,6 +13,12 @@ TarrayConfig InstrumentModel::defaultArrayConfig(int n) {
     return c;
 }
 
+TGcombinada InstrumentModel::defaultGcombinada(int n) {
+    TGcombinada g;
+    g.CLVM = instrumentLineColor(n);
+    return g;
+}
+
 namespace {
 template <typename T> void resizeKeeping(std::vector<T>& v, std::size_t size) { v.resize(size); }
 } // namespace
@@ -16,7 +26,10 @@ template <typename T> void resizeKeeping(std::vector<T>& v, std::size_t size) { 
 void InstrumentModel::ActualizarMemoria() {
     const std::size_t size = static_cast<std::size_t>(CantidadAparatos.load()) + 1;
     resizeKeeping(Paneles, size);
+    const std::size_t combinedBefore = Gcombinada.size();
     resizeKeeping(Gcombinada, size);
+    for (std::size_t n = std::max<std::size_t>(combinedBefore, 1); n < size; ++n)
+        Gcombinada[n] = defaultGcombinada(static_cast<int>(n));
     resizeKeeping(ContadorBarrido, size);
     const std::size_t before = ArrayConfig.size();
     resizeKeeping(ArrayConfig, size);

@@ -25,6 +25,8 @@ public:
 
     // Every setting of instrument N at its default (title, bus address).
     static TarrayConfig defaultArrayConfig(int n);
+    // Instrument n's combined chart choices: its measured value in a colour of its own.
+    static TGcombinada defaultGcombinada(int n);
 };
 
 // Short date format used everywhere the program shows or stamps a date.

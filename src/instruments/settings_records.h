@@ -173,6 +173,7 @@ struct TGcombinada {
          Alarma2T = false, Alarma3T = false, Alarma4T = false;
     bool ValorMedidoG = true, SetPointG = false, PotenciaG = false, Alarma1G = false,
          Alarma2G = false, Alarma3G = false, Alarma4G = false;
+    // CLVM: each instrument starts from a colour of its own (InstrumentModel::defaultGcombinada).
     qint32 CLVM = Colors::Lime, CLSP = Colors::Red, CLPOT = Colors::Blue, CLAL1 = Colors::Aqua,
            CLAL2 = Colors::Fuchsia, CLAL3 = Colors::Green, CLAL4 = Colors::Purple;
     bool Ejeizq = true;

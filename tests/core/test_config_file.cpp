@@ -5,6 +5,7 @@
 #include "config/config_keys.h"
 #include "config/ini_file.h"
 #include "config/password_hash.h"
+#include "instruments/colors.h"
 #include "instruments/instrument_model.h"
 #include "support/comma_locale.h"
 #include "support/test_paths.h"
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
 #include <type_traits>
 #include <variant>
@@ -40,6 +42,7 @@ private slots:
     void failedSaveThrowsAndChangesNothing_data();
     void failedSaveThrowsAndChangesNothing();
     void graniniWithoutFileGivesDefaults();
+    void combinedLineColoursDifferUnlessStored();
 
 private:
     QString iniPath(const QString& name = QStringLiteral("Movira.ini")) const {
@@ -478,12 +481,57 @@ void TestConfigFile::graniniWithoutFileGivesDefaults() {
     QCOMPARE(m.ArrayConfig[5].Titulo, QStringLiteral("Instrumento5"));
     QCOMPARE(m.ArrayConfig[5].ID, 5);
     QCOMPARE(m.Avanzadas2[5].SP1, 4);
-    QCOMPARE(m.Gcombinada[5].CLVM, Colors::Lime);
+    QCOMPARE(m.Gcombinada[5].CLVM, instrumentLineColor(5));
     // Numbers outside the arrays are refused, not written past the end.
     granini(m, 6, QString());
     granini(m, 0, QString());
     QCOMPARE(iniPathFor(QStringLiteral("/opt/movira")),
              QStringLiteral("/opt/movira/MVdatos/Movira.ini"));
+}
+
+// Each instrument's measured value starts in a colour of its own in the
+// combined chart, dark enough for its white background; a colour the file
+// holds still wins, and what is saved is read back unchanged.
+void TestConfigFile::combinedLineColoursDifferUnlessStored() {
+    const auto luminance = [](TRgb c) {
+        const auto linear = [](int v) {
+            const double x = v / 255.0;
+            return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.Red) + 0.7152 * linear(c.Green) + 0.0722 * linear(c.Blue);
+    };
+    writeFile(iniPath(), "[General]\ncantidad de aparatos=21\n"
+                         "[Instrumento7Grafico]\nCLVM=255\n");
+    InstrumentModel m;
+    m.RutaIni = iniPath();
+    CargarIni(m);
+    QCOMPARE(m.instrumentCount(), MaxInstruments);
+    QCOMPARE(m.Gcombinada[7].CLVM, 255);
+    for (int a = 1; a <= MaxInstruments; ++a) {
+        if (a == 7) continue;
+        const TRgb ca = rgbFromColor(m.Gcombinada[std::size_t(a)].CLVM);
+        QCOMPARE(m.Gcombinada[std::size_t(a)].CLVM, instrumentLineColor(a));
+        // A contrast of at least 3:1 against white.
+        QVERIFY2(1.05 / (luminance(ca) + 0.05) >= 3.0, qPrintable(QString::number(a)));
+        for (int b = a + 1; b <= MaxInstruments; ++b) {
+            const TRgb cb = rgbFromColor(instrumentLineColor(b));
+            const double distance =
+                std::hypot(ca.Red - cb.Red, ca.Green - cb.Green, ca.Blue - cb.Blue);
+            QVERIFY2(distance >= 32, qPrintable(QStringLiteral("%1 and %2").arg(a).arg(b)));
+        }
+    }
+    // A model that grows gives its new instruments their own colours too.
+    InstrumentModel grown;
+    setCount(grown, 4);
+    QCOMPARE(grown.Gcombinada[3].CLVM, instrumentLineColor(3));
+    QVERIFY(grown.Gcombinada[2].CLVM != grown.Gcombinada[3].CLVM);
+
+    SalvarIni(m);
+    InstrumentModel again;
+    again.RutaIni = iniPath();
+    CargarIni(again);
+    for (int a = 1; a <= MaxInstruments; ++a)
+        QCOMPARE(again.Gcombinada[std::size_t(a)].CLVM, m.Gcombinada[std::size_t(a)].CLVM);
 }
 
 QTEST_GUILESS_MAIN(TestConfigFile)

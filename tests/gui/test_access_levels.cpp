@@ -401,6 +401,7 @@ void TestAccessLevels::levelKeptOnlyWhenAsked() {
 
 void TestAccessLevels::optionsShowTheSettingsInForce() {
     TestAppContext app;
+    MessageBoxRecorder boxes(QMessageBox::Yes);
     TConf_Opciones d(app.model);
     QCOMPARE(d.windowTitle(), QStringLiteral("Opciones"));
     QCOMPARE(d.CheckBox1->text(), QStringLiteral("Pedir nombre de partida"));
@@ -427,6 +428,7 @@ void TestAccessLevels::optionsShowTheSettingsInForce() {
     d.CheckBox1->setChecked(true);
     d.CheckBox2->setChecked(false);
     d.BitBtn1->click();
+    QCOMPARE(boxes.size(), 1); // instrument 1 was recording
     QVERIFY(app.model.Config.Pedir_Partida);
     QVERIFY(!app.model.Config.Mantener_Nivel);
 }
@@ -441,15 +443,43 @@ void TestAccessLevels::optionsOkSwitchesEveryRecordingOff() {
     QVERIFY(w.model().ArrayConfig[2].SalvarTabla);
     QCOMPARE(second->Adquirir->text(), QStringLiteral("No Adquirir"));
 
-    // OK with neither option changed still ends every recording.
+    // OK asks first while anything records; No leaves the dialog open and
+    // every recording, option and panel as it was.
+    MessageBoxRecorder boxes(QMessageBox::No);
+    bool stillOpen = false;
+    whenModal([&w, &stillOpen] {
+        w.Conf_Opciones->CheckBox1->setChecked(true);
+        w.Conf_Opciones->BitBtn1->click();
+        stillOpen = w.Conf_Opciones->isVisible();
+        w.Conf_Opciones->BitBtn2->click();
+    });
+    w.OpcionesExecute();
+    QVERIFY(stillOpen);
+    const MessageBoxRecorder::Box question{
+        QMessageBox::Question, QuestionTitle,
+        QStringLiteral("Se detendrá la grabación de todos los instrumentos. ¿Continuar?"),
+        QMessageBox::Yes | QMessageBox::No};
+    QCOMPARE(boxes.boxes(), QList<MessageBoxRecorder::Box>{question});
+    QVERIFY(w.model().ArrayConfig[2].SalvarTabla);
+    QCOMPARE(second->Adquirir->text(), QStringLiteral("No Adquirir"));
+    QVERIFY(!w.model().Config.Pedir_Partida);
+
+    // Yes: OK with neither option changed still ends every recording.
+    boxes.setAnswer(QMessageBox::Yes);
     whenModal([&w] { w.Conf_Opciones->BitBtn1->click(); });
     w.OpcionesExecute();
+    QCOMPARE(boxes.size(), 2);
+    QCOMPARE(boxes[1], question);
     for (int n = 1; n <= 3; ++n) {
         QVERIFY2(!w.model().ArrayConfig[static_cast<std::size_t>(n)].SalvarTabla,
                  qPrintable(QString::number(n)));
         QCOMPARE(w.InstrumentsWindow->panel(n)->Adquirir->text(), QStringLiteral("Adquirir"));
     }
     QVERIFY(!w.model().Config.Pedir_Partida);
+    // Nothing recording: nothing to ask.
+    whenModal([&w] { w.Conf_Opciones->BitBtn1->click(); });
+    w.OpcionesExecute();
+    QCOMPARE(boxes.size(), 2);
 }
 
 // Each control of the table of levels at each level: "shown", "hidden",

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -260,6 +261,121 @@ private slots:
         QVERIFY(!entry());
         QVERIFY(!m_app->windows.ChartOpen(1));
         QCOMPARE(m_area->subWindowList().size(), 0);
+    }
+
+    // An editable grid moves with new rows only while the user is on the
+    // last row and edits nothing: a double-click aimed at a row edits that row.
+    void editableGridKeepsTheUsersRow() {
+        m_app->model.Config.TableReadOnly = false;
+        insertSequentialRows(m_app->database, 1, 5);
+        TFormaBase* w = openTable();
+        QCOMPARE(w->DBGrid1->currentIndex().row(), 4);
+        int stored = 0;
+        const auto storeRow = [&] {
+            const QString time = QStringLiteral("00:00:%1").arg(++stored, 2, 10, QLatin1Char('0'));
+            const TestRow row{"02/03/2024", time, "7", "1", "2", "0", "0", "0", "0"};
+            insertRows(m_app->database, 1, {row});
+            Q_EMIT m_app->session.recorded(1, StoredReading{row.date, row.time, row.vm, row.sp,
+                                                            row.pot, row.al1, row.al2, row.al3,
+                                                            row.al4});
+        };
+        // The cursor on row 2 stays there.
+        w->DBGrid1->setCurrentIndex(w->Tabla->index(2, 3));
+        storeRow();
+        QCOMPARE(w->Tabla->rowCount(), 6);
+        QCOMPARE(w->DBGrid1->currentIndex(), w->Tabla->index(2, 3));
+
+        // An editor open on the last row: neither it nor the cursor moves.
+        const QModelIndex last = w->Tabla->index(5, 3);
+        w->DBGrid1->setCurrentIndex(last);
+        w->DBGrid1->edit(last);
+        auto* editor = w->DBGrid1->findChild<QLineEdit*>();
+        QVERIFY(editor && editor->isVisible());
+        const QRect where = editor->geometry();
+        storeRow();
+        QCOMPARE(w->Tabla->rowCount(), 7);
+        QCOMPARE(w->DBGrid1->currentIndex(), last);
+        QVERIFY(editor->isVisible());
+        QCOMPARE(editor->geometry(), where);
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QApplication::processEvents();
+
+        // On the last row with no edit, the new last row becomes current.
+        w->DBGrid1->setCurrentIndex(w->Tabla->index(6, 3));
+        storeRow();
+        QCOMPARE(w->DBGrid1->currentIndex(), w->Tabla->index(7, 3));
+        storeRow();
+        QCOMPARE(w->DBGrid1->currentIndex(), w->Tabla->index(8, 3));
+    }
+
+    // A read-only grid follows the recording wherever the cursor is.
+    void readOnlyGridFollowsEveryRow() {
+        insertSequentialRows(m_app->database, 1, 5);
+        TFormaBase* w = openTable();
+        w->DBGrid1->setCurrentIndex(w->Tabla->index(1, 3));
+        insertRows(m_app->database, 1,
+                   {{"02/03/2024", "00:00:00", "7", "1", "2", "0", "0", "0", "0"}});
+        w->RefrescarTabla();
+        QCOMPARE(w->DBGrid1->currentIndex(), w->Tabla->index(5, 3));
+    }
+
+    // "Borrar Tabla" with the chart open: the chart of the emptied table is
+    // page 1 of 1, and so it is once the recording stores the next reading.
+    void clearedTableChartsAsOnePage() {
+        m_app->model.Config.TableReadOnly = false;
+        insertSequentialRows(m_app->database, 1, 300);
+        TFormaBase* w = openTable();
+        w->BotonGrafico->click();
+        QPointer<TGrafForm> chart = w->VentanaGrafico.data();
+        QVERIFY(chart);
+        QTRY_VERIFY(!chart->loading());
+        const auto pages = [&] {
+            return chart->findChild<QLabel*>(QStringLiteral("Label4"))->text() + QLatin1Char('/') +
+                   chart->findChild<QLabel*>(QStringLiteral("Label2"))->text();
+        };
+        MessageBoxRecorder boxes(QMessageBox::Yes);
+        w->BotonBorrar->click();
+        QTRY_VERIFY(!chart->loading());
+        QCOMPARE(pages(), QStringLiteral("1/1"));
+        const TestRow row{"15/12/2026", "22:30:00", "7", "1", "2", "0", "0", "0", "0"};
+        insertRows(m_app->database, 1, {row});
+        Q_EMIT m_app->session.recorded(1, StoredReading{row.date, row.time, row.vm, row.sp, row.pot,
+                                                        row.al1, row.al2, row.al3, row.al4});
+        QCOMPARE(chart->graph(SeriesValorActual)->dataCount(), 1);
+        QCOMPARE(pages(), QStringLiteral("1/1"));
+        QCOMPARE(boxes.size(), 1);
+    }
+
+    // Closing a chart brings back the table window it was opened from, not
+    // the work area's first window.
+    void closingTheChartReturnsToItsTable() {
+        m_area->setActivationOrder(QMdiArea::CreationOrder);
+        // The panels' window comes first, as in the program.
+        auto* first = new QWidget;
+        first->setWindowTitle(QStringLiteral("Instrumentos"));
+        m_area->addSubWindow(first)->show();
+        insertSequentialRows(m_app->database, 1, 10);
+        insertSequentialRows(m_app->database, 2, 10);
+        TFormaBase* w = openTable();
+        TFormaBase* other = openTable(2);
+        m_area->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(mdiFrameOf(w)));
+        w->BotonGrafico->click();
+        QVERIFY(w->VentanaGrafico);
+        QCOMPARE(m_area->activeSubWindow()->widget(),
+                 static_cast<QWidget*>(w->VentanaGrafico.data()));
+        w->VentanaGrafico->closeChart();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!w->VentanaGrafico);
+        QCOMPARE(static_cast<QWidget*>(m_area->activeSubWindow()), mdiFrameOf(w));
+        QCOMPARE(static_cast<QWidget*>(m_area->subWindowList(QMdiArea::StackingOrder).constLast()),
+                 mdiFrameOf(w));
+
+        // A table that closes takes its chart along and is not brought back.
+        other->BotonGrafico->click();
+        QVERIFY(other->VentanaGrafico);
+        mdiFrameOf(other)->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!entry(2));
     }
 
     void screenshot() {

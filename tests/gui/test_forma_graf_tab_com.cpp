@@ -9,6 +9,7 @@
 #include "charts/widgets/forma_graf_tab_com.h"
 #include "charts/widgets/forma_prop_graf_comb.h"
 #include "charts/widgets/graf_form.h"
+#include "instruments/colors.h"
 #include "storage/database.h"
 #include "support/gui/chart_parts.h"
 #include "support/gui/message_box_recorder.h"
@@ -26,6 +27,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -33,6 +35,7 @@
 
 #include <qcustomplot.h>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -77,7 +80,7 @@ class TestFormaGrafTabCom : public QObject {
     void addRow(const QString& date, const QString& time, const QStringList& v) {
         QStringList columns = {QStringLiteral("Fecha"), QStringLiteral("Hora")};
         QVariantList bound = {TDatabase::dateToIso(date), time};
-        for (int n = 1; n <= Instruments; ++n) {
+        for (int n = 1; n <= model().instrumentCount(); ++n) {
             for (int k = 0; k < 7; ++k) {
                 columns << TDatabase::quotedIdentifier(TDatabase::combinedColumns(n).at(k));
                 bound << v.value((n - 1) * 7 + k, QStringLiteral("0"));
@@ -111,6 +114,20 @@ class TestFormaGrafTabCom : public QObject {
         m_table = w;
         return w;
     }
+    // A fresh program with the given number of instruments and its own database.
+    void start(int instruments) {
+        cleanup();
+        m_app = std::make_unique<TestAppContext>(instruments);
+        for (int n = 1; n <= instruments; ++n)
+            model().ArrayConfig[std::size_t(n)].Titulo = QStringLiteral("Horno %1").arg(n);
+        openTemplateCopy(m_app->database, m_dir.path(),
+                         QStringLiteral("rec%1.mdb").arg(++m_databases));
+        m_area = std::make_unique<QMdiArea>();
+        m_area->resize(1100, 700);
+        m_area->show();
+    }
+    int m_databases = 0;
+
     TFormaGrafTabCom* chart() {
         return qobject_cast<TFormaGrafTabCom*>(windows().VentanaGrafComb.data());
     }
@@ -127,15 +144,7 @@ private slots:
         MoviraApplication::setNumberFormat();
         QDir().mkpath(QStringLiteral("/tmp/shots"));
     }
-    void init() {
-        m_app = std::make_unique<TestAppContext>(Instruments);
-        for (int n = 1; n <= Instruments; ++n)
-            model().ArrayConfig[std::size_t(n)].Titulo = QStringLiteral("Horno %1").arg(n);
-        openTemplateCopy(m_app->database, m_dir.path());
-        m_area = std::make_unique<QMdiArea>();
-        m_area->resize(1100, 700);
-        m_area->show();
-    }
+    void init() { start(Instruments); }
     void cleanup() {
         m_area.reset();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -416,6 +425,82 @@ private slots:
         QVERIFY(!windows().VentanaGrafComb);
         m_table->BotonGraficoClick();
         QVERIFY(chart() && chart() != nullptr);
+    }
+
+    // Three instruments left at their defaults: three measured value lines in
+    // three colours; a colour of the settings wins over the default.
+    void instrumentsHaveColoursOfTheirOwn() {
+        start(3);
+        m_app->database.database().transaction();
+        for (int i = 0; i < 40; ++i) {
+            const double t = i / 6.0;
+            addRow(QStringLiteral("06/05/2024"), chartTimeText(36007 + i * 15),
+                   {QString::number(150 + 60 * std::sin(t), 'f', 1), "0", "0", "0", "0", "0", "0",
+                    QString::number(250 + 40 * std::cos(t), 'f', 1), "0", "0", "0", "0", "0", "0",
+                    QString::number(350 + 30 * std::sin(t + 1), 'f', 1)});
+        }
+        m_app->database.database().commit();
+        openTable();
+        TFormaGrafTabCom* c = openChart();
+        QVERIFY(c);
+        QSet<QRgb> seen;
+        for (int n = 1; n <= 3; ++n) {
+            QCPGraph* line = c->series(n, SeriesValorActual);
+            QVERIFY(line);
+            QCOMPARE(line->dataCount(), 40);
+            QCOMPARE(line->pen().color(), colorOf(instrumentLineColor(n)));
+            seen.insert(line->pen().color().rgb());
+        }
+        QCOMPARE(seen.size(), 3);
+        auto* sub = qobject_cast<QMdiSubWindow*>(c->parentWidget());
+        sub->move(0, 0);
+        QTest::qWait(50);
+        ChartParts(c).Chart1->replot();
+        QDir().mkpath(QStringLiteral("/tmp/wt-windows-shots"));
+        QVERIFY(c->grab().save(QStringLiteral("/tmp/wt-windows-shots/graf_comb_colours.png")));
+
+        g(2).CLVM = 0x0000FFFF; // yellow, as set in the properties dialog
+        c->BotonActualizarClick();
+        QVERIFY(waitLoaded(c));
+        QCOMPARE(c->series(2, SeriesValorActual)->pen().color(), QColor(Qt::yellow));
+        QCOMPARE(c->series(3, SeriesValorActual)->pen().color(), colorOf(instrumentLineColor(3)));
+    }
+
+    // The page length is applied when the edit is finished, never per key,
+    // and a window closed with a half-typed length closes without a box.
+    void pageLengthAppliedWhenFinished() {
+        fill(30);
+        openTable();
+        TFormaGrafTabCom* c = openChart();
+        MessageBoxRecorder boxes;
+        const ChartPage shown = c->page();
+        QLineEdit* tiempo = ChartParts(c).Tiempo;
+        tiempo->setFocus();
+        tiempo->setCursorPosition(3);
+        QTest::keyClick(tiempo, Qt::Key_Delete);
+        QTest::keyClicks(tiempo, QStringLiteral("0"));
+        QTest::keyClick(tiempo, Qt::Key_Delete);
+        QVERIFY(boxes.isEmpty());
+        QCOMPARE(c->page(), shown);
+        QTest::keyClick(tiempo, Qt::Key_Return);
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("No es un valor valido de tiempo")});
+        QCOMPARE(model().Config.Tiempo, QStringLiteral("00:10:00"));
+        QCOMPARE(c->page(), shown);
+        tiempo->setCursorPosition(4);
+        QTest::keyClicks(tiempo, QStringLiteral("5"));
+        QTest::keyClick(tiempo, Qt::Key_Return);
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(model().Config.Tiempo, QStringLiteral("00:05:00"));
+        QCOMPARE(ChartParts(c).Label2->text(), QStringLiteral("6"));
+
+        tiempo->setCursorPosition(4);
+        QTest::keyClick(tiempo, Qt::Key_Delete);
+        QPointer<TFormaGrafTabCom> closing = c;
+        QTest::mouseClick(ChartParts(c).BotonCerrar, Qt::LeftButton);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!closing);
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(model().Config.Tiempo, QStringLiteral("00:05:00"));
     }
 
     void screenshot() {

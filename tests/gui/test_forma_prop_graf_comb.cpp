@@ -102,7 +102,7 @@ void TestFormaPropGrafComb::listAndFirstInstrumentShown() {
     QVERIFY(dialog->SP1->isChecked());
     QVERIFY(!dialog->POT1->isChecked());
     QCOMPARE(dialog->CLSP1->storedColor(), colorFromRgb(1, 2, 3));
-    QCOMPARE(dialog->CLVM1->storedColor(), TGcombinada{}.CLVM);
+    QCOMPARE(dialog->CLVM1->storedColor(), InstrumentModel::defaultGcombinada(1).CLVM);
     QVERIFY(dialog->EjeDerecho->isChecked());
     QCOMPARE(dialog->EspesorVActual->value(), 4);
     QCOMPARE(dialog->PaintBox1->lineWidth(), 4);
@@ -241,7 +241,7 @@ void TestFormaPropGrafComb::swatchStoresItsOwnColour() {
     const std::array<qint32, 7> colours = [](const TGcombinada& c) {
         return std::array<qint32, 7>{c.CLVM, c.CLSP, c.CLPOT, c.CLAL1, c.CLAL2, c.CLAL3, c.CLAL4};
     }(dialog->CopiaGcombinada[2]);
-    const TGcombinada defaults;
+    const TGcombinada defaults = InstrumentModel::defaultGcombinada(2);
     const std::array<qint32, 7> before{defaults.CLVM,  defaults.CLSP,  defaults.CLPOT,
                                        defaults.CLAL1, defaults.CLAL2, defaults.CLAL3,
                                        defaults.CLAL4};
@@ -253,7 +253,7 @@ void TestFormaPropGrafComb::swatchStoresItsOwnColour() {
     dialog->BitBtn1->click();
     QCOMPARE(g(2).CLVM, colours[0]);
     QCOMPARE(g(2).CLAL3, colours[5]);
-    QCOMPARE(g(1).CLVM, defaults.CLVM);
+    QCOMPARE(g(1).CLVM, InstrumentModel::defaultGcombinada(1).CLVM);
 }
 
 void TestFormaPropGrafComb::colourChooserCancelledChangesNothing() {

@@ -114,6 +114,19 @@ bool waitLoaded(TGrafForm* form, int ms = 10000) {
     return !form->loading();
 }
 
+// Types text into a page length edit and finishes it with Enter, as the user does.
+void enterPageLength(QLineEdit* edit, const QString& text) {
+    edit->setText(text);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+// Shows the window and gives it the focus, so that focus changes inside it are real.
+bool activate(QWidget* window) {
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    return QTest::qWaitForWindowActive(window);
+}
+
 int points(TGrafForm* form, int series) {
     return form->graph(series)->data()->size();
 }
@@ -142,9 +155,11 @@ private Q_SLOTS:
     void twoChartsPageIndependently();
     void pageLengthEdits();
     void blankedDigitOfTiempo();
+    void leavingThePageLengthEdit();
     void daysNotAWholeNumber();
     void zoomAndUndo();
     void readoutAndCrosshair();
+    void readoutWithTheRecordedDecimals();
     void pointMarkers();
     void closingDuringALoad();
     void databaseClosingDuringALoad();
@@ -225,14 +240,20 @@ void TestGrafForm::emptyTableIsOnePageAtTheZeroDateTime() {
     QCOMPARE(ChartParts(form).Chart1->xAxis->range().lower, ZeroDateTimeX);
     QCOMPARE(ChartParts(form).Chart1->xAxis->range().upper, ZeroDateTimeX + 600);
 
-    // The first live reading: the page holding it, counted from the zero date-time.
+    // The first live reading begins the pages: page 1 of 1 from it, not a
+    // page counted from the zero date-time.
     form->ActualizarGrafico({"06/05/2024", "10:03:00", "1", "2", "3", "0", "0", "0", "0"});
     const double x = at("06/05/2024", "10:03:00");
-    QVERIFY(ChartParts(form).Chart1->xAxis->range().lower <= x);
-    QVERIFY(x < ChartParts(form).Chart1->xAxis->range().upper);
-    QCOMPARE(ChartParts(form).Chart1->xAxis->range().lower, at("06/05/2024", "10:00:00"));
-    QCOMPARE(form->pageStart(), ZeroDateTimeX);
-    QVERIFY(ChartParts(form).Label4->text().toLongLong() > 1000);
+    QCOMPARE(form->pageStart(), x);
+    QCOMPARE(ChartParts(form).Chart1->xAxis->range().lower, x);
+    QCOMPARE(ChartParts(form).Chart1->xAxis->range().upper, x + 600);
+    QCOMPARE(ChartParts(form).Label4->text(), QStringLiteral("1"));
+    QCOMPARE(ChartParts(form).Label2->text(), QStringLiteral("1"));
+    // Later readings page on from there.
+    form->ActualizarGrafico({"06/05/2024", "10:14:00", "1", "2", "3", "0", "0", "0", "0"});
+    QCOMPARE(form->pageStart(), x);
+    QCOMPARE(ChartParts(form).Label4->text(), QStringLiteral("2"));
+    QCOMPARE(ChartParts(form).Label2->text(), QStringLiteral("2"));
 
     // The next full load starts the pages at that reading.
     f.insert(1, {"2024-05-06", "10:03:00", "1", "2", "3", "0", "0", "0", "0"});
@@ -457,7 +478,7 @@ void TestGrafForm::twoChartsPageIndependently() {
     one->BotonPrimeraClick();
     QCOMPARE(ChartParts(one).Label4->text(), QStringLiteral("1"));
     QCOMPARE(ChartParts(two).Label4->text(), QStringLiteral("5"));
-    ChartParts(two).Tiempo->setText(QStringLiteral("00:05:00"));
+    enterPageLength(ChartParts(two).Tiempo, QStringLiteral("00:05:00"));
     QCOMPARE(ChartParts(two).Label2->text(), QStringLiteral("2"));
     QCOMPARE(f.g(2).Tiempo, QStringLiteral("00:05:00"));
     QCOMPARE(f.g(1).Tiempo, QStringLiteral("00:10:00"));
@@ -479,19 +500,24 @@ void TestGrafForm::pageLengthEdits() {
     form->BotonPrimeraClick();
     const ChartPage first = form->page();
 
+    // A text is not applied while it is being typed.
+    ChartParts(form).Tiempo->setText(QStringLiteral("00:20:00"));
+    QCOMPARE(f.g().Tiempo, QStringLiteral("00:10:00"));
+    QCOMPARE(form->page(), first);
+
     // 00:00:00 is refused without a word; nothing changes.
-    ChartParts(form).Tiempo->setText(QStringLiteral("00:00:00"));
+    enterPageLength(ChartParts(form).Tiempo, QStringLiteral("00:00:00"));
     QVERIFY(boxes.isEmpty());
     QCOMPARE(form->page(), first);
     QCOMPARE(f.g().Tiempo, QStringLiteral("00:10:00"));
 
     // Twenty minutes: stored, last page shown.
-    ChartParts(form).Tiempo->setText(QStringLiteral("00:20:00"));
+    enterPageLength(ChartParts(form).Tiempo, QStringLiteral("00:20:00"));
     QCOMPARE(f.g().Tiempo, QStringLiteral("00:20:00"));
     QCOMPARE(ChartParts(form).Label2->text(), QStringLiteral("2"));
     QCOMPARE(ChartParts(form).Label4->text(), QStringLiteral("2"));
     // One day more makes a single page.
-    ChartParts(form).dias->setText(QStringLiteral("01"));
+    enterPageLength(ChartParts(form).dias, QStringLiteral("01"));
     QCOMPARE(f.g().dias, QStringLiteral("01"));
     QCOMPARE(ChartParts(form).Label2->text(), QStringLiteral("1"));
     QCOMPARE(form->page().max - form->page().min, 86400.0 + 1200);
@@ -515,27 +541,107 @@ void TestGrafForm::blankedDigitOfTiempo() {
     QPointer<TGrafForm> form = f.open();
     QVERIFY(waitLoaded(form));
     const ChartPage shown = form->page();
-    ChartParts(form).Tiempo->setFocus();
-    ChartParts(form).Tiempo->setCursorPosition(4); // the second minute digit
-    QTest::keyClick(ChartParts(form).Tiempo, Qt::Key_Delete);
-    QCOMPARE(ChartParts(form).Tiempo->displayText(), QStringLiteral("00:1 :00"));
+    QLineEdit* tiempo = ChartParts(form).Tiempo;
+    tiempo->setFocus();
+    tiempo->setCursorPosition(4); // the second minute digit
+    // Deleting a digit and typing on are left alone until the edit is finished.
+    QTest::keyClick(tiempo, Qt::Key_Delete);
+    QCOMPARE(tiempo->displayText(), QStringLiteral("00:1 :00"));
+    QTest::keyClick(tiempo, Qt::Key_Backspace);
+    QTest::keyClicks(tiempo, QStringLiteral("2"));
+    QCOMPARE(tiempo->displayText(), QStringLiteral("00:2 :00"));
+    QVERIFY(boxes.isEmpty());
+    QCOMPARE(form->page(), shown);
+
+    // Enter: the box once, the whole text selected, the last valid length in effect.
+    QTest::keyClick(tiempo, Qt::Key_Return);
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes[0].text, QStringLiteral("No es un valor valido de tiempo"));
     QCOMPARE(boxes[0].icon, QMessageBox::NoIcon);
     QCOMPARE(form->page(), shown);
     QCOMPARE(f.g().Tiempo, QStringLiteral("00:10:00"));
-    QCOMPARE(ChartParts(form).Tiempo->selectedText(), ChartParts(form).Tiempo->displayText());
-    // Enter and the loss of focus check it again; the second hour digit too.
-    QTest::keyClick(ChartParts(form).Tiempo, Qt::Key_Return);
+    QCOMPARE(tiempo->selectedText(), tiempo->displayText());
+    QDir().mkpath(QStringLiteral("/tmp/wt-windows-shots"));
+    ChartParts(form).Chart1->replot();
+    QVERIFY(
+        form->grab().save(QStringLiteral("/tmp/wt-windows-shots/graf_invalid_page_length.png")));
+    ChartParts(form).BotonAnterior->click();
+    QCOMPARE(form->page().max - form->page().min, 600.0);
+    QCOMPARE(boxes.size(), 1);
+
+    // The user types on and finishes a valid length: applied, no box.
+    tiempo->setCursorPosition(4);
+    QTest::keyClicks(tiempo, QStringLiteral("0"));
+    QCOMPARE(tiempo->displayText(), QStringLiteral("00:20:00"));
+    QTest::keyClick(tiempo, Qt::Key_Return);
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(f.g().Tiempo, QStringLiteral("00:20:00"));
+    QCOMPARE(ChartParts(form).Label2->text(), QStringLiteral("2"));
+
+    // The second hour digit too.
+    tiempo->setCursorPosition(1);
+    QTest::keyClick(tiempo, Qt::Key_Delete);
+    QCOMPARE(tiempo->displayText(), QStringLiteral("0 :20:00"));
+    QCOMPARE(boxes.size(), 1);
+    QTest::keyClick(tiempo, Qt::Key_Enter);
     QCOMPARE(boxes.size(), 2);
-    ChartParts(form).Tiempo->setText(QStringLiteral("00:10:00"));
-    QCOMPARE(boxes.size(), 2);
-    ChartParts(form).Tiempo->setCursorPosition(1);
-    QTest::keyClick(ChartParts(form).Tiempo, Qt::Key_Delete);
-    QCOMPARE(ChartParts(form).Tiempo->displayText(), QStringLiteral("0 :10:00"));
-    QCOMPARE(boxes.size(), 3);
-    QCOMPARE(form->page(), shown);
+    QCOMPARE(f.g().Tiempo, QStringLiteral("00:20:00"));
     form->closeChart();
+}
+
+// Moving on to another control of the window finishes the edit, like Enter;
+// closing the window with a half-typed length closes it without a word.
+void TestGrafForm::leavingThePageLengthEdit() {
+    Fixture f;
+    MessageBoxRecorder boxes;
+    f.fill(1, 26);
+    QPointer<TGrafForm> form = f.open();
+    QVERIFY(waitLoaded(form));
+    QVERIFY(activate(form));
+    QLineEdit* tiempo = ChartParts(form).Tiempo;
+    tiempo->setFocus();
+    QVERIFY(tiempo->hasFocus());
+    tiempo->setCursorPosition(4);
+    QTest::keyClick(tiempo, Qt::Key_Delete);
+    ChartParts(form).dias->setFocus();
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].text, QStringLiteral("No es un valor valido de tiempo"));
+    QVERIFY(tiempo->hasFocus());
+    // A valid text is applied on the way out.
+    tiempo->setCursorPosition(4);
+    QTest::keyClicks(tiempo, QStringLiteral("5"));
+    ChartParts(form).dias->setFocus();
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(f.g().Tiempo, QStringLiteral("00:15:00"));
+    QVERIFY(ChartParts(form).dias->hasFocus());
+
+    // Half-typed again, then "Cerrar gráfico": closed, no box, nothing stored.
+    tiempo->setFocus();
+    tiempo->setCursorPosition(4);
+    QTest::keyClick(tiempo, Qt::Key_Delete);
+    QTest::mouseClick(ChartParts(form).BotonCerrar, Qt::LeftButton);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!form);
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(f.g().Tiempo, QStringLiteral("00:15:00"));
+
+    // The same in the work area, closed with the sub-window's close box.
+    QMdiArea area;
+    area.resize(1000, 750);
+    area.show();
+    QVERIFY(activate(&area));
+    form = TGrafForm::open(f.context, 1, QStringLiteral("Horno 1"), &area);
+    QVERIFY(waitLoaded(form));
+    tiempo = ChartParts(form).Tiempo;
+    tiempo->setFocus();
+    QVERIFY(tiempo->hasFocus());
+    tiempo->setCursorPosition(1);
+    QTest::keyClick(tiempo, Qt::Key_Delete);
+    QVERIFY(area.activeSubWindow());
+    area.activeSubWindow()->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!form);
+    QCOMPARE(boxes.size(), 1);
 }
 
 void TestGrafForm::daysNotAWholeNumber() {
@@ -545,14 +651,23 @@ void TestGrafForm::daysNotAWholeNumber() {
     QPointer<TGrafForm> form = f.open();
     QVERIFY(waitLoaded(form));
     const ChartPage shown = form->page();
-    ChartParts(form).dias->setFocus();
-    ChartParts(form).dias->setCursorPosition(1);
-    QTest::keyClick(ChartParts(form).dias, Qt::Key_Delete);
+    QLineEdit* dias = ChartParts(form).dias;
+    dias->setFocus();
+    dias->setCursorPosition(1);
+    QTest::keyClick(dias, Qt::Key_Delete);
+    QVERIFY(boxes.isEmpty());
+    QTest::keyClick(dias, Qt::Key_Return);
     QCOMPARE(boxes.size(), 1);
     QVERIFY(boxes[0].text.contains(QStringLiteral("no es un valor entero válido")));
     QCOMPARE(form->page(), shown);
     QCOMPARE(ChartParts(form).Label2->text(), QStringLiteral("3"));
-    QTest::keyClick(ChartParts(form).dias, Qt::Key_1);
+    // Refused before anything is stored.
+    QCOMPARE(f.g().dias, QStringLiteral("00"));
+    dias->setCursorPosition(1);
+    QTest::keyClick(dias, Qt::Key_1);
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(f.g().dias, QStringLiteral("00"));
+    QTest::keyClick(dias, Qt::Key_Return);
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(f.g().dias, QStringLiteral("01"));
     QCOMPARE(ChartParts(form).Label2->text(), QStringLiteral("1"));
@@ -658,6 +773,52 @@ void TestGrafForm::readoutAndCrosshair() {
     ChartParts(form).CheckCruz->setChecked(false);
     QVERIFY(!form->overlay()->crosshairShown());
     QCOMPARE(form->crosshairAt().x(), -1);
+    QVERIFY(boxes.isEmpty());
+    form->closeChart();
+}
+
+// The readout writes a value with as many decimals as the instrument wrote
+// into the line's recorded values, not with the axis' six digits.
+void TestGrafForm::readoutWithTheRecordedDecimals() {
+    Fixture f;
+    MessageBoxRecorder boxes;
+    for (int i = 0; i <= 10; ++i)
+        f.insert(1, {"2024-05-06", chartTimeText(36000 + i * 60), i % 2 ? "29.6" : "31.2", "300.25",
+                     "80", "0", "0", "0", "0"});
+    QPointer<TGrafForm> form = f.open();
+    QVERIFY(waitLoaded(form));
+    form->BotonPrimeraClick();
+    QCustomPlot* chart = ChartParts(form).Chart1;
+    chart->replot();
+    const int x = int(chart->xAxis->coordToPixel(at("06/05/2024", "10:05:00")));
+    struct Case {
+        QCPAxis* axis;
+        double value;
+        const char* name;
+        int decimals;
+    };
+    for (const Case& c :
+         {Case{chart->yAxis, 300.25, "SetPoint", 2}, Case{chart->yAxis2, 80, "Potencia", 0}}) {
+        QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(x, int(c.axis->coordToPixel(c.value))));
+        const QString text = ChartParts(form).StaticText1->text();
+        QVERIFY2(text.endsWith(QStringLiteral(" (%1)").arg(QLatin1String(c.name))),
+                 qPrintable(text));
+        const QString number = text.section(QLatin1Char(' '), 0, 0);
+        QCOMPARE(number.section(QLatin1Char('.'), 1).size(), c.decimals);
+        QVERIFY2(qAbs(number.toDouble() - c.value) < 2, qPrintable(text));
+        QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(x, 5));
+    }
+    // The measured value line at one of its points: one decimal, as recorded.
+    const QCPGraph* line = form->graph(SeriesValorActual);
+    QCPGraphDataContainer::const_iterator hit =
+        line->data()->findBegin(at("06/05/2024", "10:05:00"));
+    QVERIFY(hit != line->data()->constEnd());
+    const int px = int(chart->xAxis->coordToPixel(hit->key));
+    QTest::mouseClick(chart, Qt::LeftButton, {},
+                      QPoint(px, int(chart->yAxis->coordToPixel(hit->value))));
+    const QString text = ChartParts(form).StaticText1->text();
+    QVERIFY2(text.endsWith(QStringLiteral(" (ValorActual)")), qPrintable(text));
+    QCOMPARE(text.section(QLatin1Char(' '), 0, 0).section(QLatin1Char('.'), 1).size(), 1);
     QVERIFY(boxes.isEmpty());
     form->closeChart();
 }

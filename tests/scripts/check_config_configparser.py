@@ -50,7 +50,8 @@ def main():
     check("MaximoTemp", float(i2["MaximoTemp"]), 1234.56789012345)
     check("MinimoTemp", float(i2["MinimoTemp"]), -0.000123456789012345)
     check("ID", i2["ID"], "2")
-    check("chart colour", ini["Instrumento2Grafico"]["CLVM"], "65280")
+    # Instrument 2's own default colour (blue) for its measured value.
+    check("chart colour", ini["Instrumento2Grafico"]["CLVM"], "16711680")
 
     # The clear password of the old file is now a PBKDF2 verifier of it.
     stored = general["Password_Avanzado"]

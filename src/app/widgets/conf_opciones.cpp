@@ -1,5 +1,7 @@
 #include "app/widgets/conf_opciones.h"
 
+#include "gui/message_box.h"
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -54,12 +56,29 @@ void TConf_Opciones::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
+bool TConf_Opciones::anyRecording() const {
+    for (int n = 1; n < m_model.CantidadAparatos.load(); ++n)
+        if (std::size_t(n) < m_model.ArrayConfig.size() &&
+            m_model.ArrayConfig[static_cast<std::size_t>(n)].SalvarTabla)
+            return true;
+    return false;
+}
+
 void TConf_Opciones::BitBtn1Click() {
+    // Ending the recordings is no side effect to find out later: ask first,
+    // and a No leaves the dialog open with nothing changed.
+    if (anyRecording() &&
+        showMessage(this, QMessageBox::Question, QuestionTitle,
+                    QStringLiteral("Se detendrá la grabación de todos los instrumentos. "
+                                   "¿Continuar?"),
+                    QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
     m_model.Config.Mantener_Nivel = CheckBox2->isChecked();
     m_model.Config.Pedir_Partida = CheckBox1->isChecked();
     // A changed option applies from a fresh start of every recording, so a
     // batch already running never goes on under another rule.
     for (int n = 1; n < m_model.CantidadAparatos.load(); ++n)
-        m_model.ArrayConfig[static_cast<std::size_t>(n)].SalvarTabla = false;
+        if (std::size_t(n) < m_model.ArrayConfig.size())
+            m_model.ArrayConfig[static_cast<std::size_t>(n)].SalvarTabla = false;
     accept();
 }

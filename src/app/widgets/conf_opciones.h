@@ -25,6 +25,7 @@ public:
 public Q_SLOTS:
     // OK: takes both options and switches the recording of every instrument
     // off (the main window then sets the panels' buttons back to "Adquirir").
+    // While any instrument records it asks first; No changes nothing.
     void BitBtn1Click();
 
 protected:
@@ -32,5 +33,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    bool anyRecording() const;
+
     InstrumentModel& m_model;
 };

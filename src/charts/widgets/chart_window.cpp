@@ -276,7 +276,10 @@ void ChartWindow::createPageBar() {
     Tiempo->setInputMask(QStringLiteral("09:99:99"));
     Tiempo->setFixedWidth(72);
     Label1 = new QLabel(QStringLiteral("horas por página"), GroupBox1);
+    // Both edits apply the page length when the user finishes them (Enter, or
+    // the focus going on to another control of this window), never per key.
     Tiempo->installEventFilter(this);
+    dias->installEventFilter(this);
 
     Label2 = numberBox(GroupBox1, GroupBox4, QStringLiteral("Label2"),
                        QStringLiteral("Total de páginas"), QStringLiteral("0"));
@@ -291,11 +294,6 @@ void ChartWindow::createPageBar() {
     connect(BotonProxima, &QPushButton::clicked, this, &ChartWindow::BotonProximaClick);
     connect(BotonPrimera, &QPushButton::clicked, this, &ChartWindow::BotonPrimeraClick);
     connect(BotonUltima, &QPushButton::clicked, this, &ChartWindow::TiempoChange);
-    const auto changed = [this] {
-        if (m_changeHandlers) TiempoChange();
-    };
-    connect(Tiempo, &QLineEdit::textChanged, this, changed);
-    connect(dias, &QLineEdit::textChanged, this, changed);
 }
 
 void ChartWindow::layOutPageBar() {

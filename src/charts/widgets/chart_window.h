@@ -202,6 +202,7 @@ protected:
     void undoZoom();
     void hideReadout();
     void thinMarkers();
+    bool anyPoints() const;
     double smallestX() const;
     double largestX() const;
 
@@ -230,7 +231,10 @@ private:
     bool applyAxisLimits();
 
     // Pages and zoom.
+    // The page length in effect (the stored one); shows why when it cannot be read.
     std::optional<double> pageLength();
+    bool pageLengthFinishedByFocus(const QObject* edit) const;
+    std::optional<QString> pageDaysError() const;
     // Undoes any zoom and shows the page turn() makes of the page length,
     // when the length can be read.
     void turnPage(const std::function<ChartPage(double length)>& turn);
@@ -250,6 +254,8 @@ private:
 
     // ---- state ----
     double InicioPaginas;
+    // The pages were made over no points at all (page start at the zero date-time).
+    bool m_pagesWithoutPoints = true;
     bool CancelarCarga = false;
     int CruzX = -1, CruzY = -1;
     ChartPage m_page;
@@ -288,7 +294,7 @@ private:
     // its load is still the running one.
     quint64 m_loadGeneration = 0;
 
-    bool m_changeHandlers = false; // TiempoChange runs on text changes
+    bool m_changeHandlers = false; // from the first activation on, leaving an edit applies it
     bool m_inTiempoChange = false;
     bool m_closedSent = false;
 

@@ -193,6 +193,7 @@ void ChartWindow::finishLoad(bool complete) {
         return;
     }
     InicioPaginas = chartPageStart(smallestX());
+    m_pagesWithoutPoints = !anyPoints();
     GrupoBarra->hide();
     Actualizar();
 }
@@ -231,8 +232,20 @@ double ChartWindow::largestX() const {
     return x.value_or(ZeroDateTimeX);
 }
 
+bool ChartWindow::anyPoints() const {
+    for (int i = 0; i < Chart1->graphCount(); ++i)
+        if (!Chart1->graph(i)->data()->isEmpty()) return true;
+    return false;
+}
+
 void ChartWindow::pointsAppended() {
-    if (largestX() > Chart1->xAxis->range().upper) {
+    if (m_pagesWithoutPoints && anyPoints()) {
+        // The pages of an empty table (a cleared one) begin at its first
+        // reading, not at the zero date-time: the chart shows page 1 of 1.
+        m_pagesWithoutPoints = false;
+        InicioPaginas = chartPageStart(smallestX());
+        Actualizar();
+    } else if (largestX() > Chart1->xAxis->range().upper) {
         Actualizar();
     } else if (m_automaticAxes) {
         // The vertical axes follow the data.

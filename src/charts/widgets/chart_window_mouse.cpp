@@ -8,6 +8,10 @@
 #include <QLocale>
 #include <QMouseEvent>
 
+#include <array>
+#include <cmath>
+#include <optional>
+
 namespace {
 
 // A value as the axis writes its tick labels.
@@ -15,6 +19,33 @@ QString axisText(const QCPAxis* axis, double value) {
     const QString format = axis->numberFormat();
     const char f = format.isEmpty() ? 'g' : format.at(0).toLatin1();
     return QLocale::c().toString(value, f, axis->numberPrecision());
+}
+
+// The decimals a line's recorded values were written with: the fewest (up to
+// the three an instrument shows) that write every value exactly. The stored
+// texts carry the instrument's decimals; the numbers keep no other trace.
+std::optional<int> recordedDecimals(const QCPGraph* line) {
+    if (line->data()->isEmpty()) return std::nullopt;
+    constexpr std::array<double, 4> scale = {1.0, 10.0, 100.0, 1000.0};
+    int decimals = 0;
+    for (const QCPGraphData& point : *line->data()) {
+        while (decimals < 3) {
+            const double scaled = point.value * scale[std::size_t(decimals)];
+            if (std::abs(scaled - std::round(scaled)) <= 1e-6 * std::max(1.0, std::abs(scaled)))
+                break;
+            ++decimals;
+        }
+        if (decimals == 3) break;
+    }
+    return decimals;
+}
+
+// The value under the cursor with the line's own decimals ("29.6", not
+// "29.6183"); a line without points is read as its axis labels are.
+QString readoutValue(const QCPGraph* line, double value) {
+    if (const auto decimals = recordedDecimals(line))
+        return QLocale::c().toString(value, 'f', *decimals);
+    return axisText(line->valueAxis(), value);
 }
 
 } // namespace
@@ -38,7 +69,7 @@ void ChartWindow::SeriesClick(QCPAbstractPlottable* clicked, QMouseEvent* event)
     const QPoint at = event->position().toPoint();
     const QCPAxis* axis = line->valueAxis();
     // The unit is the left axis title.
-    StaticText1->setText(axisText(axis, axis->pixelToCoord(at.y())) + QLatin1Char(' ') +
+    StaticText1->setText(readoutValue(line, axis->pixelToCoord(at.y())) + QLatin1Char(' ') +
                          Chart1->yAxis->label() + QStringLiteral(" (") + readoutName(line) +
                          QLatin1Char(')'));
     StaticText1->adjustSize();

@@ -4,6 +4,7 @@
 #include "gui/message_box.h"
 #include "instruments/setpoint_value.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,8 +20,10 @@ constexpr double ZoomOutPercent = 85.0;
 } // namespace
 
 std::optional<double> ChartWindow::pageLength() {
+    // The last accepted length: a half-typed edit is not in effect yet.
+    const auto [storedDias, storedTiempo] = storedPageLength();
     try {
-        return chartPageLength(dias->displayText(), Tiempo->displayText());
+        return chartPageLength(storedDias, storedTiempo);
     } catch (const ConversionError& e) {
         // What the general handler would show; the pages stay as they were.
         showMessage(this, QMessageBox::NoIcon, QCoreApplication::applicationName(),
@@ -63,28 +66,51 @@ void ChartWindow::BotonAnteriorClick() {
 }
 
 void ChartWindow::TiempoChange() {
-    // The box below takes the focus from Tiempo, which would run this again.
+    // The box below takes the focus from the edit, which would run this again.
     if (m_inTiempoChange) return;
     m_inTiempoChange = true;
     const QPointer<ChartWindow> self(this);
+    const auto refuse = [this](QLineEdit* edit, const QString& message) {
+        edit->setFocus();
+        edit->selectAll();
+        if (!message.isEmpty())
+            showMessage(this, QMessageBox::NoIcon, QCoreApplication::applicationName(), message);
+    };
     const auto time = chartPageTime(Tiempo->displayText());
     if (!time || *time == 0) {
-        Tiempo->setFocus();
-        Tiempo->selectAll();
-        if (!time)
-            showMessage(this, QMessageBox::NoIcon, QCoreApplication::applicationName(),
-                        QStringLiteral("No es un valor valido de tiempo"));
-        if (self) m_inTiempoChange = false;
-        return;
+        // A time of zero is refused without a word.
+        refuse(Tiempo, time ? QString() : QStringLiteral("No es un valor valido de tiempo"));
+    } else if (const auto daysError = pageDaysError()) {
+        // Checked before anything is stored: the last valid length stays in effect.
+        refuse(dias, *daysError);
+    } else {
+        storePageLength(dias->text(), Tiempo->text());
+        Actualizar();
     }
-    storePageLength(dias->text(), Tiempo->text());
-    Actualizar();
     if (self) m_inTiempoChange = false;
 }
 
+// Why the typed dias cannot make a page length with the typed Tiempo, if it cannot.
+std::optional<QString> ChartWindow::pageDaysError() const {
+    try {
+        chartPageLength(dias->displayText(), Tiempo->displayText());
+        return std::nullopt;
+    } catch (const ConversionError& e) {
+        return QString::fromUtf8(e.what());
+    }
+}
+
+// The user finished an edit of the page length by moving on to another control
+// of this window; closing the window, or leaving it, is no such move.
+bool ChartWindow::pageLengthFinishedByFocus(const QObject* edit) const {
+    if (!m_changeHandlers || m_closedSent || !isVisible()) return false;
+    const QWidget* next = QApplication::focusWidget();
+    return next && next != edit && isAncestorOf(next);
+}
+
 bool ChartWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Tiempo) {
-        if (event->type() == QEvent::FocusOut && m_changeHandlers) {
+    if (watched == Tiempo || watched == dias) {
+        if (event->type() == QEvent::FocusOut && pageLengthFinishedByFocus(watched)) {
             TiempoChange();
         } else if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();

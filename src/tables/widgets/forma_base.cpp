@@ -52,12 +52,7 @@ QToolButton* toolButton(QToolBar* bar, const QString& name, const QString& text,
 TFormaBase* TFormaBase::open(const AppContext& ctx, int n, const QString& panelTitle,
                              QMdiArea* area) {
     if (auto* shown = qobject_cast<TFormaBase*>(ctx.windows.tableWindow(n))) {
-        QWidget* frame = mdiFrameOf(shown);
-        if (frame->isMinimized()) frame->showNormal();
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(frame); sub && sub->mdiArea())
-            sub->mdiArea()->setActiveSubWindow(sub);
-        frame->raise();
-        frame->activateWindow();
+        bringMdiFrameToFront(shown);
         return shown;
     }
     auto* w = new TFormaBase(ctx, n, area);
@@ -208,6 +203,7 @@ void TFormaBase::BotonGraficoClick() {
     if (!VentanaGrafico) return;
     BotonGrafico->setEnabled(false);
     connect(VentanaGrafico, &TGrafForm::closed, this, [this] { BotonGrafico->setEnabled(true); });
+    returnToOpenerWhenGone(VentanaGrafico, this);
 }
 
 void TFormaBase::ActualizarGrafico(const StoredReading& reading) {
@@ -225,8 +221,11 @@ void TFormaBase::takeRecordedRow(const StoredReading& row) {
 }
 
 void TFormaBase::RefrescarTabla() {
+    // An editable grid keeps the row the user is on (and any open editor):
+    // a row arriving under a double-click must not make it edit another row.
+    const bool follow = Tabla->isReadOnly() || DBGrid1->followsLastRow();
     Tabla->refresh();
-    showLastRow();
+    if (follow) showLastRow();
 }
 
 // Delete (or Ctrl+Delete) on a row of an editable grid removes it after a

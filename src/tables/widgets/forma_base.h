@@ -3,7 +3,8 @@
 // window's work area. It shows the instrument's recorded table in its own
 // column order (the seven readings titled by the instrument's names), offers
 // "Imprimir", "Borrar Tabla" and "Graficar", follows the recorder (a new row
-// moves the grid to the end) and feeds its chart window.
+// moves the grid to the end, unless the user is elsewhere in an editable grid)
+// and feeds its chart window, which gives the focus back to it when it closes.
 //
 // One window per instrument: the window registry's TableWindows[N] holds it
 // while it is open. It follows the session's recorded signal itself.
@@ -42,7 +43,8 @@ public:
     void BotonGraficoClick();
     // A reading of this instrument was just stored: append it to the chart.
     void ActualizarGrafico(const StoredReading& reading);
-    // A row of this instrument was stored: take it in and show the last row.
+    // A row of this instrument was stored: take it in and show the last row
+    // (an editable grid only when its cursor was there and nothing is edited).
     void RefrescarTabla();
 
     QToolBar* ToolBar1 = nullptr;

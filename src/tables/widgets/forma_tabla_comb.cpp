@@ -193,7 +193,9 @@ void TFormaTablaComb::BotonImpreClick() {
 void TFormaTablaComb::BotonGraficoClick() {
     // The chart goes into the same work area; an open one is only restored.
     auto* sub = qobject_cast<QMdiSubWindow*>(mdiFrameOf(this));
-    TFormaGrafTabCom::open(m_ctx, Tabla, sub ? sub->mdiArea() : nullptr);
+    const bool wasOpen = !m_ctx.windows.VentanaGrafComb.isNull();
+    TFormaGrafTabCom* chart = TFormaGrafTabCom::open(m_ctx, Tabla, sub ? sub->mdiArea() : nullptr);
+    if (chart && !wasOpen) returnToOpenerWhenGone(chart, this);
 }
 
 void TFormaTablaComb::BotonExportarClick() {

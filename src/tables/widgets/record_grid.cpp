@@ -24,3 +24,9 @@ void RecordGrid::showLastRow() {
     setCurrentIndex(index);
     scrollTo(index, QAbstractItemView::PositionAtBottom);
 }
+
+bool RecordGrid::followsLastRow() const {
+    if (state() == QAbstractItemView::EditingState) return false;
+    const QModelIndex current = currentIndex();
+    return !current.isValid() || current.row() >= model()->rowCount() - 1;
+}

@@ -16,4 +16,7 @@ public:
 
     // Makes the last row current (keeping the column) and scrolls to it.
     void showLastRow();
+    // Whether new rows may take the cursor to the end: it is on the last row
+    // (or on none) and no cell is being edited.
+    bool followsLastRow() const;
 };
