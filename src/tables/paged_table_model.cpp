@@ -188,6 +188,7 @@ bool PagedTableModel::setData(const QModelIndex& index, const QVariant& value, i
     const qint64 key = keyAt(index.row());
     if (key < 0) return false;
     const QString stored = CellRules::stored(column, text);
+    const QString before = data(index, Qt::EditRole).toString();
     try {
         m_db.exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE Id = ?")
                       .arg(m_db.quoted(m_table), m_db.quoted(column)),
@@ -201,6 +202,7 @@ bool PagedTableModel::setData(const QModelIndex& index, const QVariant& value, i
         if (i < b->second.rows.size()) b->second.rows[i][index.column()] = stored;
     }
     emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+    emit cellEdited(key, column, before, stored);
     return true;
 }
 
@@ -208,10 +210,15 @@ bool PagedTableModel::removeRows(int row, int count, const QModelIndex& parent) 
     if (parent.isValid() || m_readOnly || row < 0 || count <= 0 || row + count > m_count)
         return false;
     QVariantList keys;
+    QList<QStringList> texts;
     for (int r = row; r < row + count; ++r) {
         const qint64 key = keyAt(r);
         if (key < 0) return false;
         keys << key;
+        QStringList rowTexts;
+        for (int c = 0; c < columnCount(); ++c)
+            rowTexts << data(index(r, c), Qt::DisplayRole).toString();
+        texts << rowTexts;
     }
     try {
         const QString table = m_db.quoted(m_table);
@@ -229,6 +236,8 @@ bool PagedTableModel::removeRows(int row, int count, const QModelIndex& parent) 
     // Every block from the first removed row on has moved.
     m_blocks.erase(m_blocks.lower_bound(row / BlockRows), m_blocks.end());
     endRemoveRows();
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        emit rowRemoved(keys.at(i).toLongLong(), texts.at(i));
     return true;
 }
 

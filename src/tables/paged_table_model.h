@@ -81,6 +81,11 @@ public:
 signals:
     // A cell or row change was refused or failed; the text says why.
     void editRefused(const QString& text);
+    // A cell of row key was changed by the user (for the journal).
+    void cellEdited(qint64 key, const QString& column, const QString& before,
+                    const QString& after);
+    // Rows the user deleted, by key, each with its texts in column order.
+    void rowRemoved(qint64 key, const QStringList& texts);
 
 private:
     struct Block {

@@ -8,6 +8,9 @@
 #include "support/test_app_context.h"
 #include "tables/widgets/event_table_model.h"
 #include "tables/widgets/events_window.h"
+#include "tables/widgets/table_edit_journal.h"
+#include "acquisition/event_watcher.h"
+#include "tables/paged_table_model.h"
 
 #include <QBrush>
 #include <QComboBox>
@@ -37,6 +40,7 @@ class TestEventsWindow : public QObject {
 private slots:
     void showsNewestFirstLiveAndFiltered();
     void writesCsvAndPdf();
+    void tableEditsAreJournaled();
 };
 
 void TestEventsWindow::showsNewestFirstLiveAndFiltered() {
@@ -121,6 +125,38 @@ void TestEventsWindow::writesCsvAndPdf() {
                                     QStringLiteral("Ωμέγα"), QStringLiteral("Adquisición detenida"),
                                     QStringLiteral("15/12/2026")})
         QVERIFY2(page.contains(expected), qPrintable(expected + QStringLiteral(" in\n") + page));
+}
+
+// A cell edited and a row deleted by hand in a table window: before and
+// after, at the level in force.
+void TestEventsWindow::tableEditsAreJournaled() {
+    QTemporaryDir dir;
+    TestAppContext app;
+    openTemplateCopy(app.database, dir.path());
+    insertRows(app.database, 2, {{"15/12/2026", "10:00:00", "1.0", "2", "3", "0", "0", "0", "0"},
+                                 {"15/12/2026", "10:00:01", "1.5", "2", "3", "0", "0", "0", "0"}});
+    EventWatcher watcher(app.session, app.journal);
+    watcher.setLevel(3);
+    PagedTableModel model(app.database);
+    model.setTable(QStringLiteral("Instrumento2"));
+    model.setReadOnly(false);
+    journalTableEdits(model, app.session, 2, QStringLiteral("Instrumento2"));
+    const int vm = int(model.columnNames().indexOf(QStringLiteral("Valor_medido")));
+    QVERIFY(vm >= 0);
+    QVERIFY(model.setData(model.index(0, vm), QStringLiteral("9.9")));
+    QVERIFY(model.removeRows(1, 1));
+    journalTableCleared(app.session, 2, QStringLiteral("Instrumento2"));
+    QVERIFY(app.journal.flush());
+    const std::vector<StoredEvent> events = EventJournal::read(app.database, {});
+    QCOMPARE(events.size(), std::size_t(3));
+    QCOMPARE(events[2].kind, QStringLiteral("fila_editada"));
+    QCOMPARE(events[2].before, QStringLiteral("1.0"));
+    QCOMPARE(events[2].after, QStringLiteral("9.9"));
+    QCOMPARE(events[2].level, 3);
+    QCOMPARE(events[2].instrument, 2);
+    QCOMPARE(events[1].kind, QStringLiteral("fila_borrada"));
+    QVERIFY2(events[1].before.contains(QStringLiteral("1.5")), qPrintable(events[1].before));
+    QCOMPARE(events[0].kind, QStringLiteral("tabla_borrada"));
 }
 
 QTEST_MAIN(TestEventsWindow)

@@ -190,7 +190,8 @@ void TestMainForm::menusHoldTheItemsInOrder() {
     QCOMPARE(menuItems(menuNamed(*f.window, "Configuración")),
              QStringList({"Configurar adquisición", "Nivel de acceso", "Opciones"}));
     QCOMPARE(menuItems(menuNamed(*f.window, "Ventanas")),
-             QStringList({"Cacada", "Vertical", "Horizontal", "-", "Tabla combinada", "-"}));
+             QStringList({"Cacada", "Vertical", "Horizontal", "-", "Tabla combinada", "Eventos",
+                          "-"}));
     QCOMPARE(menuItems(menuNamed(*f.window, "?")), QStringList({"Ayuda", "-", "Acerca de..."}));
 
     // Hidden at start; the access level shows them.
@@ -210,11 +211,11 @@ void TestMainForm::windowListEndsTheVentanasMenu() {
     sub->show();
     Q_EMIT windows->aboutToShow();
     QCOMPARE(menuItems(windows).last(), QStringLiteral("&1 Tabla Instrumento1"));
-    QCOMPARE(menuItems(windows).size(), 7);
+    QCOMPARE(menuItems(windows).size(), 8);
 
     delete sub;
     Q_EMIT windows->aboutToShow();
-    QCOMPARE(menuItems(windows).size(), 6);
+    QCOMPARE(menuItems(windows).size(), 7);
 }
 
 void TestMainForm::menuAndToolbarShareOneAction() {

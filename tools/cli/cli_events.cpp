@@ -7,6 +7,10 @@
 #include "storage/database.h"
 #include "storage/event_journal.h"
 #include "tables/csv_export.h"
+#include "tables/reports/events_report.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <QCommandLineParser>
 #include <QDate>
@@ -23,7 +27,7 @@ namespace {
 const char* const EventsUsage =
     "movira-cli events --database RUTA|postgresql://[usuario@]servidor[:puerto]/base?station=NOMBRE "
     "[--from dd/mm/aaaa] [--to dd/mm/aaaa] [--instrument N] [--kind TIPO] "
-    "[--csv ARCHIVO] [--verify]";
+    "[--csv ARCHIVO | --pdf ARCHIVO] [--verify]";
 
 int usage(const QString& error) {
     return usageError(QString::fromUtf8(EventsUsage), error);
@@ -78,6 +82,13 @@ int writeCsv(TDatabase& db, const EventFilter& filter, const QString& file) {
     return 0;
 }
 
+int writePdf(TDatabase& db, const EventFilter& filter, const QString& file) {
+    QString error;
+    const int pages = EventsReport::writePdf(file, db, filter, &error);
+    if (pages == 0) return fail(QStringLiteral("La tabla no tiene datos para imprimir."));
+    return pages < 0 ? fail(error) : 0;
+}
+
 int list(const TDatabase& db, const EventFilter& filter) {
     QVariantList binds;
     QSqlQuery q = db.exec(EventJournal::selectSql(db, filter, binds, false), binds);
@@ -116,6 +127,8 @@ int runEvents(const QStringList& args) {
          QStringLiteral("TIPO")},
         {QStringLiteral("csv"), QStringLiteral("Escribe los eventos en este archivo CSV."),
          QStringLiteral("ARCHIVO")},
+        {QStringLiteral("pdf"), QStringLiteral("Escribe el informe de los eventos en este PDF."),
+         QStringLiteral("ARCHIVO")},
         {QStringLiteral("verify"),
          QStringLiteral("Comprueba que ningún evento fue cambiado, borrado o añadido a mano.")},
         {{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Esta ayuda.")},
@@ -150,6 +163,7 @@ int runEvents(const QStringList& args) {
     try {
         db.open(p.value(QStringLiteral("database")));
         if (p.isSet(QStringLiteral("verify"))) return verify(db);
+        if (p.isSet(QStringLiteral("pdf"))) return writePdf(db, filter, p.value(QStringLiteral("pdf")));
         if (p.isSet(QStringLiteral("csv")))
             return writeCsv(db, filter, p.value(QStringLiteral("csv")));
         return list(db, filter);
@@ -158,4 +172,18 @@ int runEvents(const QStringList& args) {
     } catch (const std::runtime_error& e) {
         return fail(QString::fromUtf8(e.what()));
     }
+}
+
+int runEventsMain(int argc, char** argv) {
+    bool pdf = false;
+    for (int i = 2; i < argc; ++i)
+        pdf = pdf || qstrcmp(argv[i], "--pdf") == 0 || qstrncmp(argv[i], "--pdf=", 6) == 0;
+    if (!pdf) {
+        QCoreApplication app(argc, argv);
+        return runEvents(QCoreApplication::arguments().mid(2));
+    }
+    // The report paints its pages, without a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    return runEvents(QGuiApplication::arguments().mid(2));
 }

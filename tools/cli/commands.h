@@ -16,6 +16,8 @@ int runExport(const QStringList& args);
 int runStatus(const QStringList& args);
 // events: the station's journal listed, as CSV, or checked (--verify).
 int runEvents(const QStringList& args);
+// movira-cli events from main(): a painting application when --pdf asks for one.
+int runEventsMain(int argc, char** argv);
 // report: the instrument or combined report of a recorded table as PDF.
 int runReport(const QStringList& args);
 // movira-cli report from main(): makes the painting application it needs.

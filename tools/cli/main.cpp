@@ -33,6 +33,7 @@ const char* const Usage =
 int main(int argc, char** argv) {
     // report paints its pages, which takes an application of its own.
     if (argc > 1 && qstrcmp(argv[1], "report") == 0) return runReportMain(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "events") == 0) return runEventsMain(argc, argv);
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const std::map<QString, std::function<int(const QStringList&)>> commands{

@@ -67,6 +67,7 @@ TMainForm::~TMainForm() {
     // The session's worker hands polls to this window: it ends first. Then the
     // windows, which may still reach the model, the database and ModComm1
     // while they close, go before those members are destroyed.
+    m_watcher.reset();
     m_session.reset();
     QList<QPointer<QWidget>> children;
     for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
@@ -74,6 +75,8 @@ TMainForm::~TMainForm() {
     for (const QPointer<QWidget>& child : std::as_const(children))
         delete child.data();
     Datos.reset();
+    // What waits in the journal goes into the database before it closes.
+    m_journal.reset();
     ADOConnection1.reset();
 }
 

@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <vector>
+
 namespace {
 
 QString levelName(quint8 level) {
@@ -62,7 +64,15 @@ void TMainForm::Nivel1Execute() {
 
 void TMainForm::OpcionesExecute() {
     createAccessDialogs();
+    std::vector<int> recording;
+    for (int n = 1; n < m_model.CantidadAparatos.load(); ++n)
+        if (m_model.ArrayConfig[std::size_t(n)].SalvarTabla) recording.push_back(n);
     if (Conf_Opciones->exec() != QDialog::Accepted) return;
+    journal(EventKind::ConfigurationSaved, QStringLiteral("Opciones aceptadas"));
+    for (const int n : recording)
+        m_journal->append({QDateTime::currentDateTime(), EventKind::RecordingOff, n,
+                           int(m_model.Config.Nivel),
+                           QStringLiteral("Grabación desactivada por Opciones"), {}, {}});
     // The dialog switched every instrument's recording off; the panels say so.
     if (!InstrumentsWindow) return;
     for (int n = 1; n < m_model.CantidadAparatos.load(); ++n)

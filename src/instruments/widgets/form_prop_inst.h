@@ -15,6 +15,7 @@
 // loads and stores, form_prop_inst_transfer.cpp reads and writes the
 // parameters on the instrument.
 
+#include "acquisition/parameter_transfer.h"
 #include "instruments/instrument_model.h"
 #include "instruments/parameter_catalog.h"
 #include "touch/widgets/edit_kbr.h"
@@ -282,6 +283,10 @@ private:
     // field, and gives nothing.
     std::optional<InstrumentSettings> readFields();
     void showField(QWidget* field);
+    // Each parameter a write sent, into the journal: old and new value and
+    // whether the instrument answered.
+    void journalWrite(const ParameterTransfer::WriteResult& result,
+                      const ParameterTransfer::Values& values);
 
     InstrumentModel& m_model;
     AcquisitionSession& m_session;
@@ -294,6 +299,8 @@ private:
     bool m_fillingValues = false;
     bool m_writeAllowed = true;
     bool m_transferRunning = false;
+    // The values last read from the instrument, for the journal's "before".
+    std::array<QString, ParameterTransfer::Count> m_readValues{};
     std::shared_ptr<std::atomic<bool>> m_cancelTransfer; // of the transfer under way
     // A refusal is moving the focus back to its field: that move is no leaving.
     bool m_refusingValue = false;

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
@@ -188,6 +189,8 @@ void TFormPropInst::BotonRefrescarClick() {
                 f.Label3->setText(QStringLiteral("Fallo comunicaciones al recibir"));
                 return;
             }
+            for (std::size_t i = 0; i < f.m_readValues.size(); ++i)
+                f.m_readValues[i] = result->texts[i];
             f.fillValues([&f, &result] {
                 const auto fields = f.valueFields();
                 for (std::size_t i = 0; i < PT::ScaledCount; ++i)
@@ -242,11 +245,12 @@ void TFormPropInst::BotonActualizarClick() {
         [result, s, values, watch](TMoviraComm& link, TPortHandle h) {
             *result = PT::write(link, h, s, values, watch);
         },
-        [self, result] {
+        [self, result, values] {
             if (!self) return;
             TFormPropInst& f = *self;
             f.endTransfer();
             endProgress(f);
+            f.journalWrite(*result, values);
             if (result->cancelled) {
                 QString text = QStringLiteral("Envío cancelado");
                 QStringList sent;
@@ -373,4 +377,17 @@ void TFormPropInst::refuseValue(NumberEdit* field, const QString& message) {
     Label3->setText(QStringLiteral("Valores modificados"));
     if (m_expanded) Estado->show();
     m_refusingValue = false;
+}
+
+void TFormPropInst::journalWrite(const PT::WriteResult& result, const PT::Values& values) {
+    for (const int i : result.written) {
+        const auto at = static_cast<std::size_t>(i);
+        const QString name = PT::parameterName(i);
+        const bool answered = !result.failed.contains(name);
+        m_session.noteEvent({QDateTime::currentDateTime(), EventKind::ParameterWritten,
+                             NumeroAparato, 0,
+                             answered ? QStringLiteral("Parámetro %1 enviado").arg(name)
+                                      : QStringLiteral("Parámetro %1 enviado, sin respuesta").arg(name),
+                             m_readValues[at], values[at]});
+    }
 }

@@ -52,9 +52,9 @@ EventsWindow::EventsWindow(const AppContext& ctx, QWidget* parent)
         Model->takeEvent(e);
         showCount();
     });
-    m_closeListener = m_ctx.database.addCloseListener([this] { Model->detach(); });
     m_ctx.journal.flush(); // what waits is shown too
-    Model->setFilter({});
+    Model->setFilter({}); // throws before anything outside refers to this window
+    m_closeListener = m_ctx.database.addCloseListener([this] { Model->detach(); });
     showCount();
 }
 

@@ -15,6 +15,7 @@
 #include "tables/widgets/csv_export_dialog.h"
 #include "tables/widgets/record_grid.h"
 #include "tables/widgets/table_buttons.h"
+#include "tables/widgets/table_edit_journal.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -125,6 +126,7 @@ void TFormaBase::FormCreate() {
     connect(Tabla, &PagedTableModel::editRefused, this, [this](const QString& why) {
         showMessage(this, QMessageBox::Critical, ErrorTitle, why);
     });
+    journalTableEdits(*Tabla, m_ctx.session, m_n, TDatabase::instrumentTable(m_n));
 }
 
 void TFormaBase::openTable() {
@@ -183,6 +185,7 @@ void TFormaBase::BotonBorrarClick() {
     if (chartOpen() && VentanaGrafico) VentanaGrafico->stopLoading();
     if (answer == QMessageBox::Yes) {
         m_ctx.database.deleteInstrumentRows(m_n);
+        journalTableCleared(m_ctx.session, m_n, TDatabase::instrumentTable(m_n));
         m_sql = QStringLiteral("SELECT * FROM INSTRUMENTO%1").arg(m_n);
         Tabla->reload();
     }

@@ -17,6 +17,7 @@
 #include "tables/row_selection.h"
 #include "tables/widgets/csv_export_dialog.h"
 #include "tables/widgets/record_grid.h"
+#include "tables/widgets/table_edit_journal.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -93,6 +94,7 @@ void TFormaTablaComb::FormCreate() {
     ToolBar1->addWidget(GroupBox1);
 
     Tabla = new PagedTableModel(m_ctx.database, this);
+    journalTableEdits(*Tabla, m_ctx.session, 0, QStringLiteral("Combinada"));
     DBGrid1 = new RecordGrid(Tabla, this);
     DBGrid1->setMinimumSize(640, 360);
 
@@ -172,6 +174,7 @@ void TFormaTablaComb::BotonBorrarClick() {
         QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
     m_ctx.database.exec(QStringLiteral("DELETE FROM Combinada"));
+    journalTableCleared(m_ctx.session, 0, QStringLiteral("Combinada"));
     m_sql = QStringLiteral("Select * FROM COMBINADA");
     Tabla->reload();
 }
