@@ -13,7 +13,9 @@
 #include "tables/paged_table_model.h"
 
 #include <QBrush>
+#include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -85,6 +87,12 @@ void TestEventsWindow::showsNewestFirstLiveAndFiltered() {
     QCOMPARE(grid->model()->rowCount(), 50);
     QCOMPARE(grid->model()->index(0, EventTableModel::Text).data().toString(),
              QStringLiteral("evento 496"));
+    // A picture for people to look at (not compared).
+    QDir().mkpath(QStringLiteral("/tmp/shots"));
+    window.resize(1000, 420);
+    window.Grid->scrollToTop();
+    QApplication::processEvents();
+    window.grab().save(QStringLiteral("/tmp/shots/eventos.png"));
     // An event outside the filter does not come in.
     app.journal.append(makeEvent(EventKind::PortLost, 0, QStringLiteral("x"), 1));
     QVERIFY(stored.wait(2000));
@@ -117,6 +125,8 @@ void TestEventsWindow::writesCsvAndPdf() {
     MessageBoxRecorder boxes(QMessageBox::Yes);
     window.print();
     QVERIFY2(QFile::exists(pdf), qPrintable(boxes.texts().join('\n')));
+    QFile::remove(QStringLiteral("/tmp/shots/eventos.pdf"));
+    QFile::copy(pdf, QStringLiteral("/tmp/shots/eventos.pdf"));
     QProcess pdftotext;
     pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     QVERIFY(pdftotext.waitForFinished(20000));
