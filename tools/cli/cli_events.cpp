@@ -38,14 +38,6 @@ int fail(const QString& text) {
     return 1;
 }
 
-bool dateOption(const QCommandLineParser& p, const QString& name, QDate& date, QString& error) {
-    if (!p.isSet(name)) return true;
-    date = QDate::fromString(p.value(name), QStringLiteral("dd/MM/yyyy"));
-    if (date.isValid()) return true;
-    error = QStringLiteral("--%1: «%2» no es una fecha dd/mm/aaaa").arg(name, p.value(name));
-    return false;
-}
-
 QString lineOf(const StoredEvent& e) {
     QString line = e.moment;
     line.replace(QLatin1Char('T'), QLatin1Char(' '));

@@ -36,15 +36,6 @@ int usage(const QString& error) {
     return usageError(QString::fromUtf8(ExportUsage), error);
 }
 
-// "" gives an invalid date (an open end); a text that is no date is refused.
-bool dateOption(const QCommandLineParser& p, const QString& name, QDate& date, QString& error) {
-    if (!p.isSet(name)) return true;
-    date = QDate::fromString(p.value(name), QStringLiteral("dd/MM/yyyy"));
-    if (date.isValid()) return true;
-    error = QStringLiteral("--%1: «%2» no es una fecha dd/mm/aaaa").arg(name, p.value(name));
-    return false;
-}
-
 int fail(const QString& text) {
     std::fprintf(stderr, "movira-cli export: %s\n", qPrintable(text));
     return 1;

@@ -26,6 +26,14 @@ void addLinkOptions(QCommandLineParser& p) {
     });
 }
 
+bool dateOption(const QCommandLineParser& p, const QString& name, QDate& date, QString& error) {
+    if (!p.isSet(name)) return true;
+    date = QDate::fromString(p.value(name), QStringLiteral("dd/MM/yyyy"));
+    if (date.isValid()) return true;
+    error = QStringLiteral("--%1: «%2» no es una fecha dd/mm/aaaa").arg(name, p.value(name));
+    return false;
+}
+
 bool intOption(const QCommandLineParser& p, const QString& name, qint64 low, qint64 high,
                qint64& out, QString* error) {
     bool ok = false;

@@ -14,6 +14,7 @@
 #include "acquisition/serial_link.h"
 
 #include <QCommandLineParser>
+#include <QDate>
 #include <QString>
 
 struct LinkOptions {
@@ -33,6 +34,10 @@ void addLinkOptions(QCommandLineParser& p);
 bool readLinkOptions(const QCommandLineParser& p, LinkOptions& out, QString* error);
 
 // Integer option within [low, high]; false with a message otherwise.
+// Date option dd/mm/yyyy; an option not given leaves date invalid (an open
+// end); a text that is no date gives false with a message.
+bool dateOption(const QCommandLineParser& p, const QString& name, QDate& date, QString& error);
+
 bool intOption(const QCommandLineParser& p, const QString& name, qint64 low, qint64 high,
                qint64& out, QString* error);
 
