@@ -52,7 +52,9 @@ QString selectList(const TDatabase& db) {
     return names.join(QStringLiteral(", "));
 }
 
-StoredEvent eventFrom(const QSqlQuery& q) {
+} // namespace
+
+StoredEvent EventJournal::eventAt(const QSqlQuery& q) {
     StoredEvent e;
     e.id = q.value(0).toLongLong();
     e.sequence = q.value(1).toLongLong();
@@ -67,6 +69,8 @@ StoredEvent eventFrom(const QSqlQuery& q) {
     e.hash = q.value(10).toString();
     return e;
 }
+
+namespace {
 
 // The WHERE clause of filter, its values appended to binds.
 QString whereOf(const TDatabase& db, const EventFilter& f, QVariantList& binds) {
@@ -287,7 +291,7 @@ ChainCheck EventJournal::verify(const TDatabase& db, const std::function<void(qi
         TDatabase::run(q, {lastId});
         qint64 inChunk = 0;
         while (q.next()) {
-            const StoredEvent e = eventFrom(q);
+            const StoredEvent e = eventAt(q);
             ++inChunk;
             lastId = e.id;
             if (!verifier.add(e)) return verifier.check();
@@ -318,7 +322,7 @@ std::vector<StoredEvent> EventJournal::read(const TDatabase& db, const EventFilt
     QSqlQuery q = db.exec(sql, binds);
     std::vector<StoredEvent> events;
     while (q.next())
-        events.push_back(eventFrom(q));
+        events.push_back(eventAt(q));
     return events;
 }
 

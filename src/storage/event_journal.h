@@ -25,6 +25,7 @@
 #include <vector>
 
 class QSqlDatabase;
+class QSqlQuery;
 class QTimer;
 class TDatabase;
 
@@ -75,6 +76,8 @@ public:
     // (texts are always bound, never put into the statement).
     static QString selectSql(const TDatabase& db, const EventFilter& filter, QVariantList& binds,
                              bool newestFirst = true);
+    // The event on the current row of a query of selectSql().
+    static StoredEvent eventAt(const QSqlQuery& query);
 
 Q_SIGNALS:
     // An event was stored (on a server: handed to the writer).

@@ -88,15 +88,7 @@ int list(const TDatabase& db, const EventFilter& filter) {
     if (!out.open(stdout, QIODevice::WriteOnly)) return fail(out.errorString());
     QTextStream stream(&out);
     while (q.next()) {
-        StoredEvent e;
-        e.id = q.value(0).toLongLong();
-        e.moment = q.value(2).toString();
-        e.instrument = q.value(4).isNull() ? 0 : q.value(4).toInt();
-        e.kind = q.value(5).toString();
-        e.level = q.value(6).toInt();
-        e.text = q.value(7).toString();
-        e.before = q.value(8).toString();
-        e.after = q.value(9).toString();
+        const StoredEvent e = EventJournal::eventAt(q);
         stream << lineOf(e) << '\n';
     }
     return 0;

@@ -32,16 +32,16 @@ int EventsReport::print(QPagedPaintDevice& device, TDatabase& db, const EventFil
     const BandedReport report = layout();
     return report.print(device, [&q](QStringList& row) {
         if (!q.next()) return false;
-        const QString moment = q.value(2).toString(); // yyyy-MM-ddThh:mm:ss.zzz
-        const QString date = moment.left(10);
-        row = {TDatabase::dateFromIso(date),
-               moment.mid(11),
-               q.value(4).isNull() ? QStringLiteral("-") : q.value(4).toString(),
-               eventKindLabel(q.value(5).toString()),
-               q.value(6).toString(),
-               q.value(7).toString().replace(QLatin1Char('\n'), QLatin1Char(' ')),
-               q.value(8).toString(),
-               q.value(9).toString()};
+        const StoredEvent e = EventJournal::eventAt(q);
+        QString text = e.text;
+        row = {TDatabase::dateFromIso(e.moment.left(10)), // yyyy-MM-ddThh:mm:ss.zzz
+               e.moment.mid(11),
+               e.instrument > 0 ? QString::number(e.instrument) : QStringLiteral("-"),
+               eventKindLabel(e.kind),
+               QString::number(e.level),
+               text.replace(QLatin1Char('\n'), QLatin1Char(' ')),
+               e.before,
+               e.after};
         return true;
     });
 }
