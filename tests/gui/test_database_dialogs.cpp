@@ -97,6 +97,7 @@ private Q_SLOTS:
         QCOMPARE(chooser.result(), int(QDialog::Accepted));
         QCOMPARE(asked, QList<bool>{false});
         QCOMPARE(chooser.RutaBase, p.dataFile(QStringLiteral("horno.mdb")));
+        QVERIFY(!chooser.createdNew);
         QCOMPARE(
             readFile(p.listFile()),
             ("<Mas archivos>\r\n" + p.dataFile(QStringLiteral("horno.mdb")) + "\r\n").toUtf8());
@@ -123,6 +124,7 @@ private Q_SLOTS:
         chooser.BotonAceptar->click();
         QCOMPARE(asked, QList<bool>{true});
         QCOMPARE(chooser.RutaBase, p.dataFile(QStringLiteral("nueva.mdb")));
+        QVERIFY(chooser.createdNew); // journaled as made when it is opened
         QCOMPARE(readBasesList(p.listFile()).last(), p.dataFile(QStringLiteral("nueva.mdb")));
     }
 

@@ -7,6 +7,7 @@
 #include "app/widgets/main_form.h"
 #include "instruments/widgets/inst_form.h"
 #include "storage/database.h"
+#include "storage/event_journal.h"
 #include "support/gui/message_box_recorder.h"
 #include "support/sim_process.h"
 #include "support/test_paths.h"
@@ -93,7 +94,7 @@ private Q_SLOTS:
     void theCommandLineDatabaseOpensWithoutTheChooser() {
         Fixture f;
         bool asked = false;
-        ScopedChoice choice([&](QString&) { return asked = true; });
+        ScopedChoice choice([&](QString&, bool&) { return asked = true; });
         const QString path = f.base(QStringLiteral("planta.mdb"));
         QVERIFY(f.make(path).StartUp());
         QVERIFY(!asked);
@@ -117,7 +118,7 @@ private Q_SLOTS:
     void theChooserDecidesWithoutACommandLineDatabase() {
         Fixture f;
         const QString path = f.base(QStringLiteral("elegida.mdb"));
-        ScopedChoice choice([&](QString& chosenPath) {
+        ScopedChoice choice([&](QString& chosenPath, bool&) {
             chosenPath = path;
             return true;
         });
@@ -134,7 +135,7 @@ private Q_SLOTS:
     void aCancelledChoiceEndsTheProgramSilently() {
         QFETCH(bool, accepted);
         Fixture f;
-        ScopedChoice choice([&](QString& chosenPath) {
+        ScopedChoice choice([&](QString& chosenPath, bool&) {
             chosenPath.clear();
             return accepted;
         });
@@ -188,7 +189,7 @@ private Q_SLOTS:
         QVERIFY(f.make(a).StartUp());
         const QPointer<TInstForm> before = f.window->InstrumentsWindow;
         QString offered;
-        ScopedChoice choice([&](QString& chosenPath) {
+        ScopedChoice choice([&](QString& chosenPath, bool&) {
             offered = chosenPath;
             chosenPath = b;
             return true;
@@ -208,6 +209,36 @@ private Q_SLOTS:
         other.open(a);
     }
 
+    // A database made from the template is journaled as made, then opened;
+    // the one left is journaled as closed in its own journal.
+    void aNewDatabaseIsJournaledAsCreated() {
+        Fixture f;
+        const QString a = f.base(QStringLiteral("a.mdb"));
+        const QString b = f.base(QStringLiteral("nueva.mdb"));
+        QVERIFY(f.make(a).StartUp());
+        ScopedChoice choice([&](QString& chosenPath, bool& created) {
+            chosenPath = b;
+            created = true;
+            return true;
+        });
+        f.window->CargarBaseExecute();
+        QCOMPARE(f.window->ADOConnection1->path(), b);
+        f.window.reset(); // hands the journal's last events to the database
+        auto kinds = [](const QString& path) {
+            TDatabase db;
+            db.open(path);
+            QStringList codes;
+            for (const StoredEvent& e : EventJournal::read(db, {})) codes.prepend(e.kind);
+            return codes;
+        };
+        const QStringList inB = kinds(b);
+        QCOMPARE(inB.mid(0, 2), (QStringList{QStringLiteral("base_creada"),
+                                             QStringLiteral("base_abierta")}));
+        QCOMPARE(kinds(a).mid(0, 1), QStringList{QStringLiteral("base_abierta")});
+        QVERIFY(kinds(a).contains(QStringLiteral("base_cerrada")));
+        QVERIFY(!kinds(a).contains(QStringLiteral("base_creada")));
+    }
+
     void cargarBaseWithAHeldDatabaseGoesOnWithout() {
         Fixture f;
         const QString a = f.base(QStringLiteral("a.mdb"));
@@ -215,7 +246,7 @@ private Q_SLOTS:
         TDatabase holder;
         holder.open(held);
         QVERIFY(f.make(a).StartUp());
-        ScopedChoice choice([&](QString& chosenPath) {
+        ScopedChoice choice([&](QString& chosenPath, bool&) {
             chosenPath = held;
             return true;
         });
@@ -293,7 +324,7 @@ private Q_SLOTS:
             QCOMPARE(f.m().RutaBase, NoStartDatabase);
         } else {
             QVERIFY(f.make(f.base(QStringLiteral("a.mdb"))).StartUp());
-            ScopedChoice choice([&](QString& chosenPath) {
+            ScopedChoice choice([&](QString& chosenPath, bool&) {
                 chosenPath = path;
                 return true;
             });
@@ -317,7 +348,7 @@ private Q_SLOTS:
         Fixture f;
         const QString a = f.base(QStringLiteral("a.mdb"));
         QVERIFY(f.make(a).StartUp());
-        ScopedChoice choice([&](QString&) { return false; });
+        ScopedChoice choice([&](QString&, bool&) { return false; });
         QEventLoop loop;
         QTimer::singleShot(0, f.window.get(), [&] { f.window->CargarBaseExecute(); });
         QTimer::singleShot(10000, &loop, [&] { loop.exit(99); });
@@ -370,7 +401,7 @@ private Q_SLOTS:
 
         // Switching the database stops acquisition; the rows stay in the old one.
         const QString b = f.base(QStringLiteral("b.mdb"));
-        ScopedChoice choice([&](QString& chosenPath) {
+        ScopedChoice choice([&](QString& chosenPath, bool&) {
             chosenPath = b;
             return true;
         });

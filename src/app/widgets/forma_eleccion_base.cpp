@@ -33,11 +33,19 @@ void setDatabaseChoiceHook(DatabaseChoiceHook h) {
     hook() = std::move(h);
 }
 
-bool chooseDatabase(const QString& programDir, QString& databasePath, QWidget* parent) {
-    if (hook()) return hook()(databasePath);
+bool chooseDatabase(const QString& programDir, QString& databasePath, QWidget* parent,
+                    bool* created) {
+    bool madeNew = false;
+    if (created) *created = false;
+    if (hook()) {
+        const bool chosen = hook()(databasePath, madeNew);
+        if (created) *created = madeNew;
+        return chosen;
+    }
     TFormaEleccionBase chooser(programDir, databasePath, parent);
     if (chooser.exec() != QDialog::Accepted) return false;
     databasePath = chooser.RutaBase;
+    if (created) *created = chooser.createdNew;
     return true;
 }
 
@@ -179,6 +187,8 @@ void TFormaEleccionBase::BotonAceptarClick() {
         RutaBase = ListBox1->item(row)->text();
     } else {
         RutaBase = ChooseFile ? ChooseFile(RadioNueva->isChecked()) : QString();
+        // The dialog leaves no path when the copy of the template failed.
+        createdNew = RadioNueva->isChecked() && !RutaBase.isEmpty();
         if (addRecent(list, RutaBase)) ListBox1->addItem(RutaBase);
     }
     acceptChoice(list);

@@ -25,6 +25,8 @@ public:
                        QWidget* parent = nullptr);
 
     QString RutaBase;
+    // The choice is a new database, just copied from the template.
+    bool createdNew = false;
 
     // Browses for a database: shows TFormaAbreBases with BaseNueva set as
     // given and returns its ArchivoElegido. Tests replace it.
@@ -72,9 +74,11 @@ private:
 };
 
 // Shows the chooser modally (or asks the hook installed for tests). Returns
-// false when "&Cancelar" was pressed; otherwise databasePath holds the choice.
-bool chooseDatabase(const QString& programDir, QString& databasePath, QWidget* parent);
+// false when "&Cancelar" was pressed; otherwise databasePath holds the choice,
+// and *created (when given) says whether it is a database just made from the template.
+bool chooseDatabase(const QString& programDir, QString& databasePath, QWidget* parent,
+                    bool* created = nullptr);
 
-using DatabaseChoiceHook = std::function<bool(QString& databasePath)>;
+using DatabaseChoiceHook = std::function<bool(QString& databasePath, bool& created)>;
 // An empty hook restores the real chooser.
 void setDatabaseChoiceHook(DatabaseChoiceHook hook);

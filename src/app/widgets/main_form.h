@@ -192,6 +192,8 @@ private:
     void stopAcquisitionForExit();
     // main_form_access.cpp: the level and options dialogs, once.
     void createAccessDialogs();
+    // main_form_database.cpp: a database made from the template and opened, journaled.
+    void journalOpened(bool created);
     // main_form_access.cpp: an event of the station for the journal, at the level in force.
     void journal(EventKind kind, const QString& text, const QString& before = {},
                  const QString& after = {});

@@ -40,9 +40,10 @@ bool openDatabasePath(TMainForm& f, QString* reason) {
 // it, show its path. False: the program must end.
 bool TMainForm::openDatabaseAtStartUp() {
     InstrumentModel& m = m_model;
+    bool created = false;
     if (!m_options.databasePath.isEmpty()) {
         m.RutaBase = m_options.databasePath;
-    } else if (!chooseDatabase(m_options.programDir, m.RutaBase, this)) {
+    } else if (!chooseDatabase(m_options.programDir, m.RutaBase, this, &created)) {
         return false; // "&Cancelar" ends the program
     }
     QString reason;
@@ -61,8 +62,16 @@ bool TMainForm::openDatabaseAtStartUp() {
         return false;
     }
     setStatusText(1, m.RutaBase);
-    journal(EventKind::DatabaseOpened, QStringLiteral("Base de datos abierta: %1").arg(m.RutaBase));
+    journalOpened(created);
     return true;
+}
+
+// The first events of a database: made from the template (when it was), opened.
+void TMainForm::journalOpened(bool created) {
+    const QString& path = m_model.RutaBase;
+    if (created)
+        journal(EventKind::DatabaseCreated, QStringLiteral("Base de datos creada: %1").arg(path));
+    journal(EventKind::DatabaseOpened, QStringLiteral("Base de datos abierta: %1").arg(path));
 }
 
 // "Cargar base": switches the whole program over to another database.
@@ -71,7 +80,8 @@ void TMainForm::CargarBaseExecute() {
     // The configuration of the database being left is kept.
     SalvarIni(m);
     // Acquisition goes on while the chooser is open.
-    if (!chooseDatabase(m_options.programDir, m.RutaBase, this)) {
+    bool created = false;
+    if (!chooseDatabase(m_options.programDir, m.RutaBase, this, &created)) {
         // "&Cancelar" ends the program, as at start-up.
         TerminarExecute();
         QCoreApplication::exit(0);
@@ -87,8 +97,7 @@ void TMainForm::CargarBaseExecute() {
     // reports its errors.
     QString reason;
     if (openDatabasePath(*this, &reason)) {
-        journal(EventKind::DatabaseOpened,
-                QStringLiteral("Base de datos abierta: %1").arg(m.RutaBase));
+        journalOpened(created);
     } else {
         MoviraApplication::showError(QStringLiteral("No se pudo abrir la base de datos: ") +
                                      m.RutaBase + QStringLiteral(". ") +
