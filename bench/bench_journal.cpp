@@ -3,6 +3,8 @@
 // newest page and the count as the "Eventos" window does when it opens.
 //
 //   bench_journal [--events N]      (default 1 000 000)
+//   bench_journal --database FILE   (FILE kept: made and filled when missing,
+//                                    else only read and verified)
 
 #include "bench_memory.h"
 #include "storage/database.h"
@@ -22,13 +24,19 @@ int main(int argc, char** argv) {
     const qsizetype at = args.indexOf(QStringLiteral("--events"));
     if (at >= 0 && at + 1 < args.size()) events = args.at(at + 1).toLongLong();
 
+    const qsizetype given = args.indexOf(QStringLiteral("--database"));
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("journal.mdb"));
-    if (!QFile::copy(QStringLiteral(MOVIRA_BIN_DIR "/Modelo.mod"), path)) return 1;
-    QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    QString path = dir.filePath(QStringLiteral("journal.mdb"));
+    if (given >= 0 && given + 1 < args.size()) path = args.at(given + 1);
+    if (QFile::exists(path)) {
+        events = 0;
+    } else {
+        if (!QFile::copy(QStringLiteral(MOVIRA_BIN_DIR "/Modelo.mod"), path)) return 1;
+        QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
     TDatabase db;
     db.open(path);
-    {
+    if (events > 0) {
         EventJournal journal(db, QStringLiteral("banco"));
         QElapsedTimer t;
         t.start();
@@ -70,5 +78,5 @@ int main(int argc, char** argv) {
     std::printf("verify: %lld events %s in %.2f s, resident %.1f -> %.1f MiB\n",
                 static_cast<long long>(check.rows), check.whole() ? "whole" : "BROKEN",
                 t.elapsed() / 1000.0, before, residentMiB());
-    return check.whole() && page.size() == std::size_t(std::min<qint64>(200, events)) ? 0 : 1;
+    return check.whole() && page.size() == std::size_t(std::min<qint64>(200, total)) ? 0 : 1;
 }

@@ -6,11 +6,13 @@
 namespace {
 
 // Each field with its length in front, so no text can pass for two fields.
-void addField(QCryptographicHash& hash, const QString& field) {
+// The fields go into one buffer and the hash takes it at once: checking a
+// million events spends its time hashing, not in a dozen small updates each.
+void addField(QByteArray& message, const QString& field) {
     const QByteArray bytes = field.toUtf8();
-    hash.addData(QByteArray::number(bytes.size()));
-    hash.addData(QByteArrayView(":"));
-    hash.addData(bytes);
+    message.append(QByteArray::number(bytes.size()));
+    message.append(':');
+    message.append(bytes);
 }
 
 } // namespace
@@ -20,18 +22,20 @@ QString chainStart() {
 }
 
 QString chainHash(const QString& previous, const StoredEvent& e) {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    addField(hash, previous);
-    addField(hash, QString::number(e.sequence));
-    addField(hash, e.moment);
-    addField(hash, e.station);
-    addField(hash, e.instrument > 0 ? QString::number(e.instrument) : QString());
-    addField(hash, e.kind);
-    addField(hash, QString::number(e.level));
-    addField(hash, e.text);
-    addField(hash, e.before);
-    addField(hash, e.after);
-    return QString::fromLatin1(hash.result().toHex());
+    QByteArray message;
+    message.reserve(256);
+    addField(message, previous);
+    addField(message, QString::number(e.sequence));
+    addField(message, e.moment);
+    addField(message, e.station);
+    addField(message, e.instrument > 0 ? QString::number(e.instrument) : QString());
+    addField(message, e.kind);
+    addField(message, QString::number(e.level));
+    addField(message, e.text);
+    addField(message, e.before);
+    addField(message, e.after);
+    return QString::fromLatin1(
+        QCryptographicHash::hash(message, QCryptographicHash::Sha256).toHex());
 }
 
 bool ChainVerifier::add(const StoredEvent& e) {

@@ -4,9 +4,11 @@
 #include "storage/server_row_writer.h"
 
 #include <QDate>
+#include <QFile>
 #include <QLoggingCategory>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSaveFile>
 #include <QSqlQuery>
 #include <QSysInfo>
 #include <QTimer>
@@ -21,6 +23,9 @@ namespace {
 constexpr qsizetype MaxWaiting = 100000;
 // Rows read per statement by verify(), so a server's result stays small.
 constexpr qint64 VerifyChunk = 20000;
+// How often a journal on a server looks again whether the writer has sent
+// the rows of an earlier run, before it reads the chain's end.
+constexpr int ChainEndWaitMs = 200;
 const QString MomentFormat = QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz");
 
 // The columns after Id, in table order.
@@ -177,6 +182,50 @@ void EventJournal::forgetChainEnd() {
     m_lastHash.clear();
 }
 
+// On a server, events of an earlier run may still wait in the writer's queue
+// or spool, so the server's last row is not the chain's end. The end this PC
+// handed to its writer last is kept beside the spool: it is the end while the
+// writer has rows to send (the server may be away all along); once the writer
+// is idle, the later of it and the server's end is.
+bool EventJournal::loadServerChainEnd() {
+    const ServerRowWriter* writer = m_db.rowWriter();
+    const std::optional<std::pair<qint64, QString>> local = readLocalChainEnd();
+    if (writer && !writer->isIdle()) {
+        if (!local) return false;
+        m_lastSequence = local->first;
+        m_lastHash = local->second;
+        return true;
+    }
+    loadChainEnd();
+    if (local && local->first > *m_lastSequence) {
+        m_lastSequence = local->first;
+        m_lastHash = local->second;
+    }
+    return true;
+}
+
+QString EventJournal::localChainEndFile() const {
+    const ServerRowWriter* writer = m_db.rowWriter();
+    return writer ? writer->spoolFile() + QStringLiteral(".eventos") : QString();
+}
+
+std::optional<std::pair<qint64, QString>> EventJournal::readLocalChainEnd() const {
+    QFile file(localChainEndFile());
+    if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QList<QByteArray> parts = file.readAll().trimmed().split(' ');
+    bool ok = false;
+    const qint64 sequence = parts.value(0).toLongLong(&ok);
+    if (!ok || parts.size() != 2 || parts[1].size() != 64) return std::nullopt;
+    return std::pair{sequence, QString::fromLatin1(parts[1])};
+}
+
+void EventJournal::writeLocalChainEnd() const {
+    QSaveFile file(localChainEndFile());
+    if (file.fileName().isEmpty() || !file.open(QIODevice::WriteOnly)) return;
+    file.write(QByteArray::number(*m_lastSequence) + ' ' + m_lastHash.toLatin1() + '\n');
+    if (!file.commit()) qCWarning(lcJournal) << "cannot keep the journal's end in" << file.fileName();
+}
+
 bool EventJournal::loadChainEnd() {
     const QString sql = QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %1 DESC LIMIT 1")
                             .arg(m_db.quoted(QStringLiteral("Secuencia")),
@@ -197,7 +246,14 @@ bool EventJournal::flush() {
     if (m_waiting.empty()) return true;
     if (!m_db.isOpen()) return false; // they go to the next database opened
     try {
-        if (!m_lastSequence) loadChainEnd();
+        if (!m_lastSequence) {
+            if (!m_db.isServer()) {
+                loadChainEnd();
+            } else if (!loadServerChainEnd()) {
+                m_timer->start(ChainEndWaitMs);
+                return false;
+            }
+        }
         std::vector<StoredEvent> rows;
         rows.reserve(m_waiting.size());
         qint64 sequence = *m_lastSequence;
@@ -224,6 +280,7 @@ bool EventJournal::flush() {
             storeOnFile(rows);
         m_lastSequence = sequence;
         m_lastHash = previous;
+        if (m_db.isServer()) writeLocalChainEnd();
         m_waiting.clear();
         setProblem({});
         for (const StoredEvent& row : rows)

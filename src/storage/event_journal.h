@@ -22,6 +22,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QSqlDatabase;
@@ -86,6 +87,10 @@ Q_SIGNALS:
     void problemChanged(const QString& problem);
 
 private:
+    bool loadServerChainEnd();
+    QString localChainEndFile() const;
+    std::optional<std::pair<qint64, QString>> readLocalChainEnd() const;
+    void writeLocalChainEnd() const;
     bool loadChainEnd();
     StoredEvent chained(const JournalEvent& event);
     void storeOnFile(std::vector<StoredEvent>& rows);

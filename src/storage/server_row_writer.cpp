@@ -409,11 +409,19 @@ void ServerRowWriter::submit(ServerRow row) {
     m_wake.notify_one();
 }
 
+bool ServerRowWriter::idleLocked() const {
+    return m_queue.empty() && !m_busy && m_counters.inSpool == 0 && m_counters.queued == 0;
+}
+
 bool ServerRowWriter::waitIdle(int timeoutMs) {
     std::unique_lock lock(m_mutex);
-    return m_idle.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] {
-        return m_queue.empty() && !m_busy && m_counters.inSpool == 0 && m_counters.queued == 0;
-    });
+    return m_idle.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                           [this] { return idleLocked(); });
+}
+
+bool ServerRowWriter::isIdle() const {
+    std::lock_guard lock(m_mutex);
+    return idleLocked();
 }
 
 ServerRowWriter::Counters ServerRowWriter::counters() const {

@@ -60,6 +60,8 @@ public:
     void submit(ServerRow row);
     // Waits until nothing is queued or spooled, at most timeoutMs; true when so.
     bool waitIdle(int timeoutMs);
+    // The same without waiting: nothing queued, spooled or being read from the spool.
+    bool isIdle() const;
     Counters counters() const;
     QString spoolFile() const { return m_spoolFile; }
     // Milliseconds from submit() to the server's commit of each row stored
@@ -72,6 +74,7 @@ private:
     struct Worker;
     void run();
     void startProbe();
+    bool idleLocked() const; // m_mutex held
 
     DatabaseTarget m_target;
     QString m_spoolFile;

@@ -9,6 +9,7 @@
 #include "acquisition/serial_link.h"
 #include "charts/chart_loader.h"
 #include "storage/database.h"
+#include "storage/event_journal.h"
 #include "storage/server_row_writer.h"
 #include "support/test_paths.h"
 #include "tables/csv_export.h"
@@ -249,6 +250,81 @@ private slots:
             QSqlDatabase::database(m_admin).close();
             QSqlDatabase::removeDatabase(m_admin);
         }
+    }
+
+    // The journal of a station goes through the writer like the readings: chained,
+    // texts intact, the chain carried on by the next run (even when that run
+    // starts while the last one's events still wait in the spool), and a row
+    // changed on the server found by the check.
+    void aStationsJournalIsChainedAndChecked_data() {
+        QTest::addColumn<bool>("keepLocalEnd");
+        QTest::newRow("end kept beside the spool") << true;
+        QTest::newRow("end read once the spool is sent") << false;
+    }
+    void aStationsJournalIsChainedAndChecked() {
+        QFETCH(bool, keepLocalEnd);
+        const QString station = freshStation();
+        const QString odd = QStringLiteral("Lote \"A'7\"\nsegunda línea, 温度 Ω");
+        {
+            TDatabase server;
+            openStation(server, station);
+            EventJournal journal(server, station);
+            for (int i = 0; i < 30; ++i)
+                journal.append({QDateTime::currentDateTime(), EventKind::BatchNamed, 1 + i % 3, 2,
+                                odd, QStringLiteral("antes %1").arg(i), odd});
+            QTRY_VERIFY_WITH_TIMEOUT(journal.flush(), 10000);
+            QVERIFY(server.rowWriter()->waitIdle(10000));
+            const ChainCheck check = EventJournal::verify(server);
+            QVERIFY2(check.whole(), qPrintable(check.reason));
+            QCOMPARE(check.rows, 30);
+        }
+        // A run whose last events are spooled while the server is away.
+        int spooled = 0;
+        if (!qEnvironmentVariableIsEmpty("MOVIRA_PG_DIR")) {
+            TDatabase server;
+            openStation(server, station);
+            EventJournal journal(server, station);
+            journal.append({QDateTime::currentDateTime(), EventKind::DatabaseOpened, 0, 1,
+                            QStringLiteral("Base de datos abierta"), {}, {}});
+            QTRY_VERIFY_WITH_TIMEOUT(journal.flush(), 10000);
+            QVERIFY(server.rowWriter()->waitIdle(10000));
+            serverScript(QStringLiteral("pause"));
+            for (int i = 0; i < 10; ++i)
+                journal.append({QDateTime::currentDateTime(), EventKind::AlarmOn, 2, 1,
+                                QStringLiteral("Alarma %1").arg(i), {}, {}});
+            QTRY_VERIFY_WITH_TIMEOUT(journal.flush(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(server.rowWriter()->counters().inSpool == 10, 20000);
+            spooled = 11;
+            if (!keepLocalEnd)
+                QVERIFY(QFile::remove(server.rowWriter()->spoolFile() + QStringLiteral(".eventos")));
+        }
+        if (spooled) serverScript(QStringLiteral("resume"));
+        // The next run: its first events wait until the earlier ones are on the server.
+        {
+            TDatabase server;
+            openStation(server, station);
+            EventJournal journal(server, station);
+            journal.append({QDateTime::currentDateTime(), EventKind::DatabaseOpened, 0, 1,
+                            QStringLiteral("Base de datos abierta"), {}, {}});
+            QTRY_VERIFY_WITH_TIMEOUT(journal.flush(), 10000);
+            QVERIFY(server.rowWriter()->waitIdle(10000));
+            const ChainCheck check = EventJournal::verify(server);
+            QVERIFY2(check.whole(), qPrintable(check.reason));
+            QCOMPARE(check.rows, 31 + spooled);
+            const std::vector<StoredEvent> events = EventJournal::read(server, {});
+            QCOMPARE(events.size(), std::size_t(31 + spooled));
+            QCOMPARE(events.front().sequence, 31 + spooled);
+            QCOMPARE(events.back().text, odd);
+            QCOMPARE(events.back().after, odd);
+            QCOMPARE(events.back().station, station);
+        }
+        admin(QStringLiteral("UPDATE \"%1\".eventos SET antes = 'x' WHERE secuencia = 7")
+                  .arg(station));
+        TDatabase office;
+        openStation(office, station);
+        const ChainCheck check = EventJournal::verify(office);
+        QVERIFY(!check.whole());
+        QCOMPARE(check.badSequence, 7);
     }
 
     void theServerGetsTheSameRowsAsAFile() {
