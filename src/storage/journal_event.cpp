@@ -84,3 +84,16 @@ QString eventKindLabel(const QString& code) {
     const std::optional<EventKind> kind = eventKindFromCode(code);
     return kind ? eventKindLabel(*kind) : code;
 }
+
+QString accessLevelLabel(int level) {
+    switch (level) {
+    case 0:
+        return QStringLiteral("Operador");
+    case 1:
+        return QStringLiteral("Avanzado");
+    case 3:
+        return QStringLiteral("Ingeniería");
+    default:
+        return QString::number(level);
+    }
+}

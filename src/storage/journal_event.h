@@ -66,3 +66,6 @@ EventFamily eventFamily(EventKind kind);
 QString eventKindLabel(EventKind kind);
 // The same from a stored code; an unknown code is shown as it is.
 QString eventKindLabel(const QString& code);
+// The name of an access level as the level dialog shows it ("Operador",
+// "Avanzado", "Ingeniería"); an unknown number as itself.
+QString accessLevelLabel(int level);

@@ -43,7 +43,7 @@ QString lineOf(const StoredEvent& e) {
     line.replace(QLatin1Char('T'), QLatin1Char(' '));
     line += QLatin1Char('\t') + (e.instrument > 0 ? QStringLiteral("Instrumento %1").arg(e.instrument)
                                                   : QStringLiteral("-"));
-    line += QLatin1Char('\t') + e.kind + QStringLiteral("\tnivel %1\t").arg(e.level) + e.text;
+    line += QLatin1Char('\t') + e.kind + QStringLiteral("\t%1\t").arg(accessLevelLabel(e.level)) + e.text;
     if (!e.before.isEmpty() || !e.after.isEmpty())
         line += QStringLiteral("\t%1 -> %2").arg(e.before, e.after);
     line.replace(QLatin1Char('\n'), QLatin1Char(' '));

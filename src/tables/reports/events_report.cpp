@@ -19,8 +19,8 @@ BandedReport EventsReport::layout() {
                  {QStringLiteral("Hora"), 82, 80, 82},
                  {QStringLiteral("Instr."), 164, 40, 164},
                  {QStringLiteral("Tipo"), 206, 130, 206},
-                 {QStringLiteral("Nivel"), 338, 36, 338},
-                 {QStringLiteral("Evento"), 376, 420, 376},
+                 {QStringLiteral("Nivel"), 338, 62, 338},
+                 {QStringLiteral("Evento"), 402, 394, 402},
                  {QStringLiteral("Antes"), 798, 85, 798},
                  {QStringLiteral("Después"), 885, 85, 885}};
     return r;
@@ -38,7 +38,7 @@ int EventsReport::print(QPagedPaintDevice& device, TDatabase& db, const EventFil
                e.moment.mid(11),
                e.instrument > 0 ? QString::number(e.instrument) : QStringLiteral("-"),
                eventKindLabel(e.kind),
-               QString::number(e.level),
+               accessLevelLabel(e.level),
                text.replace(QLatin1Char('\n'), QLatin1Char(' ')),
                e.before,
                e.after};

@@ -36,7 +36,7 @@ QString cellText(const StoredEvent& e, int column) {
     case EventTableModel::Kind:
         return eventKindLabel(e.kind);
     case EventTableModel::Level:
-        return QString::number(e.level);
+        return accessLevelLabel(e.level);
     case EventTableModel::Text:
         return e.text;
     case EventTableModel::Before:
