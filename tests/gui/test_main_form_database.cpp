@@ -2,7 +2,9 @@
 // chooser, and the failure path when another program holds the file),
 // "Cargar base" with its nine steps, and recording from movira-sim into a real
 // database while acquiring.
+#include "acquisition/acquisition_session.h"
 #include "acquisition/recorder.h"
+#include "app/widgets/command_line.h"
 #include "app/widgets/forma_eleccion_base.h"
 #include "app/widgets/main_form.h"
 #include "instruments/widgets/inst_form.h"
@@ -113,6 +115,58 @@ private Q_SLOTS:
         f.window->DeleteInstrumentValues(2);
         QCOMPARE(count(db, QStringLiteral("Instrumento2")), 0);
         QCOMPARE(count(db, QStringLiteral("Instrumento1")), 1);
+    }
+
+    // --database takes every target the chooser takes: a server station is
+    // opened as such, not made into a file path.
+    void theCommandLineTakesAServerStation() {
+        QCOMPARE(CommandLine::databaseArgument(QStringLiteral("planta.mdb")),
+                 QDir::current().absoluteFilePath(QStringLiteral("planta.mdb")));
+        const QString station = QStringLiteral("postgresql://u@h:5/b?station=S");
+        QCOMPARE(CommandLine::databaseArgument(station), station);
+        const QString server = qEnvironmentVariable("MOVIRA_PG_TEST");
+        if (server.isEmpty()) QSKIP("MOVIRA_PG_TEST is not set (scripts/pg-test-server.sh start)");
+        Fixture f;
+        bool asked = false;
+        ScopedChoice choice([&](QString&, bool&) { return asked = true; });
+        const QString target =
+            CommandLine::databaseArgument(server + QStringLiteral("?station=linea_ordenes"));
+        QVERIFY(f.make(target).StartUp());
+        QVERIFY(!asked);
+        QVERIFY2(f.boxes.isEmpty(), qPrintable(f.boxes.texts().join('\n')));
+        QVERIFY(f.window->ADOConnection1->isOpen());
+        QVERIFY(f.window->ADOConnection1->isServer());
+        QCOMPARE(f.m().RutaBase, target);
+    }
+
+    // A fault of the recording and then a row stored: the status line stops
+    // counting the error and says recording resumed.
+    void theStatusLineSaysWhenRecordingResumes() {
+        Fixture f;
+        QVERIFY(f.make(f.base(QStringLiteral("a.mdb"))).StartUp());
+        AcquisitionSession& s = f.window->session();
+        const QString fault = QStringLiteral("Falta una tabla: Instrumento1");
+        Q_EMIT s.pollFailed(fault);
+        QTRY_COMPARE(f.boxes.size(), 1);
+        Q_EMIT s.pollFailed(fault);
+        Q_EMIT s.statusText(QStringLiteral("Consultando en linea: Instrumento1"));
+        QVERIFY2(f.window->statusText(0).contains(QStringLiteral("(el error se repitió 1 veces)")),
+                 qPrintable(f.window->statusText(0)));
+        Q_EMIT s.recorded(1, StoredReading{});
+        QVERIFY2(f.window->statusText(0).startsWith(QStringLiteral("Grabación reanudada a las ")),
+                 qPrintable(f.window->statusText(0)));
+        Q_EMIT s.statusText(QStringLiteral("Consultando en linea: Instrumento1"));
+        const QString line = f.window->statusText(0);
+        QVERIFY2(line.startsWith(QStringLiteral("Consultando en linea: Instrumento1  (grabación "
+                                                "reanudada a las ")) &&
+                     !line.contains(QStringLiteral("repitió")),
+                 qPrintable(line));
+        // Rows stored with no fault before say nothing.
+        Q_EMIT s.recorded(1, StoredReading{});
+        QCOMPARE(f.window->statusText(0), line);
+        // The same fault again is a new box.
+        Q_EMIT s.pollFailed(fault);
+        QTRY_COMPARE(f.boxes.size(), 2);
     }
 
     void theChooserDecidesWithoutACommandLineDatabase() {

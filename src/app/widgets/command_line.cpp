@@ -1,6 +1,7 @@
 #include "app/widgets/command_line.h"
 
 #include "app/widgets/movira_application.h"
+#include "storage/database_target.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -136,7 +137,7 @@ CommandLine::Request requestFrom(const QCommandLineParser& parser, const Options
     if (dir.isEmpty()) dir = QCoreApplication::applicationDirPath();
     r.start.programDir = QDir(dir).absolutePath();
     if (parser.isSet(options.database))
-        r.start.databasePath = QFileInfo(parser.value(options.database)).absoluteFilePath();
+        r.start.databasePath = CommandLine::databaseArgument(parser.value(options.database));
     r.start.acquire = parser.isSet(options.acquire);
     r.start.noSplash = parser.isSet(options.noSplash);
     r.screenshot = parser.value(options.screenshot);
@@ -148,6 +149,13 @@ CommandLine::Request requestFrom(const QCommandLineParser& parser, const Options
 }
 
 } // namespace
+
+QString CommandLine::databaseArgument(const QString& value) {
+    // A server station is taken as written (a bad address is told when it is
+    // opened, as the chooser's would be); only a file path is made absolute.
+    if (DatabaseTarget::isServerText(value)) return value.trimmed();
+    return QFileInfo(value).absoluteFilePath();
+}
 
 QStringList CommandLine::withoutToolkitOptions(const QStringList& args) {
     QStringList kept;

@@ -27,6 +27,10 @@ public:
     // version: 0, text on stdout; a mistake: MistakeStatus, text on stderr).
     static std::optional<Request> read(int argc, char** argv, int* endStatus);
 
+    // The value of --database as the program opens it: a file path made
+    // absolute, a server station (postgresql://...) as it is.
+    static QString databaseArgument(const QString& value);
+
     // args without the options Qt's GUI application takes (and their values).
     static QStringList withoutToolkitOptions(const QStringList& args);
 };
