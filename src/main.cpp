@@ -39,17 +39,19 @@ int main(int argc, char** argv) {
     if (!args) return endStatus;
 
     MoviraApplication app(argc, argv);
+    // Installed first, so a request that comes while the window is being made
+    // waits for the splash's or the chooser's event loop instead of killing.
+    CloseSignals closeSignals;
     MoviraApplication::loadQtTranslation();
     MoviraApplication::setFonts();
     prepareProgramFolder(args->start.programDir);
 
     TMainForm window(args->start);
-    if (!window.StartUp()) return 0;
-    window.show();
     // A request from the system (shutdown, service stop, Ctrl+C) always ends
-    // the program: a save that fails is told on standard error, not in a box
-    // nobody will answer.
-    CloseSignals closeSignals;
+    // the program, the splash and the database chooser included: the
+    // configuration was read when the window was made, so it is saved as at
+    // any other time. A save that fails is told on standard error, not in a
+    // box nobody will answer.
     bool ending = false;
     QObject::connect(&closeSignals, &CloseSignals::closeRequested, &window, [&] {
         if (ending) return; // a second request while the first is saving
@@ -64,6 +66,8 @@ int main(int argc, char** argv) {
         // Ends every event loop, a dialog's included, whatever windows remain.
         QCoreApplication::exit(endStatus);
     });
+    if (!window.StartUp()) return ending ? endStatus : 0;
+    window.show();
     if (args->start.acquire) QTimer::singleShot(0, &window, &TMainForm::ComenzarExecute);
     QTimer::singleShot(0, &window, &TMainForm::openStartWindows);
     if (!args->screenshot.isEmpty()) scheduleScreenshot(window, args->screenshot);

@@ -134,4 +134,27 @@ polls=$(grep -c '^rx ' "$sim_log")
 sleep 1.5
 [ "$(grep -c '^rx ' "$sim_log")" -eq "$polls" ] || fail "acquiring: polls after the end"
 
+# ---- before the main window: the splash, then the database chooser, are on
+# screen (no --database). The request ends the program as at any other time:
+# status 0 and the configuration read at start saved.
+for when in splash chooser; do
+    mkdir -p "$WORK/$when/home/MVdatos"
+    printf '[General]\nTiempoScan=7\n' >"$WORK/$when/home/MVdatos/Movira.ini"
+    extra=""
+    [ "$when" = chooser ] && extra="--no-splash"
+    # shellcheck disable=SC2086
+    "$BIN/movira" --home "$WORK/$when/home" $extra >"$WORK/$when/stdout.txt" \
+        2>"$WORK/$when/stderr.txt" &
+    MOVIRA_PID=$!
+    # The splash shows for 3 s; the chooser stays until answered.
+    if [ "$when" = splash ]; then sleep 1.5; else sleep 4; fi
+    kill -0 "$MOVIRA_PID" 2>/dev/null || fail "$when: movira ended by itself"
+    terminate_movira "$when"
+    [ "$END_STATUS" -eq 0 ] || fail "$when: status $END_STATUS, expected 0"
+    grep -q '^TiempoScan=7' "$WORK/$when/home/MVdatos/Movira.ini" ||
+        fail "$when: the configuration read at start was lost"
+    grep -q '^\[Puertos\]' "$WORK/$when/home/MVdatos/Movira.ini" ||
+        fail "$when: configuration not saved"
+done
+
 echo "PASS"

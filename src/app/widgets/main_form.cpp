@@ -342,8 +342,10 @@ bool TMainForm::StartUp() {
         SplashWindow->Timer1->start();
         SplashWindow->exec();
     }
+    // The system asked the program to end while the splash showed.
+    if (m_closingAtSystemRequest) return false;
     // Choose and open the database, or end.
-    if (!openDatabaseAtStartUp()) return false;
+    if (!openDatabaseAtStartUp() || m_closingAtSystemRequest) return false;
     // No room for another instrument.
     if (m_model.CantidadAparatos == MaxInstruments + 1) NewInstrument->setEnabled(false);
     // The instruments window builds the panels and starts the clock.
