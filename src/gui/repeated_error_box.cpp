@@ -31,3 +31,8 @@ void RepeatedErrorBox::showNow(const QString& text) {
     m_open = false;
     m_sinceClosed.start();
 }
+
+void RepeatedErrorBox::settle() {
+    m_repeats = 0;
+    m_text.clear();
+}

@@ -28,6 +28,9 @@ public:
     // The last box's error recurred and is still recent: open, or closed less
     // than QuietMs ago.
     bool recurring() const;
+    // The fault is over (rows are stored again): the count ends, and the same
+    // error coming back later is a new fault with a box of its own.
+    void settle();
 
     // The same text closed less than this long ago is only counted.
     static constexpr qint64 QuietMs = 60000;

@@ -55,6 +55,20 @@ private Q_SLOTS:
         QCOMPARE(shown.last(), QStringLiteral("tabla inexistente"));
         QCOMPARE(box.repeats(), 0);
     }
+
+    // Once the fault is over the count ends, and the same error later is a new fault.
+    void aSettledFaultShowsAgainWhenItReturns() {
+        QStringList shown;
+        RepeatedErrorBox box([&](const QString& text) { shown << text; });
+        box.report(QStringLiteral("disco lleno"));
+        QTRY_COMPARE(shown.size(), 1);
+        box.report(QStringLiteral("disco lleno"));
+        QVERIFY(box.recurring());
+        box.settle();
+        QVERIFY(!box.recurring());
+        box.report(QStringLiteral("disco lleno"));
+        QTRY_COMPARE(shown.size(), 2);
+    }
 };
 
 QTEST_MAIN(TestRepeatedErrorBox)

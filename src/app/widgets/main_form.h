@@ -20,6 +20,7 @@
 #include "instruments/instrument_model.h"
 #include "storage/journal_event.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
@@ -203,6 +204,12 @@ private:
     std::unique_ptr<AcquisitionSession> m_session;
     std::unique_ptr<EventWatcher> m_watcher; // the session's events into m_journal
     QPointer<QWidget> m_eventsWindow;
+    // Recording after a fault: a poll failed since the last row stored, and
+    // when rows were stored again (said on the status line for a minute).
+    static constexpr qint64 ResumedNoticeMs = 60000;
+    bool m_pollFailed = false;
+    QElapsedTimer m_recordingResumed;
+    QString m_recordingResumedAt;
     WindowRegistry m_windows; // the open data windows
     std::unique_ptr<AppContext> m_context;
     QLabel* m_statusPanels[3] = {nullptr, nullptr, nullptr};

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QMetaObject>
+#include <QTime>
 
 void TMainForm::connectSession() {
     AcquisitionSession& s = *m_session;
@@ -22,8 +23,24 @@ void TMainForm::connectSession() {
             setStatusText(
                 0,
                 text + QStringLiteral("  (el error se repitió %1 veces)").arg(errors->repeats()));
+        else if (m_recordingResumed.isValid() && m_recordingResumed.elapsed() < ResumedNoticeMs)
+            setStatusText(0, text + QStringLiteral("  (grabación reanudada a las %1)")
+                                        .arg(m_recordingResumedAt));
         else
             setStatusText(0, text);
+    });
+    // A row stored after a failed poll: the fault is over, and the status line says so
+    // for a minute (the error's box may still be open).
+    connect(&s, &AcquisitionSession::pollFailed, this, [this] { m_pollFailed = true; });
+    connect(&s, &AcquisitionSession::recorded, this, [this, errors] {
+        if (!m_pollFailed) return;
+        m_pollFailed = false;
+        errors->settle();
+        m_recordingResumed.start();
+        m_recordingResumedAt = QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
+        setStatusText(0, QStringLiteral("Grabación reanudada a las %1: las lecturas se guardan "
+                                        "de nuevo")
+                             .arg(m_recordingResumedAt));
     });
     connect(errors, &RepeatedErrorBox::repeated, this, [this](const QString&, int count) {
         setStatusText(0, QStringLiteral("El error se repitió %1 veces").arg(count));
