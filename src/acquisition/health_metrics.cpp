@@ -10,10 +10,6 @@
 
 namespace {
 
-// Instruments are numbered from 1 and a station has a few dozen at most; a
-// number beyond this is no instrument and is not counted.
-constexpr int MaxInstruments = 1000;
-
 MetricFamily family(const char* name, const char* help, MetricType type) {
     return MetricFamily{QString::fromLatin1(name), QString::fromUtf8(help), type, {}};
 }
@@ -101,7 +97,7 @@ void HealthMetrics::watch(const AcquisitionSession& session) {
 }
 
 void HealthMetrics::setInstrumentCount(int count) {
-    if (count > 0 && count <= MaxInstruments && std::size_t(count) > m_instruments.size())
+    if (count > 0 && count <= MaxInstruments + 1 && std::size_t(count) > m_instruments.size())
         m_instruments.resize(std::size_t(count));
 }
 
@@ -111,7 +107,8 @@ void HealthMetrics::setLabels(const QString& station, const QString& database) {
 }
 
 HealthMetrics::Counts* HealthMetrics::counts(int n) {
-    if (n < 1 || n >= MaxInstruments) return nullptr;
+    // A number beyond the model's instruments is none and is not counted.
+    if (n < 1 || n > MaxInstruments) return nullptr;
     if (std::size_t(n) >= m_instruments.size()) m_instruments.resize(std::size_t(n) + 1);
     return &m_instruments[std::size_t(n)];
 }

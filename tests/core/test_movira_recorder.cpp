@@ -471,8 +471,9 @@ private Q_SLOTS:
         SimProcess sim;
         // As above: 1 answers, 2 latches at its first poll, 3 fails one read a poll.
         QVERIFY2(sim.start({"--frozen", "--address", "1", "--address", "2", "--address", "3",
-                            "--set", "1:4096=-1234", "--set", "3:4096=250", "--fault",
-                            "2:badcrc", "--fault", "3:badcrc,reg=4120"}),
+                            "--set", "1:4096=-1234", "--set", "1:16440=1", "--set",
+                            "3:4096=250", "--set", "3:16440=0", "--fault", "2:badcrc",
+                            "--fault", "3:badcrc,reg=4120"}),
                  qPrintable(sim.error()));
         Folder folder;
         folder.writeIni(sim.devicePath());
