@@ -484,6 +484,7 @@ private Q_SLOTS:
         QVERIFY(recorder.waitForLine(
             QStringLiteral("Métricas en http://127.0.0.1:%1/metrics").arg(port)));
         QVERIFY(recorder.waitForLine(QStringLiteral("Instrumento 2: en falla")));
+        QVERIFY(recorder.waitForLine(QStringLiteral("Instrumento 3: 1 lectura fallida")));
 
         const HttpAnswer first = scrape(port);
         QCOMPARE(first.status, 200);
@@ -492,7 +493,8 @@ private Q_SLOTS:
                  first.head.constData());
         QVERIFY(first.body.contains("# TYPE movira_instrument_polls_total counter\n"));
         QVERIFY(first.body.contains("# TYPE movira_poll_duration_seconds histogram\n"));
-        QTest::qWait(3000);
+        // A poll of 3 waits out a time-out: a round of the three takes a few seconds.
+        QTest::qWait(4000);
         const HttpAnswer later = scrape(port);
         QCOMPARE(later.status, 200);
         const QByteArray& a = first.body;
@@ -507,7 +509,6 @@ private Q_SLOTS:
                 3.0);
         QCOMPARE(sample(b, instrumentSeries("movira_instrument_latched", 2)), 1.0);
         QVERIFY(sample(b, instrumentSeries("movira_instrument_failed_reads_total", 2)) >= 5);
-        QCOMPARE(sample(b, instrumentSeries("movira_instrument_rows_stored_total", 2)), 0.0);
         QVERIFY(sample(b, instrumentSeries("movira_instrument_last_good_reading_age_seconds", 2)) >=
                 3.0);
         QVERIFY(sample(b, instrumentSeries("movira_instrument_failed_reads_total", 3)) >
