@@ -27,6 +27,7 @@
 #include <QTest>
 #include <QTime>
 
+#include <algorithm>
 #include <cmath>
 
 #include <sys/stat.h>
@@ -369,14 +370,31 @@ private Q_SLOTS:
             QStringLiteral("recorder_%1").arg(QCoreApplication::applicationPid());
         folder.database = server + QStringLiteral("?station=") + station;
 
+        const quint16 port = freePort();
         RecorderProcess recorder;
-        recorder.start(folder.args());
+        recorder.start(folder.args() << QStringLiteral("--metrics") << QString::number(port));
         QVERIFY(recorder.waitForLine(QStringLiteral("En marcha")));
         QTest::qWait(3000);
+        // The rows waiting in the spool, as a scraper sees them.
+        const QRegularExpression spoolLine(
+            QStringLiteral("^movira_database_spool_rows\\{station=\"%1\",database=\"[^\"]*\"\\} "
+                           "(\\d+)$")
+                .arg(station),
+            QRegularExpression::MultilineOption);
+        const auto spooled = [&] {
+            const QRegularExpressionMatch m =
+                spoolLine.match(QString::fromUtf8(scrape(port).body));
+            return m.hasMatch() ? m.captured(1).toInt() : -1;
+        };
+        QCOMPARE(spooled(), 0);
         serverScript(QStringLiteral("pause"));
-        QTest::qWait(4000);
+        int mostSpooled = 0;
+        for (const QDeadlineTimer paused(4000); !paused.hasExpired(); QTest::qWait(250))
+            mostSpooled = std::max(mostSpooled, spooled());
         serverScript(QStringLiteral("resume"));
         QVERIFY(recorder.waitForLine(QStringLiteral("reenviadas"), 30000));
+        QVERIFY2(mostSpooled > 0, qPrintable(recorder.log()));
+        QTRY_COMPARE_WITH_TIMEOUT(spooled(), 0, 10000);
         QVERIFY2(recorder.log().contains(QStringLiteral("las filas se guardan en ")),
                  qPrintable(recorder.log()));
         QVERIFY(QFile::exists(
