@@ -662,7 +662,8 @@ private Q_SLOTS:
         QTest::newRow("no number") << "abc";
         QTest::newRow("port 0") << "0";
         QTest::newRow("port too large") << "70000";
-        QTest::newRow("bad address") << "1.2.3:9187";
+        QTest::newRow("bad address") << "300.1.1.1:9187";
+        QTest::newRow("host name") << "planta-sur:9187";
         QTest::newRow("IPv6 without brackets") << "::1:9187";
         QTest::newRow("address without port") << "127.0.0.1:";
     }

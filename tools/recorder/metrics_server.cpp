@@ -126,7 +126,8 @@ void MetricsServer::readRequest(QTcpSocket* socket) {
 }
 
 void MetricsServer::answer(QTcpSocket* socket, const QByteArray& head) {
-    const QByteArray requestLine = head.left(head.indexOf('\n')).trimmed();
+    const qsizetype lineEnd = head.indexOf('\n');
+    const QByteArray requestLine = (lineEnd < 0 ? head : head.left(lineEnd)).trimmed();
     const QList<QByteArray> parts = requestLine.split(' ');
     if (parts.size() != 3 || !parts[2].startsWith("HTTP/1.") || !parts[1].startsWith('/')) {
         reply(socket, "400 Bad Request", {}, "Bad request\n");
