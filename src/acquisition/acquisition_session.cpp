@@ -267,6 +267,7 @@ void AcquisitionSession::setRecorder(TRecorder* recorder) {
 // leaves the panel showing it.
 void AcquisitionSession::takePoll(const PollResult& result) {
     Q_EMIT reading(result.Panel, result.Reading);
+    Q_EMIT polled(result);
     if (result.RecordDue) recordIfDue(result.Panel.Instrument, result.Reading);
 }
 

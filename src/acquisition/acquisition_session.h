@@ -111,6 +111,9 @@ Q_SIGNALS:
     // What a poll read: the panel's part and the seven texts with the poll's
     // stamp (as they would be stored); before its record.
     void reading(const PanelReading& reading, const StoredReading& texts);
+    // The whole poll, right after `reading` (failed reads, latch, the time
+    // its reads took), for those who count polls.
+    void polled(const PollResult& result);
     // A row of instrument n was stored, exactly as stored (the table window
     // takes it in, the charts draw it).
     void recorded(int n, const StoredReading& row);

@@ -3,6 +3,7 @@
 #include "acquisition/serial_link.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QSerialPort>
 
@@ -208,8 +209,11 @@ std::optional<PollJob> pollJobFor(const InstrumentModel& model, int n) {
 }
 
 LineResults readInstrument(TMoviraComm& comm, TPortHandle handle, const PollJob& job) {
+    QElapsedTimer clock;
+    clock.start();
     Reader reader(comm, handle, job.Address, job.Settings.CRC);
     LineResults r = readEverything(reader, job.Settings);
+    r.Seconds = double(clock.nsecsElapsed()) / 1e9;
     // A device that goes away closes its handle; a handle never opened is no loss.
     r.LineLost = handle != InvalidPortHandle && !handle->isOpen();
     return r;
@@ -223,6 +227,7 @@ PollResult applyPoll(InstrumentModel& model, const PollJob& job, const LineResul
     reading.Instrument = n;
     texts.Date = job.Date;
     texts.Time = job.Time;
+    result.Seconds = r.Seconds;
     // The instrument may have gone while its line was read.
     if (!validInstrument(model, n)) return result;
     const auto idx = static_cast<std::size_t>(n);

@@ -71,6 +71,8 @@ struct PollResult {
     StoredReading Reading;
     // The instrument's record was due (Grabar): Reading goes to the recorder.
     bool RecordDue = false;
+    // How long the poll's reads took on the line.
+    double Seconds = 0;
 };
 
 // What the line answered to one poll: one result per read; a read not made
@@ -79,6 +81,7 @@ struct PollResult {
 struct LineResults {
     TCommResult VA, SENS, FR, SP, SENS2, FR2, NP, NS, TM, PW, A1, A2, A3, A4;
     bool LineLost = false;
+    double Seconds = 0; // how long the reads took
 };
 
 // The job for instrument N, stamped now, or nothing when N is not a

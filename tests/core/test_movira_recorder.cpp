@@ -1,7 +1,8 @@
 // movira-recorder, the program's acquisition without windows, run as it runs
 // at boot: the real binary against movira-sim on a pseudo-terminal, recording
 // into a copy of the template, asked by movira-cli status and stopped by
-// SIGTERM; and the starts that must fail with a clear message.
+// SIGTERM; its health figures scraped over HTTP (and by a real scraper when
+// one is installed); and the starts that must fail with a clear message.
 #include "storage/database.h"
 #include "support/sim_process.h"
 #include "support/test_files.h"
@@ -11,6 +12,7 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,9 +20,15 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTime>
+
+#include <algorithm>
+#include <cmath>
 
 #include <sys/stat.h>
 
@@ -88,6 +96,72 @@ QJsonObject instrument(const QJsonObject& status, int n) {
     for (const QJsonValue& v : status[QStringLiteral("instruments")].toArray())
         if (v[QStringLiteral("n")].toInt() == n) return v.toObject();
     return {};
+}
+
+CliRun statusText(const QString& home, QString& text) {
+    QProcess p;
+    p.start(binPath(QStringLiteral("movira-cli")),
+            {QStringLiteral("status"), QStringLiteral("--home"), home, QStringLiteral("--text")});
+    CliRun r;
+    if (!p.waitForFinished(15000)) return r;
+    r.exitCode = p.exitCode();
+    text = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+// A port nobody listens on at the moment.
+quint16 freePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// Sends request to the metrics server and reads until it closes.
+QByteArray exchange(quint16 port, const QByteArray& request, int timeoutMs = 5000) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(timeoutMs)) return {};
+    socket.write(request);
+    QByteArray answer;
+    const QDeadlineTimer deadline(timeoutMs);
+    while (socket.state() == QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
+        socket.waitForReadyRead(50);
+        answer += socket.readAll();
+    }
+    return answer + socket.readAll();
+}
+
+struct HttpAnswer {
+    int status = 0;
+    QByteArray head;
+    QByteArray body;
+};
+
+HttpAnswer httpAnswer(const QByteArray& raw) {
+    HttpAnswer a;
+    const qsizetype end = raw.indexOf("\r\n\r\n");
+    if (end < 0) return a;
+    a.head = raw.left(end);
+    a.body = raw.mid(end + 4);
+    const QList<QByteArray> first = a.head.left(a.head.indexOf("\r\n")).split(' ');
+    if (first.size() >= 2 && first[0] == "HTTP/1.1") a.status = first[1].toInt();
+    return a;
+}
+
+HttpAnswer scrape(quint16 port) {
+    return httpAnswer(exchange(port, "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+}
+
+// The value of the sample that starts with series ("name{labels}"); NaN when absent.
+double sample(const QByteArray& text, const QByteArray& series) {
+    for (const QByteArray& line : text.split('\n'))
+        if (line.startsWith(series + ' ')) return line.mid(series.size() + 1).toDouble();
+    return std::nan("");
+}
+
+QByteArray instrumentSeries(const char* name, int n) {
+    return QByteArray(name) + "{instrument=\"" + QByteArray::number(n) + "\"}";
 }
 
 // A program folder with its Movira.ini: three controllers on the simulator,
@@ -296,14 +370,31 @@ private Q_SLOTS:
             QStringLiteral("recorder_%1").arg(QCoreApplication::applicationPid());
         folder.database = server + QStringLiteral("?station=") + station;
 
+        const quint16 port = freePort();
         RecorderProcess recorder;
-        recorder.start(folder.args());
+        recorder.start(folder.args() << QStringLiteral("--metrics") << QString::number(port));
         QVERIFY(recorder.waitForLine(QStringLiteral("En marcha")));
         QTest::qWait(3000);
+        // The rows waiting in the spool, as a scraper sees them.
+        const QRegularExpression spoolLine(
+            QStringLiteral("^movira_database_spool_rows\\{station=\"%1\",database=\"[^\"]*\"\\} "
+                           "(\\d+)$")
+                .arg(station),
+            QRegularExpression::MultilineOption);
+        const auto spooled = [&] {
+            const QRegularExpressionMatch m =
+                spoolLine.match(QString::fromUtf8(scrape(port).body));
+            return m.hasMatch() ? m.captured(1).toInt() : -1;
+        };
+        QCOMPARE(spooled(), 0);
         serverScript(QStringLiteral("pause"));
-        QTest::qWait(4000);
+        int mostSpooled = 0;
+        for (const QDeadlineTimer paused(4000); !paused.hasExpired(); QTest::qWait(250))
+            mostSpooled = std::max(mostSpooled, spooled());
         serverScript(QStringLiteral("resume"));
         QVERIFY(recorder.waitForLine(QStringLiteral("reenviadas"), 30000));
+        QVERIFY2(mostSpooled > 0, qPrintable(recorder.log()));
+        QTRY_COMPARE_WITH_TIMEOUT(spooled(), 0, 10000);
         QVERIFY2(recorder.log().contains(QStringLiteral("las filas se guardan en ")),
                  qPrintable(recorder.log()));
         QVERIFY(QFile::exists(
@@ -392,6 +483,261 @@ private Q_SLOTS:
         if (what == QLatin1String("port")) QVERIFY(recorder.log().contains(port));
         // Nobody answers status afterwards.
         if (exitCode == 1) QCOMPARE(status(folder.home()).exitCode, 1);
+    }
+
+    void servesItsHealthFiguresToAScraper() {
+        SimProcess sim;
+        // As above: 1 answers, 2 latches at its first poll, 3 fails one read a poll.
+        QVERIFY2(sim.start({"--frozen", "--address", "1", "--address", "2", "--address", "3",
+                            "--set", "1:4096=-1234", "--set", "1:16440=1", "--set",
+                            "3:4096=250", "--set", "3:16440=0", "--fault", "2:badcrc",
+                            "--fault", "3:badcrc,reg=4120"}),
+                 qPrintable(sim.error()));
+        Folder folder;
+        folder.writeIni(sim.devicePath());
+        const quint16 port = freePort();
+        RecorderProcess recorder;
+        // Only a port: the loopback address.
+        recorder.start(folder.args() << QStringLiteral("--metrics") << QString::number(port));
+        QVERIFY(recorder.waitForLine(
+            QStringLiteral("Métricas en http://127.0.0.1:%1/metrics").arg(port)));
+        QVERIFY(recorder.waitForLine(QStringLiteral("Instrumento 2: en falla")));
+        QVERIFY(recorder.waitForLine(QStringLiteral("Instrumento 3: 1 lectura fallida")));
+
+        const HttpAnswer first = scrape(port);
+        QCOMPARE(first.status, 200);
+        QVERIFY2(first.head.contains(
+                     "\r\nContent-Type: text/plain; version=0.0.4; charset=utf-8\r\n"),
+                 first.head.constData());
+        QVERIFY(first.body.contains("# TYPE movira_instrument_polls_total counter\n"));
+        QVERIFY(first.body.contains("# TYPE movira_poll_duration_seconds histogram\n"));
+        // A poll of 3 waits out a time-out: a round of the three takes a few seconds.
+        QTest::qWait(4000);
+        const HttpAnswer later = scrape(port);
+        QCOMPARE(later.status, 200);
+        const QByteArray& a = first.body;
+        const QByteArray& b = later.body;
+        const QByteArray polls1 = instrumentSeries("movira_instrument_polls_total", 1);
+        const QByteArray rows1 = instrumentSeries("movira_instrument_rows_stored_total", 1);
+        QVERIFY2(sample(b, polls1) > sample(a, polls1), b.constData());
+        QVERIFY2(sample(b, rows1) > sample(a, rows1), b.constData());
+        QCOMPARE(sample(b, instrumentSeries("movira_instrument_failed_reads_total", 1)), 0.0);
+        QCOMPARE(sample(b, instrumentSeries("movira_instrument_latched", 1)), 0.0);
+        QVERIFY(sample(b, instrumentSeries("movira_instrument_last_good_reading_age_seconds", 1)) <
+                3.0);
+        QCOMPARE(sample(b, instrumentSeries("movira_instrument_latched", 2)), 1.0);
+        QVERIFY(sample(b, instrumentSeries("movira_instrument_failed_reads_total", 2)) >= 5);
+        QVERIFY(sample(b, instrumentSeries("movira_instrument_last_good_reading_age_seconds", 2)) >=
+                3.0);
+        QVERIFY(sample(b, instrumentSeries("movira_instrument_failed_reads_total", 3)) >
+                sample(a, instrumentSeries("movira_instrument_failed_reads_total", 3)));
+        QCOMPARE(sample(b, "movira_line_online"), 1.0);
+        QCOMPARE(sample(b, "movira_database_errors_total{database=\"" +
+                               folder.database.toUtf8() + "\"}"),
+                 0.0);
+        QCOMPARE(sample(b, "movira_mqtt_queue_messages"), 0.0);
+        QVERIFY(sample(b, "movira_poll_duration_seconds_count") >
+                sample(a, "movira_poll_duration_seconds_count"));
+        QCOMPARE(sample(b, "movira_poll_duration_seconds_bucket{le=\"+Inf\"}"),
+                 sample(b, "movira_poll_duration_seconds_count"));
+        const double started = sample(b, "process_start_time_seconds");
+        const double now = double(QDateTime::currentSecsSinceEpoch());
+        QVERIFY2(started <= now && started > now - 120, b.constData());
+
+        // movira-cli status shows the same figures: in its JSON and as lines.
+        const CliRun json = status(folder.home());
+        QCOMPARE(json.exitCode, 0);
+        QVERIFY(instrument(json.json, 1)[QStringLiteral("polls")].toInteger() >=
+                qint64(sample(b, polls1)));
+        QCOMPARE(instrument(json.json, 2)[QStringLiteral("latched")].toBool(), true);
+        QVERIFY(instrument(json.json, 2)[QStringLiteral("failedReads")].toInteger() >= 5);
+        const QJsonObject health = json.json[QStringLiteral("health")].toObject();
+        QCOMPARE(health[QStringLiteral("databaseErrors")].toInteger(), qint64(0));
+        QCOMPARE(health[QStringLiteral("spoolDepth")].toInteger(), qint64(0));
+        QCOMPARE(health[QStringLiteral("lineOnline")].toBool(), true);
+        QString text;
+        const CliRun lines = statusText(folder.home(), text);
+        QCOMPARE(lines.exitCode, 0);
+        QVERIFY2(text.contains(QStringLiteral("Registrador: en marcha, en línea; puerto ") +
+                               sim.devicePath()),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("0 errores al grabar; 0 filas en espera (spool); "
+                                              "0 mensajes MQTT en cola")),
+                 qPrintable(text));
+        const QRegularExpressionMatch one =
+            QRegularExpression(QStringLiteral("Instrumento 1 «Horno 1» \\(dirección 1\\): "
+                                              "consultando; (\\d+) consultas, 0 lecturas "
+                                              "fallidas, .* (\\d+) filas grabadas; VM -123.4"))
+                .match(text);
+        QVERIFY2(one.hasMatch(), qPrintable(text));
+        QVERIFY(one.captured(1).toLongLong() >= qint64(sample(b, polls1)));
+        QVERIFY(text.contains(QStringLiteral("Instrumento 2 «Horno 2» (dirección 2): EN FALLA")));
+
+        // The text passes the scraper's own checker.
+        const QString promtool = QStandardPaths::findExecutable(QStringLiteral("promtool"));
+        if (promtool.isEmpty()) QSKIP("promtool is not installed (package prometheus)");
+        QProcess check;
+        check.setProcessChannelMode(QProcess::MergedChannels);
+        check.start(promtool, {QStringLiteral("check"), QStringLiteral("metrics")});
+        QVERIFY(check.waitForStarted());
+        check.write(b);
+        check.closeWriteChannel();
+        QVERIFY(check.waitForFinished(30000));
+        const QByteArray said = check.readAll();
+        QVERIFY2(check.exitCode() == 0 && said.trimmed().isEmpty(), said.constData());
+    }
+
+    void wrongRequestsAreTurnedAwayAndRecordingGoesOn() {
+        SimProcess sim;
+        QVERIFY2(sim.start({"--frozen", "--address", "1", "--address", "2", "--address", "3"}),
+                 qPrintable(sim.error()));
+        Folder folder;
+        folder.writeIni(sim.devicePath());
+        const quint16 port = freePort();
+        RecorderProcess recorder;
+        recorder.start(folder.args() << QStringLiteral("--metrics")
+                                     << QStringLiteral("127.0.0.1:%1").arg(port));
+        QVERIFY(recorder.waitForLine(QStringLiteral("Métricas en http://127.0.0.1:%1").arg(port)));
+
+        // Clients that connect and say nothing, or half a request, hold nothing up.
+        QTcpSocket silent;
+        silent.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(silent.waitForConnected(3000));
+        QTcpSocket half;
+        half.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(half.waitForConnected(3000));
+        half.write("GET /metr");
+        QVERIFY(half.waitForBytesWritten(3000));
+
+        const struct {
+            QByteArray request;
+            int status;
+        } cases[] = {
+            {"GET / HTTP/1.1\r\n\r\n", 404},
+            {"GET /metrics/x HTTP/1.1\r\nHost: a\r\n\r\n", 404},
+            {"POST /metrics HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc", 405},
+            {"DELETE /metrics HTTP/1.1\r\n\r\n", 405},
+            {"nonsense\r\n\r\n", 400},
+            {QByteArray("\x00\x01\xff\xfe GET\n\n", 10), 400},
+            {"GET metrics HTTP/1.1\r\n\r\n", 400},
+            {"GET /metrics?name[]=x HTTP/1.0\n\n", 200},
+        };
+        for (const auto& c : cases) {
+            const HttpAnswer answer = httpAnswer(exchange(port, c.request));
+            QVERIFY2(answer.status == c.status,
+                     qPrintable(QString::fromLatin1(c.request.toHex()) + QLatin1String(" -> ") +
+                                QString::fromLatin1(answer.head)));
+        }
+        const HttpAnswer head = httpAnswer(exchange(port, "HEAD /metrics HTTP/1.1\r\n\r\n"));
+        QCOMPARE(head.status, 200);
+        QVERIFY(head.body.isEmpty());
+        QVERIFY(head.head.contains("Content-Length: "));
+        // A request too long to be one is dropped unanswered.
+        QCOMPARE(exchange(port, QByteArray(64 * 1024, 'A')), QByteArray());
+
+        QElapsedTimer clock;
+        clock.start();
+        const HttpAnswer meanwhile = scrape(port);
+        QCOMPARE(meanwhile.status, 200);
+        QVERIFY(clock.elapsed() < 2000);
+        const QByteArray polls1 = instrumentSeries("movira_instrument_polls_total", 1);
+
+        // The silent clients are dropped after the time-out; polling went on throughout.
+        QVERIFY(silent.state() == QAbstractSocket::UnconnectedState ||
+                silent.waitForDisconnected(8000));
+        QVERIFY(half.state() == QAbstractSocket::UnconnectedState ||
+                half.waitForDisconnected(3000));
+        const HttpAnswer after = scrape(port);
+        QVERIFY(sample(after.body, polls1) > sample(meanwhile.body, polls1));
+        QCOMPARE(sample(after.body, instrumentSeries("movira_instrument_failed_reads_total", 1)),
+                 0.0);
+        QCOMPARE(recorder.process().state(), QProcess::Running);
+        recorder.process().terminate();
+        QVERIFY(recorder.finish());
+        QCOMPARE(recorder.process().exitCode(), 0);
+    }
+
+    void aMetricsAddressThatIsNoneIsAUsageError_data() {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("no number") << "abc";
+        QTest::newRow("port 0") << "0";
+        QTest::newRow("port too large") << "70000";
+        QTest::newRow("bad address") << "300.1.1.1:9187";
+        QTest::newRow("host name") << "planta-sur:9187";
+        QTest::newRow("IPv6 without brackets") << "::1:9187";
+        QTest::newRow("address without port") << "127.0.0.1:";
+    }
+    void aMetricsAddressThatIsNoneIsAUsageError() {
+        QFETCH(QString, value);
+        Folder folder;
+        RecorderProcess recorder;
+        recorder.start(folder.args() << QStringLiteral("--metrics") << value);
+        QVERIFY(recorder.finish());
+        QCOMPARE(recorder.process().exitCode(), 2);
+        QVERIFY2(recorder.log().contains(QStringLiteral("--metrics '%1'").arg(value)),
+                 qPrintable(recorder.log()));
+    }
+
+    // A real scraper, scraping every second, sees the recorder as up.
+    void aScraperSeesTheRecorderUp() {
+        const QString prometheus = QStandardPaths::findExecutable(QStringLiteral("prometheus"));
+        const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
+        if (prometheus.isEmpty() || curl.isEmpty())
+            QSKIP("prometheus or curl is not installed");
+        SimProcess sim;
+        QVERIFY2(sim.start({"--frozen", "--address", "1", "--address", "2", "--address", "3"}),
+                 qPrintable(sim.error()));
+        Folder folder;
+        folder.writeIni(sim.devicePath());
+        const quint16 port = freePort();
+        RecorderProcess recorder;
+        recorder.start(folder.args() << QStringLiteral("--metrics")
+                                     << QStringLiteral("127.0.0.1:%1").arg(port));
+        QVERIFY(recorder.waitForLine(QStringLiteral("Métricas en http://127.0.0.1:%1").arg(port)));
+
+        QTemporaryDir scraperDir;
+        const QString config = scraperDir.filePath(QStringLiteral("prometheus.yml"));
+        writeFile(config, QStringLiteral("global:\n  scrape_interval: 1s\n"
+                                         "scrape_configs:\n  - job_name: movira\n"
+                                         "    static_configs:\n"
+                                         "      - targets: ['127.0.0.1:%1']\n")
+                              .arg(port)
+                              .toUtf8());
+        const quint16 webPort = freePort();
+        QProcess scraper;
+        scraper.setProcessChannelMode(QProcess::MergedChannels);
+        scraper.start(prometheus,
+                      {QStringLiteral("--config.file=") + config,
+                       QStringLiteral("--storage.tsdb.path=") +
+                           scraperDir.filePath(QStringLiteral("data")),
+                       QStringLiteral("--web.listen-address=127.0.0.1:%1").arg(webPort)});
+        QVERIFY(scraper.waitForStarted());
+        const auto query = [&](const QString& expression) {
+            QProcess get;
+            get.start(curl, {QStringLiteral("-sS"), QStringLiteral("--max-time"),
+                             QStringLiteral("2"), QStringLiteral("-G"),
+                             QStringLiteral("http://127.0.0.1:%1/api/v1/query").arg(webPort),
+                             QStringLiteral("--data-urlencode"),
+                             QStringLiteral("query=") + expression});
+            get.waitForFinished(5000);
+            const QJsonArray result = QJsonDocument::fromJson(get.readAllStandardOutput())
+                                          .object()[QStringLiteral("data")]
+                                          .toObject()[QStringLiteral("result")]
+                                          .toArray();
+            return result.isEmpty() ? QString()
+                                    : result[0][QStringLiteral("value")][1].toString();
+        };
+        QString up;
+        const QDeadlineTimer deadline(30000);
+        while (up != QLatin1String("1") && !deadline.hasExpired()) {
+            QTest::qWait(500);
+            up = query(QStringLiteral("up{job=\"movira\"}"));
+        }
+        const QString polls = query(QStringLiteral("movira_instrument_polls_total{instrument=\"1\"}"));
+        scraper.terminate();
+        scraper.waitForFinished(10000);
+        QVERIFY2(up == QLatin1String("1"), scraper.readAll().right(3000).constData());
+        QVERIFY2(polls.toDouble() >= 1, qPrintable(polls));
     }
 
     void statusWithoutARecorderSaysSo() {

@@ -1,5 +1,6 @@
 // movira-cli status: asks the recorder running for a program folder
-// (movira-recorder) what it reads and stores, and prints its JSON answer.
+// (movira-recorder) what it reads and stores, and prints its JSON answer, or
+// with --text the same figures as lines for a person.
 
 #include "cli_link.h"
 #include "commands.h"
@@ -7,7 +8,9 @@
 
 #include <QCommandLineParser>
 #include <QDeadlineTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocalSocket>
 
 #include <cstdio>
@@ -15,9 +18,10 @@
 namespace {
 
 const char* const StatusUsage =
-    "movira-cli status [--home DIR] [--timeout MS]\n"
+    "movira-cli status [--home DIR] [--timeout MS] [--text]\n"
     "  Lo que lee y guarda el movira-recorder que corre para una carpeta del programa "
     "(JSON).\n"
+    "  --text            en líneas legibles: la estación y una línea por instrumento\n"
     "  --home DIR        carpeta del programa del registrador (predeterminado: "
     "$MOVIRA_HOME o la del ejecutable)\n"
     "  --timeout MS      cuánto esperar la respuesta (predeterminado 3000)\n"
@@ -39,6 +43,58 @@ QByteArray ask(const QString& path, int timeoutMs, bool& connected) {
     return answer + socket.readAll();
 }
 
+QString yesNo(bool value, const char* yes, const char* no) {
+    return QString::fromUtf8(value ? yes : no);
+}
+
+QString stationLines(const QJsonObject& status) {
+    const QJsonObject h = status[QStringLiteral("health")].toObject();
+    const qint64 polls = h[QStringLiteral("polls")].toInteger();
+    const double sum = h[QStringLiteral("pollSecondsSum")].toDouble();
+    QString text =
+        QStringLiteral("Registrador: %1, %2; puerto %3; desde %4\n")
+            .arg(yesNo(status[QStringLiteral("running")].toBool(), "en marcha", "detenido"),
+                 yesNo(status[QStringLiteral("online")].toBool(), "en línea", "fuera de línea"),
+                 status[QStringLiteral("port")].toString(),
+                 h[QStringLiteral("startTime")].toString());
+    text += QStringLiteral("Base de datos: %1; %2 errores al grabar; %3 filas en espera "
+                           "(spool); %4 mensajes MQTT en cola\n")
+                .arg(status[QStringLiteral("database")].toString())
+                .arg(h[QStringLiteral("databaseErrors")].toInteger())
+                .arg(h[QStringLiteral("spoolDepth")].toInteger())
+                .arg(h[QStringLiteral("mqttQueueDepth")].toInteger());
+    text += QStringLiteral("Consultas: %1, %2 s de media\n")
+                .arg(polls)
+                .arg(polls > 0 ? sum / double(polls) : 0.0, 0, 'f', 3);
+    return text;
+}
+
+QString instrumentLine(const QJsonObject& i) {
+    QString state = i[QStringLiteral("latched")].toBool()         ? QStringLiteral("EN FALLA")
+                    : !i[QStringLiteral("enabled")].toBool()      ? QStringLiteral("deshabilitado")
+                                                                  : QStringLiteral("consultando");
+    return QStringLiteral("Instrumento %1 «%2» (dirección %3): %4; %5 consultas, %6 lecturas "
+                          "fallidas, última lectura buena hace %7 s, %8 filas grabadas; VM %9 "
+                          "SP %10 Pot %11 (%12)\n")
+        .arg(i[QStringLiteral("n")].toInt())
+        .arg(i[QStringLiteral("title")].toString())
+        .arg(i[QStringLiteral("address")].toInt())
+        .arg(state)
+        .arg(i[QStringLiteral("polls")].toInteger())
+        .arg(i[QStringLiteral("failedReads")].toInteger())
+        .arg(i[QStringLiteral("lastGoodAgeSeconds")].toDouble(), 0, 'f', 1)
+        .arg(i[QStringLiteral("rows")].toInteger())
+        .arg(i[QStringLiteral("VM")].toString().trimmed(), i[QStringLiteral("SP")].toString().trimmed(),
+             i[QStringLiteral("Pot")].toString().trimmed(), i[QStringLiteral("time")].toString());
+}
+
+QString readableStatus(const QJsonObject& status) {
+    QString text = stationLines(status);
+    for (const QJsonValue& v : status[QStringLiteral("instruments")].toArray())
+        text += instrumentLine(v.toObject());
+    return text;
+}
+
 } // namespace
 
 int runStatus(const QStringList& args) {
@@ -50,6 +106,7 @@ int runStatus(const QStringList& args) {
          QStringLiteral("DIR")},
         {QStringLiteral("timeout"), QStringLiteral("Cuánto esperar la respuesta."),
          QStringLiteral("MS")},
+        {QStringLiteral("text"), QStringLiteral("En líneas legibles.")},
     });
     if (!p.parse(QStringList{QStringLiteral("status")} + args))
         return usageError(usage, parseError(p));
@@ -73,7 +130,10 @@ int runStatus(const QStringList& args) {
                            .arg(path, parseError.errorString()));
             return 1;
         }
-        std::printf("%s", json.toJson(QJsonDocument::Indented).constData());
+        if (p.isSet(QStringLiteral("text")))
+            std::printf("%s", readableStatus(json.object()).toUtf8().constData());
+        else
+            std::printf("%s", json.toJson(QJsonDocument::Indented).constData());
         return 0;
     }
     printError(QStringLiteral("no hay ningún registrador en marcha para %1 (movira-recorder "

@@ -4,6 +4,7 @@
 // standard error, answers movira-cli status on a local socket and ends
 // cleanly on SIGTERM or SIGINT.
 
+#include "metrics_server.h"
 #include "recorder_service.h"
 #include "status_server.h"
 #include "status_socket.h"
@@ -34,7 +35,10 @@ const char* const Description =
     "stored row committed, and end with status 0. Exit status 1: the settings, the\n"
     "database or the port cannot be opened (no retry; systemd restarts the unit),\n"
     "or another recorder runs for the folder; 2: bad arguments.\n"
-    "movira-cli status --home DIR prints what a running recorder reads.";
+    "movira-cli status --home DIR prints what a running recorder reads.\n"
+    "--metrics 127.0.0.1:9187 serves its health figures for a metrics scraper at\n"
+    "http://127.0.0.1:9187/metrics (off by default; only a port listens on the\n"
+    "loopback address; name another address to listen beyond the machine).";
 
 // One line, flushed at once: journald timestamps each line as it arrives.
 void logLine(const QString& line) {
@@ -70,7 +74,11 @@ int main(int argc, char** argv) {
         QStringLiteral("PATH"));
     const QCommandLineOption verbose(
         QStringLiteral("verbose"), QStringLiteral("Diagnostics of the link and the session too."));
-    parser.addOptions({home, database, verbose});
+    const QCommandLineOption metrics(
+        QStringLiteral("metrics"),
+        QStringLiteral("Serve GET /metrics over HTTP on ADDRESS:PORT (or PORT, on 127.0.0.1)."),
+        QStringLiteral("ADDRESS:PORT"));
+    parser.addOptions({home, database, verbose, metrics});
     if (!parser.parse(app.arguments())) return usageError(parser.errorText());
     if (parser.isSet(QStringLiteral("help"))) {
         std::printf("%s", qPrintable(parser.helpText()));
@@ -85,6 +93,11 @@ int main(int argc, char** argv) {
             QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
     if (parser.value(database).isEmpty())
         return usageError(QStringLiteral("--database is required"));
+    MetricsAddress metricsAddress;
+    QString metricsError;
+    if (parser.isSet(metrics) &&
+        !parseMetricsAddress(parser.value(metrics), metricsAddress, &metricsError))
+        return usageError(metricsError);
 
     // The core's own diagnostics would repeat the event lines; --verbose adds them.
     // The server writer's warnings stay: they are the only lines that say when
@@ -133,6 +146,19 @@ int main(int argc, char** argv) {
     if (!service.start()) {
         logLine(service.failure());
         return ExitFailure;
+    }
+    // Listens once the run is on, so a scrape never sees a recorder that is not recording.
+    MetricsServer metricsServer([&service] { return service.metrics().exposition(); });
+    if (parser.isSet(metrics)) {
+        if (metricsServer.listen(metricsAddress))
+            logLine(QStringLiteral("Métricas en http://%1/metrics").arg(metricsServer.endpoint()));
+        else
+            // As with the status socket, recording goes on without it; the
+            // scraper reports the target down.
+            logLine(QStringLiteral("Sin métricas en %1:%2: %3")
+                        .arg(metricsAddress.address.toString())
+                        .arg(metricsAddress.port)
+                        .arg(metricsServer.errorString()));
     }
 
     return app.exec();

@@ -8,7 +8,9 @@
 #include "config/config_file.h"
 #include "storage/database_error.h"
 #include "storage/event_journal.h"
+#include "storage/server_row_writer.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QJsonArray>
 
@@ -23,6 +25,22 @@ QString instrumentText(int n) {
 QString failedReadsText(int failures) {
     return failures == 1 ? QStringLiteral("1 lectura fallida")
                          : QStringLiteral("%1 lecturas fallidas").arg(failures);
+}
+
+// The station's figures of the status.
+QJsonObject healthObject(const HealthSnapshot& h) {
+    return QJsonObject{
+        {QStringLiteral("station"), h.station},
+        {QStringLiteral("databaseErrors"), h.databaseErrors},
+        {QStringLiteral("spoolDepth"), h.spoolDepth},
+        {QStringLiteral("mqttQueueDepth"), h.mqttQueueDepth},
+        {QStringLiteral("lineOnline"), h.lineOnline},
+        {QStringLiteral("polls"), qint64(h.pollSeconds.count)},
+        {QStringLiteral("pollSecondsSum"), h.pollSeconds.sum},
+        {QStringLiteral("startTime"),
+         QDateTime::fromMSecsSinceEpoch(qint64(h.startTimeSeconds * 1000))
+             .toString(Qt::ISODate)},
+    };
 }
 
 } // namespace
@@ -86,6 +104,7 @@ bool RecorderService::start() {
     m_session->setRecorder(m_recorder.get());
     m_watcher = std::make_unique<EventWatcher>(*m_session, *m_journal);
     connectSession();
+    watchHealth();
 
     // As the main window's clock does before acquisition starts: the first
     // poll of the run records every instrument that records.
@@ -153,6 +172,20 @@ void RecorderService::connectSession() {
         m_log(QStringLiteral("Puerto %1 abierto de nuevo: sistema en línea")
                   .arg(m_model.Config.Puerto));
     });
+}
+
+void RecorderService::watchHealth() {
+    m_metrics.setInstrumentCount(m_model.CantidadAparatos.load());
+    m_metrics.setLabels(m_db.target().isServer() ? m_db.target().station : QString(), m_db.path());
+    m_metrics.setSpoolDepthSource([this] { return spoolDepth(); });
+    m_metrics.watch(*m_session);
+}
+
+// Rows of a server's station waiting in the spool file; a file has none.
+qint64 RecorderService::spoolDepth() {
+    if (!m_db.isServer()) return 0;
+    const ServerRowWriter* writer = m_db.rowWriter();
+    return writer ? writer->counters().inSpool : 0;
 }
 
 RecorderService::InstrumentState* RecorderService::state(int n) {
@@ -270,6 +303,16 @@ QJsonObject RecorderService::status() const {
             {QStringLiteral("rows"), s.rows},
         });
     }
+    const HealthSnapshot health = m_metrics.snapshot();
+    for (const InstrumentHealth& h : health.instruments) {
+        if (h.instrument < 1 || h.instrument > instruments.size()) continue;
+        QJsonObject o = instruments[h.instrument - 1].toObject();
+        o.insert(QStringLiteral("polls"), h.polls);
+        o.insert(QStringLiteral("failedReads"), h.failedReads);
+        o.insert(QStringLiteral("latched"), h.latched);
+        o.insert(QStringLiteral("lastGoodAgeSeconds"), h.lastGoodAgeSeconds);
+        instruments[h.instrument - 1] = o;
+    }
     return QJsonObject{
         {QStringLiteral("running"), running()},
         {QStringLiteral("online"), running() && m_online},
@@ -278,5 +321,6 @@ QJsonObject RecorderService::status() const {
         {QStringLiteral("home"), m_home},
         {QStringLiteral("socket"), m_statusSocket},
         {QStringLiteral("instruments"), instruments},
+        {QStringLiteral("health"), healthObject(health)},
     };
 }

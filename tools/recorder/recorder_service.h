@@ -10,6 +10,7 @@
 // instrument that answers again, the line lost and restored, a row that cannot
 // be stored and recording resumed, and the stop.
 
+#include "acquisition/health_metrics.h"
 #include "acquisition/recorder.h"
 #include "acquisition/serial_link.h"
 #include "instruments/instrument_model.h"
@@ -56,6 +57,9 @@ public:
     qint64 rows(int n) const;
     // The status document movira-cli status prints.
     QJsonObject status() const;
+    // The figures of the run for a monitoring system (and the status).
+    HealthMetrics& metrics() { return m_metrics; }
+    const HealthMetrics& metrics() const { return m_metrics; }
     // The status socket's path, shown in the status.
     void setStatusSocket(const QString& path) { m_statusSocket = path; }
 
@@ -76,6 +80,8 @@ private:
     void onPollFailed(const QString& text);
     InstrumentState* state(int n);
     QString startLine() const;
+    void watchHealth();
+    qint64 spoolDepth();
 
     QString m_home;
     QString m_database;
@@ -83,6 +89,7 @@ private:
     QString m_failure;
     QString m_statusSocket;
     InstrumentModel m_model;
+    HealthMetrics m_metrics;
     TMoviraComm m_link;
     // Declared in the order of their lifetimes: the session ends before the
     // recorder, the recorder before the connection.
