@@ -9,6 +9,7 @@
 #include "status_socket.h"
 
 #include "config/close_signals.h"
+#include "config/mqtt_settings.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -70,7 +71,12 @@ int main(int argc, char** argv) {
         QStringLiteral("PATH"));
     const QCommandLineOption verbose(
         QStringLiteral("verbose"), QStringLiteral("Diagnostics of the link and the session too."));
-    parser.addOptions({home, database, verbose});
+    const QCommandLineOption mqtt(
+        QStringLiteral("mqtt"),
+        QStringLiteral("Publish readings, rows and events on this MQTT broker for this run "
+                       "(the [MQTT] section of Movira.ini gives the rest)."),
+        QStringLiteral("HOST[:PORT]"));
+    parser.addOptions({home, database, verbose, mqtt});
     if (!parser.parse(app.arguments())) return usageError(parser.errorText());
     if (parser.isSet(QStringLiteral("help"))) {
         std::printf("%s", qPrintable(parser.helpText()));
@@ -85,6 +91,13 @@ int main(int argc, char** argv) {
             QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
     if (parser.value(database).isEmpty())
         return usageError(QStringLiteral("--database is required"));
+    std::optional<MqttServer> mqttServer;
+    if (parser.isSet(mqtt)) {
+        mqttServer = parseMqttServer(parser.value(mqtt));
+        if (!mqttServer)
+            return usageError(QStringLiteral("--mqtt wants HOST or HOST:PORT, not '%1'")
+                                  .arg(parser.value(mqtt)));
+    }
 
     // The core's own diagnostics would repeat the event lines; --verbose adds them.
     // The server writer's warnings stay: they are the only lines that say when
@@ -104,6 +117,7 @@ int main(int argc, char** argv) {
     if (!target.contains(QStringLiteral("://"))) target = QFileInfo(target).absoluteFilePath();
 
     RecorderService service(dir, target, logLine);
+    if (mqttServer) service.setMqttServer(*mqttServer);
     // SIGTERM (systemd's stop), SIGINT (Ctrl+C) and SIGHUP end the run; one
     // that comes during the start is handled once the loop runs.
     CloseSignals closeSignals;
