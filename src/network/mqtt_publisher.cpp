@@ -16,6 +16,7 @@
 #include <mosquitto.h>
 
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 
 Q_LOGGING_CATEGORY(lcMqtt, "movira.mqtt", QtInfoMsg)
@@ -176,7 +177,8 @@ struct MqttPublisher::Worker {
         if (rc == MOSQ_ERR_ERRNO && error == ECONNREFUSED)
             return QStringLiteral("MQTT: el servidor %1 rechaza la conexión").arg(server());
         return QStringLiteral("MQTT: no se pudo conectar con %1 (%2)")
-            .arg(server(), QString::fromUtf8(mosquitto_strerror(rc == MOSQ_ERR_ERRNO ? 0 : rc)));
+            .arg(server(), rc == MOSQ_ERR_ERRNO ? QString::fromLocal8Bit(std::strerror(error))
+                                                : QString::fromUtf8(mosquitto_strerror(rc)));
     }
 
     void onConnected(int code) {
@@ -420,6 +422,12 @@ void MqttPublisher::run() {
             w.attempt();
         else if (w.state == Worker::State::Connecting && now >= w.connectDeadline)
             w.fail(QStringLiteral("MQTT: el servidor %1 no responde").arg(w.server()));
+        if (w.state != Worker::State::Online && !latest.empty()) {
+            // The connection went meanwhile: these wait, unless newer ones came.
+            std::lock_guard again(m_mutex);
+            for (auto& [topic, payload] : latest)
+                m_latest.try_emplace(topic, std::move(payload));
+        }
         if (w.state == Worker::State::Online) {
             if (latest.empty()) {
                 std::lock_guard again(m_mutex);
