@@ -11,9 +11,9 @@
 
 namespace {
 
-QString withOffset(const QDateTime& local) {
+QString withOffset(const QDateTime& local, Qt::DateFormat format = Qt::ISODate) {
     if (!local.isValid()) return {};
-    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate);
+    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(format);
 }
 
 QJsonValue textOrNull(const QString& text) {
@@ -52,7 +52,7 @@ QString isoStamp(const QString& date, const QString& time) {
 QString isoMoment(const QString& moment) {
     QDateTime local = QDateTime::fromString(moment, Qt::ISODateWithMs);
     if (!local.isValid()) local = QDateTime::fromString(moment, Qt::ISODate);
-    return withOffset(local);
+    return withOffset(local, Qt::ISODateWithMs);
 }
 
 QByteArray readingPayload(const MqttInstrument& instrument, const StoredReading& r) {

@@ -100,9 +100,16 @@ struct MqttPublisher::Worker {
         mosquitto_loop_stop(client, false);
         mosquitto_destroy(client);
         client = nullptr;
-        // The network thread is gone: nothing it posted belongs to a connection any more.
-        std::lock_guard lock(owner.m_mutex);
-        owner.m_netEvents.clear();
+        // The network thread is gone. Acknowledgements it posted still count
+        // (those rows must not go again); the rest belonged to that connection.
+        std::deque<NetEvent> left;
+        {
+            std::lock_guard lock(owner.m_mutex);
+            left = std::exchange(owner.m_netEvents, {});
+        }
+        for (const NetEvent& e : left) {
+            if (e.type == NetEvent::Published) onPublished(e.code);
+        }
     }
 
     // Back to offline after a failure; the next attempt after the back-off.

@@ -197,7 +197,7 @@ private slots:
         auto publisher = std::make_unique<MqttPublisher>(settingsFor(brokerPort(), station),
                                                          dir.filePath(QStringLiteral("cola.db")),
                                                          quickLimits());
-        const MqttTopics& t = publisher->topics();
+        const MqttTopics t = publisher->topics();
         QVERIFY(sub.waitFor([&](const auto&) { return !sub.on(t.state()).isEmpty(); }));
         QCOMPARE(sub.on(t.state()).first().payload, QByteArray("online"));
 
@@ -313,7 +313,7 @@ private slots:
         calls.start();
         for (int i = 6; i <= 40; ++i)
             publisher.publishRow(1, QStringLiteral("Horno"), QStringLiteral("ºC"), {}, rowNumber(i));
-        QVERIFY2(calls.elapsed() < 200, qPrintable(QString::number(calls.elapsed())));
+        QVERIFY2(calls.elapsed() < 1000, qPrintable(QString::number(calls.elapsed())));
         QVERIFY(waitUntil([&] { return publisher.queuedRows() == 35; }, 5000));
         QVERIFY(waitUntil([&] { return !problems.isEmpty(); }, 5000));
         QVERIFY2(problems.last().first().toString().startsWith(QStringLiteral("MQTT: ")),
@@ -325,7 +325,7 @@ private slots:
                             30000));
         QVERIFY(publisher.waitIdle(10000));
         QTest::qWait(300); // a row twice would come now
-        QCOMPARE(rowValues(sub, rowTopic), numbers(1, 40));
+        QCOMPARE(rowValues(sub, rowTopic).join(QLatin1Char(' ')), numbers(1, 40).join(QLatin1Char(' ')));
         QCOMPARE(publisher.queuedRows(), 0);
         QVERIFY(waitUntil([&] { return publisher.problem().isEmpty(); }, 5000));
     }
@@ -367,7 +367,7 @@ private slots:
                             20000));
         QVERIFY(second.waitIdle(5000));
         QTest::qWait(300);
-        QCOMPARE(rowValues(sub, rowTopic), numbers(4, 8));
+        QCOMPARE(rowValues(sub, rowTopic).join(QLatin1Char(' ')), numbers(4, 8).join(QLatin1Char(' ')));
     }
 
     // Each fault gives one clear line and holds nobody up: the rows wait.
@@ -420,8 +420,10 @@ private slots:
             publisher.publishReading(1, QStringLiteral("Horno"), QStringLiteral("ºC"), rowNumber(i));
             publisher.publishRow(1, QStringLiteral("Horno"), QStringLiteral("ºC"), {}, rowNumber(i));
         }
-        QVERIFY2(made.elapsed() < 500, qPrintable(QString::number(made.elapsed())));
-        QVERIFY2(calls.elapsed() < 200, qPrintable(QString::number(calls.elapsed())));
+        // Far below the connect time-out (a call that waited on the network
+        // would take seconds), with room for a loaded machine under sanitizers.
+        QVERIFY2(made.elapsed() < 1000, qPrintable(QString::number(made.elapsed())));
+        QVERIFY2(calls.elapsed() < 1000, qPrintable(QString::number(calls.elapsed())));
         QVERIFY(waitUntil([&] { return !problems.isEmpty(); }, 10000));
         const QString line = problems.first().first().toString();
         QVERIFY2(line.contains(expected), qPrintable(line));

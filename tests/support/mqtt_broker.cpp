@@ -15,7 +15,7 @@ MqttBroker::MqttBroker() : m_port(freePort()) {
     QByteArray conf = "listener " + QByteArray::number(m_port) +
                       " 127.0.0.1\nallow_anonymous true\npersistence true\n"
                       "persistence_location " +
-                      m_dir.path().toUtf8() + "/\nlog_dest stderr\n";
+                      m_dir.path().toUtf8() + "/\nlog_dest file " + m_dir.path().toUtf8() + "/broker.log\n";
     if (geteuid() == 0) conf += "user root\n";
     writeFile(m_dir.filePath(QStringLiteral("mosquitto.conf")), conf);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
