@@ -252,6 +252,8 @@ void RecorderService::stop() {
                            QStringLiteral("Base de datos cerrada por el registrador"), {}, {}});
     m_db.close();
     if (m_mqtt) {
+        // The last rows and the closing event have a moment to be acknowledged.
+        m_mqtt->waitIdle(2000);
         const int waiting = m_mqtt->queuedRows();
         m_mqtt.reset();
         if (waiting > 0)
