@@ -133,5 +133,7 @@ int main(int argc, char** argv) {
     std::printf("median on / off: %+.2f %%\n", (sOn.median() / sOff.median() - 1) * 100);
     publisher.waitIdle(5000);
     std::printf("queued after the run: %d\n", publisher.queuedRows());
+    sim.terminate();
+    sim.waitForFinished();
     return 0;
 }
