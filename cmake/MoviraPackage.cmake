@@ -101,9 +101,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # windows are laid out for are named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-qpa-plugins, libqt6sql6-sqlite, libqt6svg6, qt6-translations-l10n, fonts-liberation2, libqcustomplot2.1-qt6")
-# The PostgreSQL driver only for stations that record into a server.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6sql6-psql")
+    "qt6-qpa-plugins, libqt6sql6-sqlite, libqt6svg6, qt6-translations-l10n, fonts-liberation2, libqcustomplot2.1-qt6, libmosquitto1")
+# The PostgreSQL driver only for stations that record into a server; an MQTT
+# broker only for a plant that has none of its own.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6sql6-psql, mosquitto")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${MOVIRA_PACKAGING_DIR}/debian/postinst)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 include(CPack)

@@ -5,6 +5,7 @@ set -eu
 PKGS="build-essential cmake ninja-build pkg-config
 qt6-base-dev qt6-qpa-plugins qt6-serialport-dev qt6-svg-dev libqt6svg6 libqt6sql6-sqlite libgl-dev qt6-translations-l10n
 libqt6sql6-psql postgresql
+libmosquitto-dev mosquitto mosquitto-clients
 libqcustomplot-dev libqcustomplot2.1-qt6 fonts-liberation2
 xvfb xauth xdotool imagemagick x11-utils sqlite3 python3 poppler-utils
 dpkg-dev desktop-file-utils

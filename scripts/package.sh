@@ -42,9 +42,15 @@ DEB=$BUILD/package/movira_${VERSION}_${ARCH}.deb
 [ "$(dpkg-deb -f "$DEB" Version)" = "$VERSION" ] || fail "version $(dpkg-deb -f "$DEB" Version)"
 DEPENDS=$(dpkg-deb -f "$DEB" Depends)
 for dep in qt6-qpa-plugins libqt6sql6-sqlite libqt6svg6 qt6-translations-l10n fonts-liberation2 \
-    libqcustomplot2.1-qt6 libqt6core6 libqt6widgets6 libqt6serialport6 libqt6sql6 libc6; do
+    libqcustomplot2.1-qt6 libqt6core6 libqt6widgets6 libqt6serialport6 libqt6sql6 libc6 \
+    libmosquitto1; do
     echo "$DEPENDS" | tr ',' '\n' | grep -q "^ *$dep\( \|$\)" || fail "Depends lacks $dep: $DEPENDS"
 done
+RECOMMENDS=$(dpkg-deb -f "$DEB" Recommends)
+echo "$RECOMMENDS" | tr ',' '\n' | grep -q "^ *mosquitto\( \|$\)" || fail "Recommends lacks mosquitto: $RECOMMENDS"
+if echo "$DEPENDS" | tr ',' '\n' | grep -q "^ *mosquitto\( \|$\)"; then
+    fail "the broker is a Depends: $DEPENDS"
+fi
 
 # The files: each program, the template beside the program, the desktop
 # entry, icon, manual pages and the Qualix.ini example.

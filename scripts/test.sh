@@ -8,10 +8,11 @@ scripts/install-deps.sh
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMOVIRA_SANITIZE=ON \
     -DMOVIRA_WERROR=ON -DMOVIRA_BENCH=ON
 cmake --build build-test
-# A PostgreSQL server of the tests' own for the server storage tests, stopped
-# however ctest ends.
+# A PostgreSQL server and an MQTT broker of the tests' own for the server
+# storage and publishing tests, both stopped however ctest ends.
 eval "$(scripts/pg-test-server.sh start)"
-trap 'scripts/pg-test-server.sh stop "$MOVIRA_PG_DIR"' EXIT INT TERM
+trap 'scripts/pg-test-server.sh stop "$MOVIRA_PG_DIR"; scripts/mqtt-test-server.sh stop "${MOVIRA_MQTT_DIR:-}"' EXIT INT TERM
+eval "$(scripts/mqtt-test-server.sh start)"
 ctest --test-dir build-test --output-on-failure -j2
 # The Debian package of this build: its files, dependencies and programs.
 scripts/package.sh build-test

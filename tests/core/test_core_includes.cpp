@@ -242,7 +242,8 @@ void TestCoreIncludes::coreSourcesIncludeNoWindowHeader() {
             report.append(QStringLiteral("%1: %2 (%3)").arg(f.where, f.line, f.why));
     }
     // A wrong root would find nothing and pass: every core area must be seen.
-    for (const char* area : {"instruments", "config", "storage", "touch", "charts", "tables", "acquisition"})
+    for (const char* area : {"instruments", "config", "storage", "touch", "charts", "tables",
+                             "acquisition", "network"})
         QVERIFY2(areasSeen.contains(QLatin1String(area)), area);
     QVERIFY2(report.isEmpty(), qPrintable(QStringLiteral("window headers in the core:\n") +
                                           report.join(QLatin1Char('\n'))));

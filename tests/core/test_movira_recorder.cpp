@@ -4,6 +4,7 @@
 // SIGTERM; its health figures scraped over HTTP (and by a real scraper when
 // one is installed); and the starts that must fail with a clear message.
 #include "storage/database.h"
+#include "support/mqtt_subscriber.h"
 #include "support/sim_process.h"
 #include "support/test_files.h"
 #include "support/test_paths.h"
@@ -442,6 +443,68 @@ private Q_SLOTS:
         next.process().terminate();
         QVERIFY(next.finish());
         QCOMPARE(next.process().exitCode(), 0);
+    }
+
+    // --mqtt publishes what the recorder reads and stores: the subscriber
+    // sees the stored rows exactly as they are in the database, the readings
+    // and the journal's events; killed outright, the broker says offline.
+    void publishesOnMqttWithTheOption() {
+        const int port = qEnvironmentVariableIntValue("MOVIRA_MQTT_PORT");
+        if (port == 0) QSKIP("no MQTT test broker (scripts/mqtt-test-server.sh start)");
+        SimProcess sim;
+        QVERIFY2(sim.start({"--frozen", "--address", "1", "--address", "2", "--address", "3",
+                            "--set", "1:4096=-1234", "--set", "1:16440=1"}),
+                 qPrintable(sim.error()));
+        Folder folder;
+        folder.writeIni(sim.devicePath());
+        const QString station = QStringLiteral("rec-%1").arg(QCoreApplication::applicationPid());
+        QFile ini(folder.dir.filePath(QStringLiteral("MVdatos/Movira.ini")));
+        QVERIFY(ini.open(QIODevice::Append));
+        ini.write("[MQTT]\nHabilitado=0\nPrefijo=prueba\nEstacion=" + station.toUtf8() + "\n");
+        ini.close();
+        const QString base = QStringLiteral("prueba/") + station;
+        MqttSubscriber sub(port, base + QStringLiteral("/#"));
+        QVERIFY(sub.waitConnected());
+
+        RecorderProcess recorder;
+        recorder.start(folder.args() + QStringList{QStringLiteral("--mqtt"),
+                                                   QStringLiteral("127.0.0.1:%1").arg(port)});
+        QVERIFY(recorder.waitForLine(QStringLiteral("MQTT: conectado a 127.0.0.1:%1").arg(port)));
+        const QString rowTopic = base + QStringLiteral("/1/registro");
+        QVERIFY(sub.waitFor([&](const auto&) { return sub.on(rowTopic).size() >= 3; }));
+        QVERIFY(sub.waitFor(
+            [&](const auto&) { return !sub.on(base + QStringLiteral("/eventos")).isEmpty(); }));
+        const auto readings = sub.on(base + QStringLiteral("/1/lectura"));
+        QVERIFY(!readings.isEmpty());
+        const QJsonObject lectura = readings.last().json();
+        QCOMPARE(lectura[QStringLiteral("nombre")].toString(), QStringLiteral("Horno 1"));
+        QCOMPARE(lectura[QStringLiteral("lecturas")][QStringLiteral("VM")][QStringLiteral("valor")]
+                     .toDouble(),
+                 -123.4);
+        QCOMPARE(status(folder.home()).json[QStringLiteral("mqtt")][QStringLiteral("connected")]
+                     .toBool(),
+                 true);
+
+        recorder.process().kill(); // SIGKILL: the broker's last will says offline
+        QVERIFY(recorder.finish());
+        QVERIFY(sub.waitFor([&](const auto&) {
+            const auto states = sub.on(base + QStringLiteral("/estado"));
+            return !states.isEmpty() && states.last().payload == "offline";
+        }));
+        // Every row published is a stored row, in the order stored.
+        const StoredRows stored = storedRows(folder.database, 1);
+        QStringList published, inDatabase;
+        for (const auto& m : sub.on(rowTopic)) {
+            const QJsonObject fila = m.json()[QStringLiteral("fila")].toObject();
+            published << fila[QStringLiteral("Fecha")].toString() + QLatin1Char(' ') +
+                             fila[QStringLiteral("Hora")].toString() + QLatin1Char(' ') +
+                             fila[QStringLiteral("Valor_medido")].toString();
+        }
+        for (qsizetype i = 0; i < stored.times.size(); ++i)
+            inDatabase << stored.times[i].toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+                              QLatin1Char(' ') + stored.values[i];
+        QVERIFY(published.size() >= 3);
+        QCOMPARE(published, inDatabase.mid(0, published.size()));
     }
 
     void startsThatCannotRecordEndWithAMessage_data() {

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
@@ -89,6 +90,7 @@ private Q_SLOTS:
     void statusPanelWidths_data();
     void statusPanelWidths();
     void statusPanelsFollowTheScreen();
+    void mqttPublishingFollowsItsSectionAndShowsItsProblem();
     void clockText();
     void startUpStartsTheClock();
     void twentyInstrumentsDisableTheAddButtonFromTheStart();
@@ -132,6 +134,30 @@ void TestMainForm::statusPanelWidths() {
     const PanelWidths a = statusPanelWidthsFor(screen);
     QCOMPARE(a.panel0, panel0);
     QCOMPARE(a.panel1, panel1);
+}
+
+// Without an [MQTT] section nothing is published; with one, a broker that
+// cannot be reached shows its line at the right of the status bar, and the
+// window goes on.
+void TestMainForm::mqttPublishingFollowsItsSectionAndShowsItsProblem() {
+    {
+        Fixture plain;
+        QVERIFY(!plain.window->mqtt());
+        QVERIFY(!plain.window->findChild<QLabel*>(QStringLiteral("MqttStatus")));
+    }
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const quint16 closed = probe.serverPort();
+    probe.close(); // nobody listens there now
+    Fixture f("[MQTT]\nHabilitado=1\nServidor=127.0.0.1\nPuerto=" + QByteArray::number(closed) +
+              "\nEstacion=ventana\n");
+    QVERIFY(f.window->mqtt());
+    auto* label = f.window->findChild<QLabel*>(QStringLiteral("MqttStatus"));
+    QVERIFY(label);
+    QTRY_VERIFY_WITH_TIMEOUT(label->text().startsWith(QStringLiteral("MQTT: ")), 10000);
+    QVERIFY(!label->isHidden());
+    QVERIFY2(label->text().contains(QString::number(closed)), qPrintable(label->text()));
+    QVERIFY(QFile::exists(f.home.filePath(QStringLiteral("MVdatos/mqtt-ventana.db"))));
 }
 
 void TestMainForm::statusPanelsFollowTheScreen() {

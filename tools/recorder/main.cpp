@@ -10,6 +10,7 @@
 #include "status_socket.h"
 
 #include "config/close_signals.h"
+#include "config/mqtt_settings.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -78,7 +79,12 @@ int main(int argc, char** argv) {
         QStringLiteral("metrics"),
         QStringLiteral("Serve GET /metrics over HTTP on ADDRESS:PORT (or PORT, on 127.0.0.1)."),
         QStringLiteral("ADDRESS:PORT"));
-    parser.addOptions({home, database, verbose, metrics});
+    const QCommandLineOption mqtt(
+        QStringLiteral("mqtt"),
+        QStringLiteral("Publish readings, rows and events on this MQTT broker for this run "
+                       "(the [MQTT] section of Movira.ini gives the rest)."),
+        QStringLiteral("HOST[:PORT]"));
+    parser.addOptions({home, database, verbose, metrics, mqtt});
     if (!parser.parse(app.arguments())) return usageError(parser.errorText());
     if (parser.isSet(QStringLiteral("help"))) {
         std::printf("%s", qPrintable(parser.helpText()));
@@ -98,6 +104,13 @@ int main(int argc, char** argv) {
     if (parser.isSet(metrics) &&
         !parseMetricsAddress(parser.value(metrics), metricsAddress, &metricsError))
         return usageError(metricsError);
+    std::optional<MqttServer> mqttServer;
+    if (parser.isSet(mqtt)) {
+        mqttServer = parseMqttServer(parser.value(mqtt));
+        if (!mqttServer)
+            return usageError(QStringLiteral("--mqtt wants HOST or HOST:PORT, not '%1'")
+                                  .arg(parser.value(mqtt)));
+    }
 
     // The core's own diagnostics would repeat the event lines; --verbose adds them.
     // The server writer's warnings stay: they are the only lines that say when
@@ -117,6 +130,7 @@ int main(int argc, char** argv) {
     if (!target.contains(QStringLiteral("://"))) target = QFileInfo(target).absoluteFilePath();
 
     RecorderService service(dir, target, logLine);
+    if (mqttServer) service.setMqttServer(*mqttServer);
     // SIGTERM (systemd's stop), SIGINT (Ctrl+C) and SIGHUP end the run; one
     // that comes during the start is handled once the loop runs.
     CloseSignals closeSignals;

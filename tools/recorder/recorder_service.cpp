@@ -6,6 +6,7 @@
 #include "acquisition/port_names.h"
 #include "acquisition/program_settings.h"
 #include "config/config_file.h"
+#include "network/mqtt_publisher.h"
 #include "storage/database_error.h"
 #include "storage/event_journal.h"
 #include "storage/server_row_writer.h"
@@ -105,6 +106,7 @@ bool RecorderService::start() {
     m_watcher = std::make_unique<EventWatcher>(*m_session, *m_journal);
     connectSession();
     watchHealth();
+    startMqtt();
 
     // As the main window's clock does before acquisition starts: the first
     // poll of the run records every instrument that records.
@@ -155,6 +157,31 @@ QString RecorderService::startLine() const {
         .arg(port, m_db.path())
         .arg(m.instrumentCount())
         .arg(parts.isEmpty() ? QStringLiteral("ninguno") : parts.join(QStringLiteral("; ")));
+}
+
+// Publishing on the plant's broker when [MQTT] Habilitado=1 or --mqtt asks;
+// its problems are log lines, and recording never waits for it.
+void RecorderService::startMqtt() {
+    MqttSettings settings = loadMqttSettings(m_home);
+    if (m_mqttServer) {
+        settings.Habilitado = true;
+        settings.Servidor = m_mqttServer->host;
+        settings.Puerto = m_mqttServer->port;
+    }
+    if (!settings.Habilitado) return;
+    const QString spool = MqttPublisher::spoolFileFor(m_home, settings.station());
+    m_mqtt = std::make_unique<MqttPublisher>(settings, spool);
+    connect(m_mqtt.get(), &MqttPublisher::problemChanged, this, [this](const QString& text) {
+        if (!text.isEmpty()) m_log(text);
+    });
+    connect(m_mqtt.get(), &MqttPublisher::notice, this, [this](const QString& line) { m_log(line); });
+    m_mqtt->follow(*m_session, m_model);
+    m_mqtt->follow(*m_journal);
+    // The scraper sees the rows waiting for the broker (asked on this thread).
+    m_metrics.setMqttQueueDepthSource(
+        [this] { return m_mqtt ? qint64(m_mqtt->queuedRows()) : qint64(0); });
+    m_log(QStringLiteral("MQTT: se publica en %1 bajo %2/")
+              .arg(settings.serverText(), m_mqtt->topics().base()));
 }
 
 void RecorderService::connectSession() {
@@ -260,6 +287,15 @@ void RecorderService::stop() {
         m_journal->append({QDateTime::currentDateTime(), EventKind::DatabaseClosed, 0, 0,
                            QStringLiteral("Base de datos cerrada por el registrador"), {}, {}});
     m_db.close();
+    if (m_mqtt) {
+        // The last rows and the closing event have a moment to be acknowledged.
+        m_mqtt->waitIdle(2000);
+        const int waiting = m_mqtt->queuedRows();
+        m_mqtt.reset();
+        if (waiting > 0)
+            m_log(QStringLiteral("MQTT: %1 mensajes quedan en la cola para la próxima ejecución")
+                      .arg(waiting));
+    }
     QStringList parts;
     qint64 total = 0;
     for (int n = 1; n < int(m_instruments.size()); ++n) {
@@ -322,5 +358,10 @@ QJsonObject RecorderService::status() const {
         {QStringLiteral("socket"), m_statusSocket},
         {QStringLiteral("instruments"), instruments},
         {QStringLiteral("health"), healthObject(health)},
+        {QStringLiteral("mqtt"),
+         m_mqtt ? QJsonValue(QJsonObject{{QStringLiteral("connected"), m_mqtt->connected()},
+                                         {QStringLiteral("queued"), m_mqtt->queuedRows()},
+                                         {QStringLiteral("problem"), m_mqtt->problem()}})
+                : QJsonValue(QJsonValue::Null)},
     };
 }

@@ -13,6 +13,7 @@
 #include "acquisition/health_metrics.h"
 #include "acquisition/recorder.h"
 #include "acquisition/serial_link.h"
+#include "config/mqtt_settings.h"
 #include "instruments/instrument_model.h"
 #include "storage/database.h"
 
@@ -22,11 +23,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class AcquisitionSession;
 class EventJournal;
 class EventWatcher;
+class MqttPublisher;
 struct PanelReading;
 struct StoredReading;
 
@@ -62,6 +65,11 @@ public:
     const HealthMetrics& metrics() const { return m_metrics; }
     // The status socket's path, shown in the status.
     void setStatusSocket(const QString& path) { m_statusSocket = path; }
+    // Publishes on this MQTT broker for this run, whatever the [MQTT] section
+    // says (its other keys still apply). Before start().
+    void setMqttServer(const MqttServer& server) { m_mqttServer = server; }
+    // The publisher of this run; null when publishing is off.
+    const MqttPublisher* mqtt() const { return m_mqtt.get(); }
 
 private:
     struct InstrumentState {
@@ -82,6 +90,7 @@ private:
     QString startLine() const;
     void watchHealth();
     qint64 spoolDepth();
+    void startMqtt();
 
     QString m_home;
     QString m_database;
@@ -98,6 +107,9 @@ private:
     std::unique_ptr<TRecorder> m_recorder;
     std::unique_ptr<AcquisitionSession> m_session;
     std::unique_ptr<EventWatcher> m_watcher;
+    std::optional<MqttServer> m_mqttServer;
+    // Ends after the connection, so the journal's last events go out too.
+    std::unique_ptr<MqttPublisher> m_mqtt;
     std::vector<InstrumentState> m_instruments;
     bool m_online = false;
     bool m_stopped = false;

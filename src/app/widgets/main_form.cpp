@@ -14,6 +14,8 @@
 #include "app/widgets/toolbar_icons.h"
 #include "charts/widgets/forma_graf_tab_com.h"
 #include "gui/message_box.h"
+#include "config/mqtt_settings.h"
+#include "network/mqtt_publisher.h"
 #include "storage/event_journal.h"
 #include "tables/widgets/forma_base.h"
 #include "tables/widgets/forma_tabla_comb.h"
@@ -78,6 +80,8 @@ TMainForm::~TMainForm() {
     // What waits in the journal goes into the database before it closes.
     m_journal.reset();
     ADOConnection1.reset();
+    // Last, so the journal's last events are published too.
+    m_mqtt.reset();
 }
 
 // ---------------------------------------------------------------- creation
@@ -122,6 +126,7 @@ void TMainForm::FormCreate() {
     // The configuration file of the program folder; COM names map to devices
     // through its "Puertos" section. movira-recorder reads them the same way.
     loadProgramSettings(m_model, m_options.programDir);
+    startMqtt();
     // The general error handler is MoviraApplication::notify, in place for as
     // long as the application object lives.
 
@@ -323,6 +328,26 @@ void TMainForm::buildStatusBar() {
     bar->addWidget(m_statusPanels[0]);
     bar->addWidget(m_statusPanels[1]);
     bar->addWidget(m_statusPanels[2], 1);
+}
+
+// Publishing on the plant's broker when the [MQTT] section asks for it; a
+// problem of the publisher shows at the right of the status bar.
+void TMainForm::startMqtt() {
+    const MqttSettings settings = loadMqttSettings(m_options.programDir);
+    if (!settings.Habilitado) return;
+    m_mqtt = std::make_unique<MqttPublisher>(
+        settings, MqttPublisher::spoolFileFor(m_options.programDir, settings.station()));
+    m_mqtt->follow(*m_session, m_model);
+    m_mqtt->follow(*m_journal);
+    m_mqttStatus = new QLabel(statusBar());
+    m_mqttStatus->setObjectName(QStringLiteral("MqttStatus"));
+    m_mqttStatus->setTextFormat(Qt::PlainText);
+    m_mqttStatus->setVisible(false);
+    statusBar()->addPermanentWidget(m_mqttStatus);
+    connect(m_mqtt.get(), &MqttPublisher::problemChanged, this, [this](const QString& problem) {
+        m_mqttStatus->setText(problem);
+        m_mqttStatus->setVisible(!problem.isEmpty());
+    });
 }
 
 void TMainForm::setStatusText(int panel, const QString& text) {

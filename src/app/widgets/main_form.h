@@ -47,6 +47,7 @@ class TConf_Opciones;
 class AcquisitionSession;
 class EventJournal;
 class EventWatcher;
+class MqttPublisher;
 class TDatabase;
 class TRecorder;
 
@@ -203,6 +204,10 @@ private:
     InstrumentModel m_model;
     std::unique_ptr<AcquisitionSession> m_session;
     std::unique_ptr<EventWatcher> m_watcher; // the session's events into m_journal
+    // Readings, rows and events on the plant's MQTT broker ([MQTT] Habilitado=1).
+    std::unique_ptr<MqttPublisher> m_mqtt;
+    QLabel* m_mqttStatus = nullptr; // the publisher's problem, in the status bar
+    void startMqtt();
     QPointer<QWidget> m_eventsWindow;
     // Recording after a fault: a poll failed since the last row stored, and
     // when rows were stored again (said on the status line for a minute).
@@ -220,6 +225,8 @@ private:
     bool m_closingAtSystemRequest = false; // the exit sequence has run; closeEvent accepts
 
 public:
+    // The MQTT publisher; null when publishing is off.
+    const MqttPublisher* mqtt() const { return m_mqtt.get(); }
     // Name of the local channel that carries message 1400: "movira-" + user name.
     static QString messageServerName();
 };
