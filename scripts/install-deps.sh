@@ -7,7 +7,8 @@ qt6-base-dev qt6-qpa-plugins qt6-serialport-dev qt6-svg-dev libqt6svg6 libqt6sql
 libqt6sql6-psql postgresql
 libqcustomplot-dev libqcustomplot2.1-qt6 fonts-liberation2
 xvfb xauth xdotool imagemagick x11-utils sqlite3 python3 poppler-utils
-dpkg-dev desktop-file-utils"
+dpkg-dev desktop-file-utils
+clang libclang-rt-14-dev"
 missing=""
 for p in $PKGS; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
