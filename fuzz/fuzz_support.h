@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDir>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -12,7 +13,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 namespace fuzz {
 
@@ -36,16 +36,24 @@ inline void check(bool holds, const char* what, const QString& detail = {}) {
 }
 
 // Qt's plugins (the SQL drivers) and some file helpers want an application.
+// It lives until the process ends and is never destroyed: at exit Qt's own
+// globals go first, and the application's destructor would then crash.
 inline void ensureApplication() {
     static int argc = 1;
     static char name[] = "movira-fuzz";
     static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QCoreApplication> app;
-    if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
+    static QCoreApplication* const app =
+        QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    (void)app;
 }
 
+// Scratch files in memory where there is a memory file system: the savers
+// sync every file they replace, which would make a run wait on the disk.
 inline const QTemporaryDir& scratch() {
-    static const QTemporaryDir dir;
+    static const QTemporaryDir dir(
+        QDir(QStringLiteral("/dev/shm")).exists()
+            ? QStringLiteral("/dev/shm/movira-fuzz-XXXXXX")
+            : QDir::temp().filePath(QStringLiteral("movira-fuzz-XXXXXX")));
     if (!dir.isValid()) fail("no scratch folder", dir.errorString());
     return dir;
 }
