@@ -11,6 +11,7 @@
 #include "tables/combined_columns.h"
 #include "tables/row_selection.h"
 
+#include <QDate>
 #include <QSqlQuery>
 
 namespace {
@@ -68,6 +69,17 @@ void checkRows(TDatabase& db, RowSelection& rows, const QString& column, const Q
                         value + QStringLiteral(" / ") + held.toString());
     }
     fuzz::check(seen == rows.count(), "the count differs from the rows read");
+
+    // One pass of an export over the same rows, limited to the value's dates
+    // when it reads as one (--from / --to of movira-cli export).
+    const QDate date = QDate::fromString(value.trimmed(), QStringLiteral("dd/MM/yyyy"));
+    rows.limitDates(date, date.addDays(1));
+    QSqlQuery pass = db.exec(rows.fullPassSql(rows.tableColumns()), rows.fullPassValues());
+    int passed = 0;
+    while (pass.next())
+        ++passed;
+    fuzz::check(passed <= seen, "an export pass found rows the grid did not");
+    if (!date.isValid()) fuzz::check(passed == seen, "an open export pass lost rows");
 }
 
 } // namespace
