@@ -9,7 +9,8 @@ libmosquitto-dev mosquitto mosquitto-clients
 libqcustomplot-dev libqcustomplot2.1-qt6 fonts-liberation2
 xvfb xauth xdotool imagemagick x11-utils sqlite3 python3 poppler-utils
 dpkg-dev desktop-file-utils
-prometheus curl"
+prometheus curl
+clang libclang-rt-14-dev"
 missing=""
 for p in $PKGS; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

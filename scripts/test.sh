@@ -16,3 +16,6 @@ eval "$(scripts/mqtt-test-server.sh start)"
 ctest --test-dir build-test --output-on-failure -j2
 # The Debian package of this build: its files, dependencies and programs.
 scripts/package.sh build-test
+# The fuzz targets (a build of the core with clang of their own), a short run
+# each: about two minutes of fuzzing after the build.
+scripts/fuzz.sh 15

@@ -452,7 +452,10 @@ QStringList TDatabase::combinedColumns(int n) {
 
 QString TDatabase::dateToIso(const QString& shown) {
     const QDate date = QDate::fromString(shown, VisibleFormat);
-    return date.isValid() ? date.toString(IsoFormat) : shown;
+    // Years 1 to 9999 only: a negative one ("05/01/-2024") would be stored as
+    // a text that no reader takes for a date and that is never shown again.
+    const bool storable = date.isValid() && date.year() >= 1 && date.year() <= 9999;
+    return storable ? date.toString(IsoFormat) : shown;
 }
 
 // Grids and exports show every date of millions of rows: "yyyy-mm-dd" is

@@ -134,7 +134,8 @@ public:
     static QStringList combinedColumns(int n);
 
     // "05/01/2024" -> "2024-01-05". A text that is not a valid dd/mm/yyyy
-    // date is returned unchanged, so that nothing handed in is lost.
+    // date of a year 1 to 9999 is returned unchanged, so that nothing handed
+    // in is lost.
     static QString dateToIso(const QString& shown);
     // "2024-01-05" -> "05/01/2024"; other texts unchanged.
     static QString dateFromIso(const QString& iso);

@@ -59,7 +59,10 @@ QString CellRules::shown(const QString& column, const QString& stored) {
 QString CellRules::refusal(const QString& column, const QString& text) {
     if (isKey(column)) return QStringLiteral("La columna %1 no se puede modificar").arg(column);
     if (named(column, "Fecha")) {
-        if (!QDate::fromString(text.trimmed(), QStringLiteral("dd/MM/yyyy")).isValid())
+        // Only a date that is stored as one (dateToIso converts it) is a date.
+        const QString typed = text.trimmed();
+        if (!QDate::fromString(typed, QStringLiteral("dd/MM/yyyy")).isValid() ||
+            TDatabase::dateToIso(typed) == typed)
             return QStringLiteral("\"%1\" no es una fecha válida (dd/mm/aaaa)").arg(text);
         return {};
     }

@@ -673,6 +673,8 @@ private Q_SLOTS:
                                   << "2024-02-29";
         QTest::newRow("no such day: kept") << "31/02/2024"
                                            << "31/02/2024";
+        QTest::newRow("negative year: kept") << "05/01/-2024"
+                                             << "05/01/-2024";
         QTest::newRow("not a date: kept") << "ayer"
                                           << "ayer";
         QTest::newRow("empty") << ""

@@ -131,6 +131,7 @@ private slots:
         QTest::newRow("letters in a reading") << 3 << "abc" << false << "0";
         QTest::newRow("comma decimal") << 3 << "1,5" << false << "0";
         QTest::newRow("impossible date") << 1 << "31/02/2024" << false << "2024-03-01";
+        QTest::newRow("negative year") << 1 << "05/01/-2024" << false << "2024-03-01";
         QTest::newRow("time out of range") << 2 << "25:00:00" << false << "00:00:00";
         QTest::newRow("key") << 0 << "99" << false << "1";
     }

@@ -123,17 +123,17 @@ int runStatus(const QStringList& args) {
         bool connected = false;
         const QByteArray answer = ask(path, int(timeout), connected);
         if (!connected) continue;
-        QJsonParseError parseError;
-        const QJsonDocument json = QJsonDocument::fromJson(answer, &parseError);
-        if (!json.isObject()) {
-            printError(QStringLiteral("el registrador de %1 no dio su estado (%2)")
-                           .arg(path, parseError.errorString()));
+        QString why;
+        const std::optional<QByteArray> shown = statusAnswerText(answer, why);
+        if (!shown) {
+            printError(QStringLiteral("el registrador de %1 no dio su estado (%2)").arg(path, why));
             return 1;
         }
         if (p.isSet(QStringLiteral("text")))
-            std::printf("%s", readableStatus(json.object()).toUtf8().constData());
+            std::printf("%s",
+                        readableStatus(QJsonDocument::fromJson(*shown).object()).toUtf8().constData());
         else
-            std::printf("%s", json.toJson(QJsonDocument::Indented).constData());
+            std::printf("%s", shown->constData());
         return 0;
     }
     printError(QStringLiteral("no hay ningún registrador en marcha para %1 (movira-recorder "

@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -41,4 +42,14 @@ QStringList statusSocketPaths(const QString& home) {
     const QString temporary = QDir(QDir::tempPath()).filePath(name);
     if (!paths.contains(temporary)) paths << temporary;
     return paths;
+}
+
+std::optional<QByteArray> statusAnswerText(const QByteArray& answer, QString& why) {
+    QJsonParseError parseError;
+    const QJsonDocument json = QJsonDocument::fromJson(answer, &parseError);
+    if (!json.isObject()) {
+        why = parseError.errorString();
+        return std::nullopt;
+    }
+    return json.toJson(QJsonDocument::Indented);
 }

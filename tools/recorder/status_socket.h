@@ -3,8 +3,11 @@
 // program folder, so that two folders (or two users) never share one. Shared
 // by movira-recorder (which listens) and movira-cli status (which asks).
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 // The socket paths for the program folder home, most preferred first: under
 // $XDG_RUNTIME_DIR when it is set, then under the temporary folder. A recorder
@@ -14,3 +17,7 @@ QStringList statusSocketPaths(const QString& home);
 
 // The folder as both sides name it: absolute, symbolic links resolved when it exists.
 QString canonicalHome(const QString& home);
+
+// What movira-cli status prints for a recorder's answer: its JSON object,
+// indented. Nothing when the answer is no JSON object, with the reason in why.
+std::optional<QByteArray> statusAnswerText(const QByteArray& answer, QString& why);
