@@ -6,6 +6,7 @@
 //   bench_journal --database FILE   (FILE kept: made and filled when missing,
 //                                    else only read and verified)
 
+#include "bench_journal_fill.h"
 #include "bench_memory.h"
 #include "storage/database.h"
 #include "storage/event_journal.h"
@@ -37,21 +38,9 @@ int main(int argc, char** argv) {
     TDatabase db;
     db.open(path);
     if (events > 0) {
-        EventJournal journal(db, QStringLiteral("banco"));
         QElapsedTimer t;
         t.start();
-        const QDateTime start(QDate(2026, 1, 1), QTime(0, 0));
-        for (qint64 i = 0; i < events; ++i) {
-            JournalEvent e;
-            e.when = start.addMSecs(i * 250);
-            e.kind = i % 2 ? EventKind::AlarmOff : EventKind::AlarmOn;
-            e.instrument = int(i % 20) + 1;
-            e.level = 1;
-            e.text = QStringLiteral("Alarma 2 activada (valor medido 123.4)");
-            journal.append(e);
-            if (i % 10000 == 9999) journal.flush();
-        }
-        journal.flush();
+        fillJournal(db, events);
         std::printf("store: %lld events in %.2f s (%.1f us/event, flushed 10 000 at a time)\n",
                     static_cast<long long>(events), t.elapsed() / 1000.0,
                     t.nsecsElapsed() / 1000.0 / double(events));

@@ -10,6 +10,7 @@
 #include "acquisition/acquisition_session.h"
 #include "acquisition/recorder.h"
 #include "acquisition/serial_link.h"
+#include "bench_journal_fill.h"
 #include "bench_memory.h"
 #include "bench_stats.h"
 #include "gui/app_context.h"
@@ -36,22 +37,6 @@ namespace {
 
 double msSince(const QElapsedTimer& t) {
     return double(t.nsecsElapsed()) / 1e6;
-}
-
-void fill(TDatabase& db, qint64 events) {
-    EventJournal journal(db, QStringLiteral("banco"));
-    const QDateTime start(QDate(2026, 1, 1), QTime(0, 0));
-    for (qint64 i = 0; i < events; ++i) {
-        JournalEvent e;
-        e.when = start.addMSecs(i * 250);
-        e.kind = i % 2 ? EventKind::AlarmOff : EventKind::AlarmOn;
-        e.instrument = int(i % 20) + 1;
-        e.level = 1;
-        e.text = QStringLiteral("Alarma 2 activada (valor medido 123.4)");
-        journal.append(e);
-        if (i % 10000 == 9999) journal.flush();
-    }
-    journal.flush();
 }
 
 } // namespace
@@ -86,7 +71,7 @@ int main(int argc, char** argv) {
     QElapsedTimer t;
     if (fresh) {
         t.start();
-        fill(db, events);
+        fillJournal(db, events);
         std::printf("journal of %lld events written in %.1f s\n", static_cast<long long>(events),
                     msSince(t) / 1000.0);
     }
