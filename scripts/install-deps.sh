@@ -10,7 +10,8 @@ libqcustomplot-dev libqcustomplot2.1-qt6 fonts-liberation2
 xvfb xauth xdotool imagemagick x11-utils sqlite3 python3 poppler-utils
 dpkg-dev desktop-file-utils
 prometheus curl
-clang libclang-rt-14-dev"
+clang libclang-rt-14-dev
+gnuplot-nox"
 missing=""
 for p in $PKGS; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
