@@ -22,4 +22,8 @@ struct AppContext {
     WindowRegistry& windows;
     // The station's journal of events (operator changes go in here).
     EventJournal& journal;
+
+    // Whether the table windows may change rows: not when the settings keep
+    // them read-only, nor when the database can only be looked at.
+    bool tablesReadOnly() const;
 };

@@ -47,6 +47,21 @@ TDatabaseError serverError(const QSqlError& error, const QString& target) {
     return TDatabaseError(serverErrorText(error, target), error.text().trimmed());
 }
 
+// A file the system lets us read but not write opens without a word and
+// fails only at its first row; rewriting the header's own user_version finds
+// out at once, changing nothing.
+bool refusesWrites(QSqlDatabase& db, const QString& path) {
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
+        throw sqliteError(query.lastError(), path);
+    const int version = query.value(0).toInt();
+    query.finish();
+    if (query.exec(QStringLiteral("PRAGMA user_version=%1").arg(version))) return false;
+    constexpr int SqliteReadOnly = 8; // the primary code, in the low byte of extended ones
+    if ((query.lastError().nativeErrorCode().toInt() & 0xff) == SqliteReadOnly) return true;
+    throw sqliteError(query.lastError(), path);
+}
+
 // "Instrumento1 a Instrumento20, Combinada": runs of three or more
 // consecutive instrument tables are shortened so the message stays readable.
 QString listOfTables(const QStringList& tables) {
@@ -169,9 +184,11 @@ void TDatabase::openChecked(const QString& path) {
                 QStringLiteral("La base de datos %1 no admite \"%2\" (responde \"%3\")")
                     .arg(path, step.sql, answer));
     }
+    m_readOnly = refusesWrites(db, path);
+    if (m_readOnly) qCDebug(lcDatabase) << "read-only:" << path;
     // A file made before the journal gets its table; a read-only file is
     // opened as it is, to be looked at.
-    EventJournal::ensureTable(db);
+    if (!m_readOnly) EventJournal::ensureTable(db);
 }
 
 QString TDatabase::spoolFileFor(const QString& station) const {
@@ -277,6 +294,7 @@ void TDatabase::close() {
     QSqlDatabase::removeDatabase(m_connectionName);
     if (!m_path.isEmpty()) qCDebug(lcDatabase) << "closed" << m_path;
     m_path.clear();
+    m_readOnly = false;
     m_target = {};
 }
 

@@ -59,6 +59,9 @@ public:
     // What is open: an SQLite file or a station on a server.
     const DatabaseTarget& target() const { return m_target; }
     bool isServer() const { return m_target.isServer() && isOpen(); }
+    // The file opened, but the system lets this program only read it (its mode,
+    // an immutable flag, a read-only mount): it can be looked at, never written.
+    bool isReadOnly() const { return m_readOnly && isOpen(); }
     // The recorder's road to the server (rows committed on a thread of their
     // own, spooled while the server is away), started at the first call, so
     // a station opened only to look at it gets no spool; null for an SQLite
@@ -149,6 +152,7 @@ private:
 
     QString m_connectionName;
     QString m_path;
+    bool m_readOnly = false;
     DatabaseTarget m_target;
     QString m_programDir;
     std::unique_ptr<ServerRowWriter> m_writer;

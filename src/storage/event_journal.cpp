@@ -244,7 +244,8 @@ bool EventJournal::loadChainEnd() {
 bool EventJournal::flush() {
     m_timer->stop();
     if (m_waiting.empty()) return true;
-    if (!m_db.isOpen()) return false; // they go to the next database opened
+    // They go to the next database opened that can be written.
+    if (!m_db.isOpen() || m_db.isReadOnly()) return false;
     try {
         if (!m_lastSequence) {
             if (!m_db.isServer()) {

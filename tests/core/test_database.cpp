@@ -8,6 +8,7 @@
 #include "storage/bases_list.h"
 #include "storage/database.h"
 #include "storage/sqlite_dialect.h"
+#include "support/read_only_file.h"
 #include "support/test_files.h"
 #include "support/test_paths.h"
 
@@ -460,6 +461,44 @@ private Q_SLOTS:
             QCOMPARE(e.explanation(), driver < 0 ? e.text() : expected.left(driver).arg(path));
         }
         QFile(m_path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    // A file the system lets us only read opens for looking at it, says so, and
+    // leaves the file as it was; the same file made writable again records.
+    void aFileThatCannotBeWrittenOpensForLookingOnly() {
+        {
+            TDatabase db;
+            db.open(m_path);
+            db.exec(QStringLiteral("INSERT INTO Instrumento1 (Fecha, Hora, Valor_medido) "
+                                   "VALUES ('2026-12-16', '10:00:00', '21.5')"));
+        }
+        const QByteArray before = readFile(m_path);
+        ReadOnlyFile readOnly(m_path);
+        if (!readOnly.ok()) QSKIP("no way to make a file read-only here");
+        {
+            TDatabase db;
+            db.open(m_path);
+            QVERIFY(db.isOpen());
+            QVERIFY(db.isReadOnly());
+            QSqlQuery rows = db.exec(QStringLiteral("SELECT Valor_medido FROM Instrumento1"));
+            QVERIFY(rows.next());
+            QCOMPARE(rows.value(0).toString(), QStringLiteral("21.5"));
+            rows.finish();
+            try {
+                db.exec(QStringLiteral("DELETE FROM Instrumento1"));
+                QFAIL("a read-only file took a write");
+            } catch (const TDatabaseError& e) {
+                QVERIFY2(e.text().contains(QStringLiteral("es de solo lectura")), e.what());
+            }
+            db.close();
+            QVERIFY(!db.isReadOnly());
+        }
+        QCOMPARE(readFile(m_path), before);
+        readOnly.release();
+        TDatabase db;
+        db.open(m_path);
+        QVERIFY(!db.isReadOnly());
+        db.exec(QStringLiteral("DELETE FROM Instrumento1"));
     }
 
     void driverFailuresAreNamedPlainly_data() {

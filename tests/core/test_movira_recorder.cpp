@@ -6,6 +6,7 @@
 #include "storage/database.h"
 #include "support/mqtt_subscriber.h"
 #include "support/sim_process.h"
+#include "support/read_only_file.h"
 #include "support/test_files.h"
 #include "support/test_paths.h"
 
@@ -30,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -518,6 +520,8 @@ private Q_SLOTS:
             << "missing database" << 1 << "No se pudo abrir la base de datos";
         QTest::newRow("database that is no database")
             << "text database" << 1 << "No se pudo abrir la base de datos";
+        QTest::newRow("database that cannot be written")
+            << "read-only database" << 1 << "No se puede grabar en la base de datos";
         QTest::newRow("no --database") << "no database option" << 2 << "--database is required";
         QTest::newRow("unknown option") << "unknown option" << 2 << "usage: movira-recorder";
     }
@@ -534,6 +538,11 @@ private Q_SLOTS:
             args.last() = folder.dir.filePath(QStringLiteral("none.mdb"));
         if (what == QLatin1String("text database")) {
             writeFile(folder.database, "no es una base de datos\n");
+        }
+        std::optional<ReadOnlyFile> readOnly;
+        if (what == QLatin1String("read-only database")) {
+            readOnly.emplace(folder.database);
+            if (!readOnly->ok()) QSKIP("no way to make a file read-only here");
         }
         if (what == QLatin1String("no database option")) args = args.mid(0, 2);
         if (what == QLatin1String("unknown option")) args << QStringLiteral("--bogus");

@@ -11,6 +11,7 @@
 #include "storage/database.h"
 #include "storage/event_journal.h"
 #include "support/gui/message_box_recorder.h"
+#include "support/read_only_file.h"
 #include "support/sim_process.h"
 #include "support/test_paths.h"
 
@@ -115,6 +116,30 @@ private Q_SLOTS:
         f.window->DeleteInstrumentValues(2);
         QCOMPARE(count(db, QStringLiteral("Instrumento2")), 0);
         QCOMPARE(count(db, QStringLiteral("Instrumento1")), 1);
+    }
+
+    // A file the system lets the program only read is opened to be looked at,
+    // marked as such, and offers nothing that would write to it.
+    void aDatabaseThatCannotBeWrittenOpensForLookingOnly() {
+        Fixture f;
+        const QString path = f.base(QStringLiteral("archivada.mdb"));
+        ReadOnlyFile readOnly(path);
+        if (!readOnly.ok()) QSKIP("no way to make a file read-only here");
+        QVERIFY(f.make(path).StartUp());
+        TMainForm& w = *f.window;
+        QVERIFY(w.ADOConnection1->isReadOnly());
+        const QString mark = QStringLiteral("Solo lectura: el archivo no se puede escribir");
+        QVERIFY2(w.windowTitle().endsWith(mark), qPrintable(w.windowTitle()));
+        QCOMPARE(w.statusText(1), path + QStringLiteral("  (") + mark + QLatin1Char(')'));
+        QVERIFY(!w.Comenzar->isEnabled());
+        QVERIFY(!w.DeleteInstrumentValues);
+        QVERIFY(w.context().tablesReadOnly());
+        // Asked anyway (a shortcut, a script): it says why and does not poll.
+        w.ComenzarExecute();
+        QVERIFY(!w.session().running());
+        QCOMPARE(f.boxes.size(), 1);
+        QVERIFY2(f.boxes[0].text.contains(QStringLiteral("es de solo lectura")),
+                 qPrintable(f.boxes[0].text));
     }
 
     // --database takes every target the chooser takes: a server station is

@@ -92,6 +92,12 @@ bool RecorderService::start() {
         return fail(
             QStringLiteral("No se pudo abrir la base de datos: %1. %2").arg(m_database, e.text()));
     }
+    // A recorder that cannot store a row must not look as if it ran: systemd
+    // restarts it until the file can be written.
+    if (m_db.isReadOnly())
+        return fail(QStringLiteral("No se puede grabar en la base de datos %1: es de solo "
+                                   "lectura (permisos del archivo, de su carpeta o del disco)")
+                        .arg(m_db.path()));
     m_journal = std::make_unique<EventJournal>(m_db);
     connect(m_journal.get(), &EventJournal::problemChanged, this, [this](const QString& text) {
         m_log(text.isEmpty() ? QStringLiteral("Diario de eventos: se guardan de nuevo") : text);

@@ -89,7 +89,7 @@ TMainForm::~TMainForm() {
 void TMainForm::FormCreate() {
     setObjectName(QStringLiteral("MainForm"));
     // Caption, menus and toolbar with their tooltips.
-    setWindowTitle(QStringLiteral("Sistema de adquisición de datos para instrumentos MOVIRA"));
+    setWindowTitle(MainTitle);
     mdiArea = new QMdiArea(this);
     mdiArea->setObjectName(QStringLiteral("mdiArea"));
     // A child window larger than the area, or moved partly out of it, stays

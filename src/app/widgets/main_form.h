@@ -196,6 +196,10 @@ private:
     void createAccessDialogs();
     // main_form_database.cpp: a database made from the template and opened, journaled.
     void journalOpened(bool created);
+    void showDatabaseAccess();
+    // The window's caption; a database that can only be looked at adds a mark.
+    static inline const QString MainTitle =
+        QStringLiteral("Sistema de adquisición de datos para instrumentos MOVIRA");
     // main_form_access.cpp: an event of the station for the journal, at the level in force.
     void journal(EventKind kind, const QString& text, const QString& before = {},
                  const QString& after = {});

@@ -8,6 +8,7 @@
 #include "gui/repeated_error_box.h"
 #include "instruments/widgets/forma_inst_p.h"
 #include "instruments/widgets/inst_form.h"
+#include "storage/database.h"
 
 #include <QAction>
 #include <QMetaObject>
@@ -63,6 +64,15 @@ void TMainForm::connectSession() {
 
 void TMainForm::ComenzarExecute() {
     if (m_session->running() || m_session->stopping()) return;
+    if (ADOConnection1->isReadOnly()) {
+        // Nothing read could be kept: say so instead of polling to no end.
+        showMessage(this, QMessageBox::Warning, QuestionTitle,
+                    QStringLiteral("La base de datos %1 es de solo lectura: se abrió solo para "
+                                   "consultarla y no se pueden grabar lecturas. Elija otra con "
+                                   "\"Cargar base\".")
+                        .arg(ADOConnection1->path()));
+        return;
+    }
     Comenzar->setEnabled(false);
     Terminar->setEnabled(true);
     QString failure;

@@ -2,6 +2,7 @@
 // switching it ("Cargar base").
 #include "app/widgets/main_form.h"
 
+#include "acquisition/acquisition_session.h"
 #include "acquisition/recorder.h"
 #include "config/config_file.h"
 #include "app/widgets/forma_eleccion_base.h"
@@ -61,9 +62,24 @@ bool TMainForm::openDatabaseAtStartUp() {
         setStatusText(1, m.RutaBase);
         return false;
     }
-    setStatusText(1, m.RutaBase);
+    showDatabaseAccess();
     journalOpened(created);
     return true;
+}
+
+// A database that can only be looked at: the title and the status line say so,
+// and nothing that would write to it (acquisition, editing rows) is offered.
+void TMainForm::showDatabaseAccess() {
+    const bool readOnly = ADOConnection1->isReadOnly();
+    const QString mark = QStringLiteral("Solo lectura: el archivo no se puede escribir");
+    setWindowTitle(readOnly ? MainTitle + QStringLiteral(" — ") + mark : MainTitle);
+    setStatusText(1, readOnly ? m_model.RutaBase + QStringLiteral("  (") + mark + QLatin1Char(')')
+                              : m_model.RutaBase);
+    if (readOnly) {
+        DeleteInstrumentValues = {};
+        TerminarExecute();
+    }
+    Comenzar->setEnabled(!readOnly && !m_session->running());
 }
 
 // The first events of a database: made from the template (when it was), opened.
@@ -108,7 +124,7 @@ void TMainForm::CargarBaseExecute() {
     }
     // Read the settings again and show the database's path.
     CargarIni(m);
-    setStatusText(1, m.RutaBase);
+    showDatabaseAccess();
     // createInstrumentsWindow destroys the instruments window with its panels, puts the
     // placement cursors back to 0 and builds the panels again from the
     // configuration just read.

@@ -55,7 +55,7 @@ void TMainForm::TablaMultipleExecute() {
     }
     TablaMultiple->setEnabled(false);
     auto* table = static_cast<TFormaTablaComb*>(m_windows.VentanaTablaComb.data());
-    table->BotonBorrar->setEnabled(!m_model.Config.TableReadOnly);
+    table->BotonBorrar->setEnabled(!context().tablesReadOnly());
 }
 
 void TMainForm::EventosExecute() {

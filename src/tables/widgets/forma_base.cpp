@@ -64,7 +64,7 @@ TFormaBase* TFormaBase::open(const AppContext& ctx, int n, const QString& panelT
         delete w;
         throw;
     }
-    const bool readOnly = ctx.model.Config.TableReadOnly;
+    const bool readOnly = ctx.tablesReadOnly();
     w->BotonBorrar->setEnabled(!readOnly);
     w->titleColumns();
     w->setWindowTitle(QStringLiteral("Datos adquiridos de: ") + panelTitle);

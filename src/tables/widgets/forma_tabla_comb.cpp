@@ -84,7 +84,7 @@ void TFormaTablaComb::FormCreate() {
     ToolBar1->addSeparator();
     BotonFiltro->setEnabled(false);
     BotonOrden->setEnabled(false);
-    BotonBorrar->setEnabled(!m_ctx.model.Config.TableReadOnly);
+    BotonBorrar->setEnabled(!m_ctx.tablesReadOnly());
     GroupBox1 = new QGroupBox(QStringLiteral("Filtrar/Ordenar por"), ToolBar1);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     Label1 = new QLabel(QStringLiteral("Sin selección"), GroupBox1);
