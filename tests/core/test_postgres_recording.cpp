@@ -689,6 +689,67 @@ private slots:
         QVERIFY2(WriterLog::count({QStringLiteral("reenviadas")}) == 0, qPrintable(all));
     }
 
+    // A table refused while the server also goes away for a while: the
+    // outage and the table's fault keep a line each at either end, and every
+    // row of both tables arrives once and in order once the table is back.
+    void aMissingTableAndAnOutageTogetherLoseNothing() {
+        if (qEnvironmentVariableIsEmpty("MOVIRA_PG_DIR"))
+            QSKIP("MOVIRA_PG_DIR is not set: the server cannot be stopped from here");
+        const QString station = freshStation();
+        const auto table = [&station](const char* name) {
+            return QStringLiteral("\"%1\".%2").arg(station, QLatin1String(name));
+        };
+        WriterLog log;
+        TDatabase db;
+        openStation(db, station);
+        ServerRowWriter& writer = *db.rowWriter();
+        int i = 0;
+        const auto submitUpTo = [&](int end) {
+            for (; i < end; ++i)
+                for (const QString& t : {QStringLiteral("Instrumento1"), QStringLiteral("Instrumento2")})
+                    writer.submit({t,
+                                   {QStringLiteral("Hora"), QStringLiteral("Valor_medido")},
+                                   {QStringLiteral("10:00:00"), QString::number(i)},
+                                   {},
+                                   {}});
+        };
+        submitUpTo(5);
+        QVERIFY(writer.waitIdle(10000));
+        admin(QStringLiteral("ALTER TABLE %1 RENAME TO instrumento2_fuera")
+                  .arg(table("instrumento2")));
+        submitUpTo(10);
+        QTRY_COMPARE_WITH_TIMEOUT(writer.counters().heldRows, qint64(5), 10000);
+        serverScript(QStringLiteral("pause"));
+        submitUpTo(15);
+        QTRY_VERIFY_WITH_TIMEOUT(!writer.counters().online, 10000);
+        serverScript(QStringLiteral("resume"));
+        submitUpTo(20);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            adminCount(QStringLiteral("SELECT count(*) FROM %1").arg(table("instrumento1"))),
+            qint64(20), 20000);
+        QCOMPARE(writer.counters().blockedTables, 1);
+        QCOMPARE(writer.counters().heldRows, qint64(15));
+        admin(QStringLiteral("ALTER TABLE %1 RENAME TO instrumento2")
+                  .arg(table("instrumento2_fuera")));
+        QVERIFY2(writer.waitIdle(20000), qPrintable(WriterLog::all()));
+        for (const char* name : {"instrumento1", "instrumento2"}) {
+            const QString t = table(name);
+            QCOMPARE(adminCount(QStringLiteral("SELECT count(*) FROM %1").arg(t)), qint64(20));
+            QCOMPARE(adminCount(QStringLiteral("SELECT count(DISTINCT valor_medido) FROM %1").arg(t)),
+                     qint64(20));
+            QCOMPARE(adminCount(QStringLiteral("SELECT count(*) FROM (SELECT valor_medido::int < "
+                                               "lag(valor_medido::int) OVER (ORDER BY id) AS back "
+                                               "FROM %1) x WHERE back")
+                                    .arg(t)),
+                     qint64(0));
+        }
+        const QString all = WriterLog::all();
+        for (const char* line : {"Falta una tabla", "Instrumento2 de", "las filas se guardan en",
+                                 "responde de nuevo"})
+            QVERIFY2(WriterLog::count({QLatin1String(line)}) == 1,
+                     qPrintable(QLatin1String(line) + QLatin1Char('\n') + all));
+    }
+
     void aSpooledRowSentTwiceIsStoredOnce() {
         // Rows spooled while nobody listens, one of them then already on the
         // server (a crash after the server's commit, before the spool's delete).
