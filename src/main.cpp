@@ -4,6 +4,7 @@
 #include "app/widgets/main_form.h"
 #include "app/widgets/movira_application.h"
 #include "config/close_signals.h"
+#include "storage/driver_notice_filter.h"
 
 #include <QDir>
 #include <QTextStream>
@@ -39,6 +40,9 @@ int main(int argc, char** argv) {
     if (!args) return endStatus;
 
     MoviraApplication app(argc, argv);
+    // The database driver's own warnings during a server's outage become one
+    // line of the server writer's instead of a burst of raw ones.
+    DriverNoticeFilter::install();
     // Installed first, so a request that comes while the window is being made
     // waits for the splash's or the chooser's event loop instead of killing.
     CloseSignals closeSignals;

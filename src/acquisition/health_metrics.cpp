@@ -55,6 +55,15 @@ std::vector<MetricFamily> healthFamilies(const HealthSnapshot& s) {
                                 "Rows waiting in the local spool until the server answers.",
                                 MetricType::Gauge);
     spool.samples.push_back({{}, database, double(s.spoolDepth)});
+    MetricFamily blocked =
+        family("movira_database_blocked_tables",
+               "Tables the server refuses rows for while it answers (missing, not writable).",
+               MetricType::Gauge);
+    blocked.samples.push_back({{}, database, double(s.blockedTables)});
+    MetricFamily held = family("movira_database_held_rows",
+                               "Rows waiting in the spool for a table that cannot be written.",
+                               MetricType::Gauge);
+    held.samples.push_back({{}, database, double(s.heldRows)});
     MetricFamily mqtt = family("movira_mqtt_queue_messages",
                                "Messages waiting to be published.", MetricType::Gauge);
     mqtt.samples.push_back({{}, station, double(s.mqttQueueDepth)});
@@ -69,7 +78,8 @@ std::vector<MetricFamily> healthFamilies(const HealthSnapshot& s) {
                                 "Start time of the process since unix epoch in seconds.",
                                 MetricType::Gauge);
     start.samples.push_back({{}, {}, s.startTimeSeconds});
-    return {polls, failed, latched, age, rows, errors, spool, mqtt, line, duration, start};
+    return {polls, failed, latched, age, rows, errors, spool, blocked, held, mqtt, line,
+            duration, start};
 }
 
 HealthMetrics::HealthMetrics(QObject* parent)
@@ -140,6 +150,8 @@ HealthSnapshot HealthMetrics::snapshot() const {
     }
     s.databaseErrors = m_databaseErrors;
     s.spoolDepth = m_spoolDepth ? m_spoolDepth() : 0;
+    s.blockedTables = m_blockedTables ? m_blockedTables() : 0;
+    s.heldRows = m_heldRows ? m_heldRows() : 0;
     s.mqttQueueDepth = m_mqttQueueDepth ? m_mqttQueueDepth() : 0;
     s.lineOnline = m_lineOnline;
     s.pollSeconds = m_pollSeconds;

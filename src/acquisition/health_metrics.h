@@ -2,7 +2,7 @@
 // HealthMetrics: the figures a monitoring system scrapes from a recorder -
 // per instrument its polls, failed reads, latched fault, the age of its last
 // good reading and its stored rows; per station the database errors, the
-// rows waiting in the spool, the messages waiting to be published, the
+// rows waiting in the spool (and the tables that hold some back), the messages waiting to be published, the
 // line's state and how long polls take. It counts what the session's signals
 // carry, on the session's thread; each step is a few additions, so the poll
 // does not feel it. What waits elsewhere (the spool, a publisher's queue) is
@@ -38,6 +38,10 @@ struct HealthSnapshot {
     std::vector<InstrumentHealth> instruments;
     qint64 databaseErrors = 0;
     qint64 spoolDepth = 0;
+    // Tables the server refuses rows for while it answers, and their rows
+    // waiting in the spool meanwhile (part of spoolDepth).
+    qint64 blockedTables = 0;
+    qint64 heldRows = 0;
     qint64 mqttQueueDepth = 0;
     bool lineOnline = false;
     MetricHistogram pollSeconds;
@@ -65,6 +69,9 @@ public:
     void setLabels(const QString& station, const QString& database);
     // Rows waiting in the local spool while the server is away.
     void setSpoolDepthSource(Depth source) { m_spoolDepth = std::move(source); }
+    // Tables that cannot be written and the rows held back for them.
+    void setBlockedTablesSource(Depth source) { m_blockedTables = std::move(source); }
+    void setHeldRowsSource(Depth source) { m_heldRows = std::move(source); }
     // Messages waiting to be published; 0 while no publisher is set.
     void setMqttQueueDepthSource(Depth source) { m_mqttQueueDepth = std::move(source); }
     // For tests: the clock of the ages and the process's start time.
@@ -101,5 +108,7 @@ private:
     bool m_lineOnline = false;
     MetricHistogram m_pollSeconds;
     Depth m_spoolDepth;
+    Depth m_blockedTables;
+    Depth m_heldRows;
     Depth m_mqttQueueDepth;
 };

@@ -68,6 +68,8 @@ public:
     // file, where rows are stored on the caller's thread. Rows a previous
     // run left in the spool are sent once it starts.
     ServerRowWriter* rowWriter();
+    // The same once started, for a look at its figures; null before.
+    const ServerRowWriter* startedRowWriter() const { return m_writer.get(); }
 
     // The connection, for queries and models of the table windows.
     QSqlDatabase database() const;

@@ -1,5 +1,6 @@
 #include "storage/server_row_writer.h"
 
+#include "storage/driver_notice_filter.h"
 #include "storage/postgres_dialect.h"
 
 #include <QByteArray>
@@ -12,8 +13,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <functional>
 #include <map>
 #include <optional>
+#include <set>
 
 Q_LOGGING_CATEGORY(lcServerWriter, "movira.database.server", QtInfoMsg)
 
@@ -68,6 +71,30 @@ QString insertSql(const QString& table, const QStringList& columns) {
              marks.join(QLatin1Char(',')), id);
 }
 
+// What became of rows sent to the server.
+enum class Outcome { Stored, TableFault, ServerFault };
+
+struct Attempt {
+    Outcome outcome = Outcome::Stored;
+    QString table; // the table that refused a row (TableFault)
+    QSqlError error;
+};
+
+// A failure of the line or of the server as a whole, as against one that
+// only this table gives (missing, not writable). An error without a code of
+// the server is taken as the line's: only the server names a table's fault.
+bool isServerFailure(const QSqlError& error) {
+    return error.nativeErrorCode().isEmpty() ||
+           PostgresDialect::isConnectionFailure(error.nativeErrorCode(), error.text());
+}
+
+// The server's own words, on one line (its message may go on with the statement).
+QString firstLine(const QSqlError& error) {
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty()) text = error.text().trimmed();
+    return text.section(QLatin1Char('\n'), 0, 0).simplified();
+}
+
 } // namespace
 
 // What lives on the writer thread: the server connection, its prepared
@@ -81,6 +108,13 @@ struct ServerRowWriter::Worker {
     qint64 inSpool = 0;
     qint64 spooledSinceOnline = 0;
     Clock::time_point nextProbe{};
+    // The spool holds rows of a previous run or of an outage: the next
+    // replay ends with a line that counts them.
+    bool replayAfterOutage = false;
+    // Rows of each table waiting in the spool.
+    std::map<QString, qint64> spooledByTable;
+    // Tables the server refuses while it answers, with when to try each again.
+    std::map<QString, Clock::time_point> blocked;
     std::map<QString, QSqlQuery> inserts;
     std::optional<QSqlQuery> spoolInsert;
 
@@ -93,6 +127,7 @@ struct ServerRowWriter::Worker {
             QSqlDatabase::database(name, false).close();
             QSqlDatabase::removeDatabase(name);
         }
+        logNotices();
     }
 
     QSqlDatabase server() const { return QSqlDatabase::database(serverName, false); }
@@ -128,9 +163,16 @@ struct ServerRowWriter::Worker {
                 return false;
             }
         }
-        if (q.exec(QStringLiteral("SELECT count(*) FROM spool")) && q.next())
-            inSpool = q.value(0).toLongLong();
+        inSpool = 0;
+        spooledByTable.clear();
+        if (q.exec(QStringLiteral("SELECT tbl, count(*) FROM spool GROUP BY tbl"))) {
+            while (q.next()) {
+                spooledByTable[q.value(0).toString()] = q.value(1).toLongLong();
+                inSpool += q.value(1).toLongLong();
+            }
+        }
         q.finish();
+        if (inSpool > 0) replayAfterOutage = true;
         spoolInsert.emplace(db);
         if (!spoolInsert->prepare(
                 QStringLiteral("INSERT INTO spool (id, tbl, cols, vals) VALUES (?, ?, ?, ?)"))) {
@@ -149,8 +191,84 @@ struct ServerRowWriter::Worker {
 
     void publish() {
         std::lock_guard lock(owner.m_mutex);
-        owner.m_counters.online = online;
-        owner.m_counters.inSpool = inSpool;
+        publishLocked();
+    }
+
+    // owner.m_mutex held.
+    void publishLocked() {
+        Counters& c = owner.m_counters;
+        c.online = online;
+        c.inSpool = inSpool;
+        c.blockedTables = int(blocked.size());
+        c.heldRows = 0;
+        c.blockedTableNames.clear();
+        for (const auto& [table, when] : blocked) {
+            c.heldRows += spooledIn(table);
+            c.blockedTableNames << table;
+        }
+    }
+
+    qint64 spooledIn(const QString& table) const {
+        const auto found = spooledByTable.find(table);
+        return found == spooledByTable.end() ? 0 : found->second;
+    }
+
+    // The blocked tables not yet due to be tried again.
+    QStringList waitingTables(Clock::time_point now) const {
+        QStringList tables;
+        for (const auto& [table, when] : blocked)
+            if (when > now) tables << table;
+        return tables;
+    }
+
+    // Rows of the spool that a replay would send now.
+    qint64 replayable() const {
+        qint64 rows = inSpool;
+        for (const QString& table : waitingTables(Clock::now()))
+            rows -= spooledIn(table);
+        return std::max<qint64>(0, rows);
+    }
+
+    // A row of this table may go straight to the server: it takes rows and
+    // none of its earlier rows waits in the spool.
+    bool goesStraight(const QString& table) const {
+        return !blocked.contains(table) && spooledIn(table) == 0;
+    }
+
+    // The server refused a row of table: its rows wait from now on. The first
+    // refusal is logged; the retries that fail again are not.
+    void block(const QString& table, const QSqlError& error) {
+        const bool known = blocked.contains(table);
+        blocked[table] = Clock::now() + ProbeInterval;
+        if (!known)
+            qCWarning(lcServerWriter).noquote()
+                << QStringLiteral("%1: las filas de la tabla %2 esperan en %3; las demás tablas "
+                                  "se siguen grabando")
+                       .arg(PostgresDialect::describeError(error.nativeErrorCode(),
+                                                          firstLine(error), owner.m_targetText),
+                            table, owner.m_spoolFile);
+        publish();
+    }
+
+    // Rows of these blocked tables were stored again.
+    void unblock(const std::set<QString>& tables, const std::map<QString, qint64>& held) {
+        for (const QString& table : tables) {
+            if (blocked.erase(table) == 0) continue;
+            const auto found = held.find(table);
+            qCWarning(lcServerWriter).noquote()
+                << QStringLiteral("La tabla %1 de %2 se graba de nuevo: %3 filas que esperaban se "
+                                  "envían en orden")
+                       .arg(table, owner.m_targetText)
+                       .arg(found == held.end() ? 0 : found->second);
+            if (blocked.empty()) logNotices();
+        }
+    }
+
+    // The driver's warnings counted since the last line, if any.
+    static void logNotices() {
+        const DriverNoticeFilter::Notices notices = DriverNoticeFilter::take();
+        if (notices.count > 0)
+            qCWarning(lcServerWriter).noquote() << DriverNoticeFilter::summaryLine(notices);
     }
 
     bool connect() {
@@ -176,6 +294,7 @@ struct ServerRowWriter::Worker {
                                                   owner.m_targetText)
                 << "- las filas se guardan en" << owner.m_spoolFile;
         online = false;
+        replayAfterOutage = true;
         // Closed first, so the prepared statements are not freed on a dead line.
         if (QSqlDatabase::contains(serverName)) QSqlDatabase::database(serverName, false).close();
         inserts.clear();
@@ -183,22 +302,33 @@ struct ServerRowWriter::Worker {
         publish();
     }
 
-    QSqlQuery* insertFor(const QString& table, const QStringList& columns) {
+    // A failed statement: the line's failure takes the writer offline.
+    Attempt failed(const QString& table, const QSqlError& error) {
+        if (isServerFailure(error)) {
+            goOffline(error);
+            return {Outcome::ServerFault, table, error};
+        }
+        return {Outcome::TableFault, table, error};
+    }
+
+    // The prepared INSERT for these columns of table, or the failure.
+    QSqlQuery* insertFor(const QString& table, const QStringList& columns, Attempt& failure) {
         const QString key = table + QLatin1Char('\x1f') + columns.join(QLatin1Char('\x1f'));
         auto found = inserts.find(key);
         if (found != inserts.end()) return &found->second;
         QSqlQuery q(server());
         if (!q.prepare(insertSql(table, columns))) {
-            goOffline(q.lastError());
+            failure = failed(table, q.lastError());
             return nullptr;
         }
         return &inserts.emplace(key, std::move(q)).first->second;
     }
 
-    // One row on the server; false (and offline) when it could not be stored.
-    bool insert(const ServerRow& row) {
-        QSqlQuery* q = insertFor(row.table, row.columns);
-        if (!q) return false;
+    // One row on the server.
+    Attempt insert(const ServerRow& row) {
+        Attempt failure;
+        QSqlQuery* q = insertFor(row.table, row.columns, failure);
+        if (!q) return failure;
         int i = 0;
         for (const QVariant& v : row.values)
             q->bindValue(i++, v);
@@ -206,11 +336,36 @@ struct ServerRowWriter::Worker {
         if (!q->exec()) {
             const QSqlError error = q->lastError();
             q->finish();
-            goOffline(error);
-            return false;
+            return failed(row.table, error);
         }
         q->finish();
-        return true;
+        return {};
+    }
+
+    // Rows in one transaction (a single row in none): all stored or none.
+    template <typename Rows>
+    Attempt storeAll(const Rows& rows) {
+        QSqlDatabase db = server();
+        const bool together = rows.size() > 1;
+        if (together && !db.transaction()) {
+            const QSqlError error = db.lastError();
+            goOffline(error);
+            return {Outcome::ServerFault, QString(), error};
+        }
+        for (const auto& row : rows) {
+            Attempt a = insert(row);
+            if (a.outcome == Outcome::Stored) continue;
+            // Offline the connection is closed, and nothing is left to undo.
+            if (together && a.outcome == Outcome::TableFault) db.rollback();
+            return a;
+        }
+        if (together && !db.commit()) {
+            const QSqlError error = db.lastError();
+            db.rollback();
+            goOffline(error);
+            return {Outcome::ServerFault, QString(), error};
+        }
+        return {};
     }
 
     // Rows into the spool, in order, one synced transaction. False when the
@@ -241,29 +396,47 @@ struct ServerRowWriter::Worker {
         }
         inSpool += qint64(rows.size());
         spooledSinceOnline += qint64(rows.size());
+        for (const ServerRow& row : rows)
+            ++spooledByTable[row.table];
         {
             std::lock_guard lock(owner.m_mutex);
             owner.m_counters.spooled += qint64(rows.size());
             owner.m_counters.queued -= qint64(rows.size());
-            owner.m_counters.inSpool = inSpool;
+            publishLocked();
         }
         rows.clear();
         return true;
     }
 
-    // Sends one chunk of the spool; false when the server failed or the
-    // spool is empty.
-    bool replayChunk() {
-        if (!openSpool() || inSpool == 0) return false;
+    enum class Replay { Sent, TableRefused, Stop };
+
+    // Sends one chunk of the spool (rows of tables that wait for their next
+    // try left out). TableRefused: a table refused its rows and is blocked
+    // now, so the chunk may be tried again without them; Stop: the server
+    // failed, or nothing is left to send.
+    Replay replayChunk() {
+        if (!openSpool() || inSpool == 0) return Replay::Stop;
+        // The same tables are left out of the read and of the delete.
+        const QStringList skipped = waitingTables(Clock::now());
+        QStringList marks;
+        marks.fill(QStringLiteral("?"), skipped.size());
+        const QString skip = skipped.isEmpty() ? QString()
+                                               : QStringLiteral(" AND tbl NOT IN (%1)")
+                                                     .arg(marks.join(QLatin1Char(',')));
         QSqlQuery read(spool());
         read.setForwardOnly(true);
-        if (!read.exec(QStringLiteral("SELECT seq, id, tbl, cols, vals FROM spool ORDER BY seq "
-                                      "LIMIT %1")
-                           .arg(ReplayChunk))) {
+        read.prepare(QStringLiteral("SELECT seq, id, tbl, cols, vals FROM spool WHERE 1 = 1%1 "
+                                    "ORDER BY seq LIMIT %2")
+                         .arg(skip)
+                         .arg(ReplayChunk));
+        for (int i = 0; i < skipped.size(); ++i)
+            read.bindValue(i, skipped[i]);
+        if (!read.exec()) {
             setSpoolProblem(read.lastError().text());
-            return false;
+            return Replay::Stop;
         }
         std::vector<ServerRow> rows;
+        std::map<QString, qint64> sentByTable;
         qint64 lastSeq = -1;
         while (read.next()) {
             lastSeq = read.value(0).toLongLong();
@@ -272,66 +445,76 @@ struct ServerRowWriter::Worker {
             row.table = read.value(2).toString();
             row.columns = read.value(3).toString().split(QLatin1Char('\x1f'));
             row.values = unpackValues(read.value(4).toByteArray());
+            ++sentByTable[row.table];
             rows.push_back(std::move(row));
         }
         read.finish();
         if (rows.empty()) {
-            inSpool = 0;
-            publish();
-            return false;
-        }
-        QSqlDatabase db = server();
-        if (!db.transaction()) {
-            goOffline(db.lastError());
-            return false;
-        }
-        for (const ServerRow& row : rows) {
-            if (!insert(row)) {
-                QSqlDatabase::database(serverName, false).rollback();
-                return false;
+            if (skipped.isEmpty()) {
+                inSpool = 0;
+                spooledByTable.clear();
+                publish();
             }
+            return Replay::Stop;
         }
-        if (!db.commit()) {
-            const QSqlError error = db.lastError();
-            db.rollback();
-            goOffline(error);
-            return false;
+        const Attempt attempt = storeAll(rows);
+        if (attempt.outcome == Outcome::TableFault) {
+            block(attempt.table, attempt.error);
+            return Replay::TableRefused;
         }
+        if (attempt.outcome == Outcome::ServerFault) return Replay::Stop;
         // Stored on the server: a crash before this delete sends the chunk
         // again, and the identities keep the second copy out.
         QSqlQuery drop(spool());
-        if (!drop.exec(QStringLiteral("DELETE FROM spool WHERE seq <= %1").arg(lastSeq)))
-            setSpoolProblem(drop.lastError().text());
+        drop.prepare(QStringLiteral("DELETE FROM spool WHERE seq <= %1%2").arg(lastSeq).arg(skip));
+        for (int i = 0; i < skipped.size(); ++i)
+            drop.bindValue(i, skipped[i]);
+        if (!drop.exec()) setSpoolProblem(drop.lastError().text());
+        std::map<QString, qint64> held;
+        std::set<QString> tables;
+        for (const auto& [table, sent] : sentByTable) {
+            held[table] = spooledIn(table);
+            tables.insert(table);
+            qint64& left = spooledByTable[table];
+            left = std::max<qint64>(0, left - sent);
+            if (left == 0) spooledByTable.erase(table);
+        }
         inSpool = std::max<qint64>(0, inSpool - qint64(rows.size()));
+        unblock(tables, held);
         {
             std::lock_guard lock(owner.m_mutex);
             owner.m_counters.replayed += qint64(rows.size());
-            owner.m_counters.inSpool = inSpool;
+            publishLocked();
         }
-        return true;
+        return Replay::Sent;
     }
 
     void replay() {
         qint64 sent = 0;
-        const qint64 waiting = inSpool;
-        while (online && inSpool > 0) {
+        const qint64 waiting = replayable();
+        while (online && replayable() > 0) {
             const qint64 before = inSpool;
-            if (!replayChunk()) break;
+            const Replay result = replayChunk();
+            if (result == Replay::Stop) break;
             sent += before - inSpool;
-            // Rows that came meanwhile go behind the spooled ones.
+            // Rows that came meanwhile: straight on for the tables with
+            // nothing left in the spool, behind the spooled ones for the rest.
             std::deque<ServerRow> fresh;
             {
                 std::lock_guard lock(owner.m_mutex);
                 fresh.swap(owner.m_queue);
             }
-            if (!spoolRows(fresh)) {
+            handle(fresh);
+            if (!fresh.empty()) {
                 std::lock_guard lock(owner.m_mutex);
                 for (auto it = fresh.rbegin(); it != fresh.rend(); ++it)
                     owner.m_queue.push_front(std::move(*it));
                 break;
             }
         }
-        if (sent > 0 || waiting > 0)
+        // After an outage (or rows of a previous run) one line tells the
+        // spool's story; a table's fault has lines of its own.
+        if (replayAfterOutage && (sent > 0 || waiting > 0))
             qCWarning(lcServerWriter).noquote()
                 << QStringLiteral("Servidor de %1: %2 filas guardadas en reserva, %3 reenviadas, "
                                   "%4 pendientes")
@@ -339,42 +522,62 @@ struct ServerRowWriter::Worker {
                        .arg(spooledSinceOnline)
                        .arg(sent)
                        .arg(inSpool);
-        if (inSpool == 0) spooledSinceOnline = 0;
     }
 
-    // Rows handed over: straight to the server while it answers and nothing
-    // waits in the spool, else into the spool.
+    // The end of a turn: once the server answers and the spool holds no row
+    // it could take, the outage is over; the driver's warnings since then
+    // are told in one line, unless a table's fault is still on.
+    void settle() {
+        if (!online || replayable() > 0) return;
+        replayAfterOutage = false;
+        spooledSinceOnline = 0;
+        if (blocked.empty()) logNotices();
+    }
+
+    // Rows handed over: straight to the server while it answers, for the
+    // tables it takes rows for and with nothing of theirs in the spool; the
+    // rest into the spool.
     //
     // Rows that came together (the instruments of one scan) share one
-    // transaction: one sync on the server for all of them. When it fails
-    // none is stored and all go to the spool.
+    // transaction: one sync on the server for all of them. When a table
+    // refuses its row, it is blocked and the others are sent again without
+    // it; when the server fails, none is stored and all go to the spool.
     void handle(std::deque<ServerRow>& rows) {
-        if (online && inSpool == 0 && !rows.empty()) {
-            QSqlDatabase db = server();
-            const bool together = rows.size() > 1;
-            bool stored = !together || db.transaction();
-            if (!stored) goOffline(db.lastError());
-            for (std::size_t i = 0; stored && i < rows.size(); ++i)
-                stored = insert(rows[i]);
-            if (stored && together && !db.commit()) {
-                const QSqlError error = db.lastError();
-                db.rollback();
-                goOffline(error);
-                stored = false;
+        while (online && !rows.empty()) {
+            std::vector<std::size_t> straight;
+            for (std::size_t i = 0; i < rows.size(); ++i)
+                if (goesStraight(rows[i].table)) straight.push_back(i);
+            if (straight.empty()) break;
+            std::vector<std::reference_wrapper<const ServerRow>> batch;
+            for (const std::size_t i : straight)
+                batch.emplace_back(rows[i]);
+            const Attempt attempt = storeAll(batch);
+            if (attempt.outcome == Outcome::TableFault) {
+                block(attempt.table, attempt.error);
+                continue;
             }
-            if (!stored && together && db.isOpen()) db.rollback();
-            if (stored) {
-                const auto now = Clock::now();
+            if (attempt.outcome == Outcome::ServerFault) break;
+            const auto now = Clock::now();
+            std::deque<ServerRow> rest;
+            std::size_t next = 0;
+            {
                 std::lock_guard lock(owner.m_mutex);
-                for (const ServerRow& row : rows) {
-                    if (owner.m_commitTimes.size() < 1000000)
-                        owner.m_commitTimes.push_back(
-                            std::chrono::duration<double, std::milli>(now - row.submitted).count());
+                for (std::size_t i = 0; i < rows.size(); ++i) {
+                    if (next < straight.size() && straight[next] == i) {
+                        ++next;
+                        if (owner.m_commitTimes.size() < 1000000)
+                            owner.m_commitTimes.push_back(
+                                std::chrono::duration<double, std::milli>(now - rows[i].submitted)
+                                    .count());
+                    } else {
+                        rest.push_back(std::move(rows[i]));
+                    }
                 }
-                owner.m_counters.stored += qint64(rows.size());
-                owner.m_counters.queued -= qint64(rows.size());
-                rows.clear();
+                owner.m_counters.stored += qint64(straight.size());
+                owner.m_counters.queued -= qint64(straight.size());
             }
+            rows.swap(rest);
+            break;
         }
         spoolRows(rows);
     }
@@ -482,10 +685,11 @@ void ServerRowWriter::run() {
         if (!w.online && m_probe == 2) {
             // The probe got an answer, so this connect does not hang.
             w.online = w.connect();
-            if (w.online)
+            if (w.online) {
                 qCWarning(lcServerWriter).noquote()
                     << "El servidor de" << m_targetText << "responde de nuevo";
-            else
+                Worker::logNotices();
+            } else
                 w.nextProbe = Clock::now() + ProbeInterval;
             w.publish();
         }
@@ -495,7 +699,8 @@ void ServerRowWriter::run() {
             m_probe = 0;
         }
         w.handle(rows);
-        if (w.online && w.inSpool > 0) w.replay();
+        if (w.online && w.replayable() > 0) w.replay();
+        w.settle();
         if (!w.online && !stopping && m_probe == 0 && Clock::now() >= w.nextProbe) startProbe();
 
         lock.lock();

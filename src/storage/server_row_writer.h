@@ -7,6 +7,12 @@
 // with the identity it got when it was made, so a row sent twice (a crash
 // between the server's commit and the spool's delete) is stored once.
 //
+// A table the server refuses while it answers (renamed away, dropped, not
+// writable for this user) holds back only its own rows: they wait in the
+// spool, in order, and are tried again every few seconds; the other tables'
+// rows go on being stored straight away. The log says once when such a fault
+// starts and once when the table takes rows again.
+//
 // Nothing here waits on the network on the caller's thread: the server is
 // probed on a short-lived thread of its own while it is away, and the writer
 // thread keeps spooling meanwhile.
@@ -44,6 +50,11 @@ public:
         qint64 replayed = 0; // sent from the spool to the server
         qint64 queued = 0;   // handed over, not yet stored or spooled
         qint64 inSpool = 0;  // waiting in the spool
+        // Tables that cannot be written at the moment (missing, refused) and
+        // their rows waiting in the spool meanwhile (part of inSpool).
+        int blockedTables = 0;
+        qint64 heldRows = 0;
+        QStringList blockedTableNames;
         bool online = false;
     };
 

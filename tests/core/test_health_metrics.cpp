@@ -183,6 +183,9 @@ private Q_SLOTS:
         qint64 queue = 3;
         c.metrics.setMqttQueueDepthSource([&queue] { return queue; });
         c.metrics.setSpoolDepthSource([] { return qint64(12); });
+        qint64 blocked = 1;
+        c.metrics.setBlockedTablesSource([&blocked] { return blocked; });
+        c.metrics.setHeldRowsSource([] { return qint64(5); });
         c.metrics.takeDatabaseError();
         c.metrics.takeDatabaseError();
         c.metrics.setLineOnline(true);
@@ -190,8 +193,15 @@ private Q_SLOTS:
         s = c.metrics.snapshot();
         QCOMPARE(s.mqttQueueDepth, qint64(8));
         QCOMPARE(s.spoolDepth, qint64(12));
+        QCOMPARE(s.blockedTables, qint64(1));
+        QCOMPARE(s.heldRows, qint64(5));
         QCOMPARE(s.databaseErrors, qint64(2));
         QCOMPARE(s.lineOnline, true);
+        blocked = 0;
+        const QByteArray text = c.metrics.exposition();
+        QVERIFY(text.contains("# TYPE movira_database_blocked_tables gauge\n"));
+        QVERIFY(text.contains("\nmovira_database_blocked_tables 0\n"));
+        QVERIFY(text.contains("\nmovira_database_held_rows 5\n"));
     }
 
     // The whole text as the recorder serves it, with a station name that

@@ -27,7 +27,11 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTime>
+#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -235,6 +239,32 @@ StoredRows storedRows(const QString& path, int n) {
     return rows;
 }
 
+// A statement run on the test server as its owner (not through TDatabase,
+// whose open makes a missing table again): the first column of its first row,
+// -1 when it fails.
+qint64 serverQuery(const QString& sql) {
+    const QUrl url(qEnvironmentVariable("MOVIRA_PG_TEST"));
+    const QString name = QStringLiteral("recorder-test-admin");
+    qint64 value = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(url.host());
+        db.setPort(url.port(5432));
+        db.setUserName(url.userName());
+        db.setDatabaseName(url.path().mid(1));
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (!q.exec(sql))
+                qWarning().noquote() << sql << q.lastError().text();
+            else
+                value = q.next() ? q.value(0).toLongLong() : 0;
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return value;
+}
+
 } // namespace
 
 class TestMoviraRecorder : public QObject {
@@ -400,6 +430,13 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(spooled(), 0, 10000);
         QVERIFY2(recorder.log().contains(QStringLiteral("las filas se guardan en ")),
                  qPrintable(recorder.log()));
+        // The driver's own warnings of the outage are one line of ours, never raw.
+        const QStringList raw =
+            recorder.log().split(QLatin1Char('\n')).filter(QRegularExpression(
+                QStringLiteral("^(Unable to free statement|QPSQLDriver::|QSqlQuery::)")));
+        QVERIFY2(raw.isEmpty(), qPrintable(raw.join(QLatin1Char('\n'))));
+        QVERIFY2(recorder.log().count(QStringLiteral("Avisos del controlador")) <= 1,
+                 qPrintable(recorder.log()));
         QVERIFY(QFile::exists(
             QDir(folder.home())
                 .filePath(QStringLiteral("MVdatos/spool-") + station + QStringLiteral(".db"))));
@@ -418,6 +455,86 @@ private Q_SLOTS:
             const QSet<QDateTime> distinct(rows.times.begin(), rows.times.end());
             QCOMPARE(distinct.size(), rows.times.size());
         }
+    }
+
+    // One instrument's table renamed away on the server for a while: the
+    // other instruments' rows go on reaching it, movira-cli status counts the
+    // table and its rows held back, and once the table is back they arrive,
+    // each once and in order. The log says so once when it starts and once
+    // when it ends, and the driver's own warnings never reach it raw.
+    void aMissingTableHoldsBackOnlyItsOwnRows() {
+        const QString server = qEnvironmentVariable("MOVIRA_PG_TEST");
+        if (server.isEmpty())
+            QSKIP("no PostgreSQL test server (scripts/pg-test-server.sh start)");
+        SimProcess sim;
+        QVERIFY2(sim.start({"--frozen", "--address", "1", "--address", "2", "--address", "3"}),
+                 qPrintable(sim.error()));
+        Folder folder;
+        folder.writeIni(sim.devicePath());
+        const QString station =
+            QStringLiteral("recorder_tabla_%1").arg(QCoreApplication::applicationPid());
+        QVERIFY(serverQuery(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(station)) >= 0);
+        folder.database = server + QStringLiteral("?station=") + station;
+        const auto rowsOf = [&](const char* table) {
+            return serverQuery(
+                QStringLiteral("SELECT count(*) FROM %1.%2").arg(station, QLatin1String(table)));
+        };
+
+        RecorderProcess recorder;
+        recorder.start(folder.args());
+        QVERIFY(recorder.waitForLine(QStringLiteral("En marcha")));
+        QTest::qWait(3000);
+        QVERIFY(serverQuery(QStringLiteral("ALTER TABLE %1.instrumento2 RENAME TO instrumento2_fuera")
+                                .arg(station)) >= 0);
+        QVERIFY(recorder.waitForLine(QStringLiteral("Falta una tabla")));
+        const qint64 before = rowsOf("instrumento1");
+        const qint64 away = rowsOf("instrumento2_fuera");
+        QTest::qWait(4000);
+        // Instrument 1's rows reach the server while instrument 2's table is away.
+        QVERIFY2(rowsOf("instrumento1") >= before + 2, qPrintable(recorder.log()));
+        QCOMPARE(rowsOf("instrumento2_fuera"), away);
+        const CliRun during = status(folder.home());
+        QCOMPARE(during.exitCode, 0);
+        const QJsonObject health = during.json[QStringLiteral("health")].toObject();
+        QCOMPARE(health[QStringLiteral("blockedTables")].toInt(), 1);
+        QVERIFY(health[QStringLiteral("heldRows")].toInt() >= 3);
+        QString text;
+        QCOMPARE(statusText(folder.home(), text).exitCode, 0);
+        QVERIFY2(text.contains(QStringLiteral("Tablas que no se pueden grabar: 1 (Instrumento2)")),
+                 qPrintable(text));
+        QVERIFY(serverQuery(QStringLiteral("ALTER TABLE %1.instrumento2_fuera RENAME TO instrumento2")
+                                .arg(station)) >= 0);
+        QVERIFY(recorder.waitForLine(QStringLiteral("La tabla Instrumento2 de "), 15000));
+        QTRY_VERIFY_WITH_TIMEOUT(status(folder.home())
+                                         .json[QStringLiteral("health")]
+                                         .toObject()[QStringLiteral("spoolDepth")]
+                                         .toInt() == 0,
+                                 15000);
+        QTest::qWait(1500);
+        recorder.process().terminate();
+        QVERIFY(recorder.finish());
+        QCOMPARE(recorder.process().exitCode(), 0);
+        const QString log = recorder.log();
+        const QRegularExpressionMatch stopped =
+            QRegularExpression(QStringLiteral("Detenido: \\d+ filas grabadas \\(1: (\\d+), 2: "
+                                              "(\\d+), 3: (\\d+)\\)"))
+                .match(log);
+        QVERIFY2(stopped.hasMatch(), qPrintable(log));
+        for (int n = 1; n <= 3; ++n) {
+            const StoredRows rows = storedRows(folder.database, n);
+            QCOMPARE(rows.times.size(), stopped.captured(n).toInt());
+            const QSet<QDateTime> distinct(rows.times.begin(), rows.times.end());
+            QCOMPARE(distinct.size(), rows.times.size());
+            for (const qint64 gap : rows.gaps())
+                QVERIFY2(gap > 0, qPrintable(QString::number(n)));
+        }
+        QVERIFY2(log.count(QStringLiteral("Falta una tabla")) == 1, qPrintable(log));
+        QVERIFY2(log.count(QStringLiteral("La tabla Instrumento2 de ")) == 1, qPrintable(log));
+        QVERIFY2(!log.contains(QStringLiteral("responde de nuevo")), qPrintable(log));
+        QVERIFY2(!log.contains(QStringLiteral("reenviadas")), qPrintable(log));
+        const QStringList raw = log.split(QLatin1Char('\n')).filter(QRegularExpression(
+            QStringLiteral("^(Unable to free statement|QPSQLDriver::|QSqlQuery::)")));
+        QVERIFY2(raw.isEmpty(), qPrintable(raw.join(QLatin1Char('\n'))));
     }
 
     void aRecorderKilledOutrightLeavesNothingThatStopsTheNext() {

@@ -31,7 +31,9 @@
 #include <QTime>
 #include <QUrl>
 
+#include <algorithm>
 #include <csignal>
+#include <mutex>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -184,6 +186,42 @@ QByteArray csvOf(TDatabase& db, const QString& table, const QDate& from, const Q
     CsvExport::write(db, source, out, QLatin1Char(';'));
     return out.data();
 }
+
+// The writer's log lines (movira.database.server) while it lives.
+class WriterLog {
+public:
+    WriterLog() {
+        s_lines.clear();
+        m_previous = qInstallMessageHandler(&WriterLog::handle);
+        s_previous = m_previous;
+    }
+    ~WriterLog() { qInstallMessageHandler(m_previous); }
+    // The lines that contain every fragment.
+    static int count(const QStringList& fragments) {
+        std::lock_guard lock(s_mutex);
+        return int(std::count_if(s_lines.begin(), s_lines.end(), [&](const QString& line) {
+            return std::all_of(fragments.begin(), fragments.end(),
+                               [&](const QString& f) { return line.contains(f); });
+        }));
+    }
+    static QString all() {
+        std::lock_guard lock(s_mutex);
+        return s_lines.join(QLatin1Char('\n'));
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (QLatin1String(context.category) == QLatin1String("movira.database.server")) {
+            std::lock_guard lock(s_mutex);
+            s_lines << text;
+        }
+        if (s_previous) s_previous(type, context, text);
+    }
+    QtMessageHandler m_previous = nullptr;
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline std::mutex s_mutex;
+    static inline QStringList s_lines;
+};
 
 } // namespace
 
@@ -580,6 +618,136 @@ private slots:
                  seconds - 1);
         // The table windows' connection comes back by itself.
         QCOMPARE(tableRows(db, QStringLiteral("Instrumento3"), 11).size(), seconds);
+    }
+
+    // One table of the station renamed away on the server for a while: the
+    // other tables' rows go on reaching the server meanwhile, the missing
+    // table's rows wait and then arrive, each once and in order, and the log
+    // says when the fault starts and when it ends, once each.
+    void aMissingTableHoldsBackOnlyItsOwnRows() {
+        const QString station = freshStation();
+        const QString one = QStringLiteral("\"%1\".instrumento1").arg(station);
+        const QString two = QStringLiteral("\"%1\".instrumento2").arg(station);
+        const QString away = QStringLiteral("\"%1\".instrumento2_fuera").arg(station);
+        const auto count = [this](const QString& table) {
+            return adminCount(QStringLiteral("SELECT count(*) FROM %1").arg(table));
+        };
+        WriterLog log;
+        TDatabase db;
+        openStation(db, station);
+        int seconds = 0;
+        {
+            Station s(db);
+            for (; seconds < 3; ++seconds)
+                s.second();
+            QVERIFY(db.rowWriter()->waitIdle(10000));
+            admin(QStringLiteral("ALTER TABLE %1 RENAME TO instrumento2_fuera").arg(two));
+            for (int i = 0; i < 20; ++i, ++seconds) {
+                s.second();
+                QThread::msleep(150);
+            }
+            // The other instruments' rows are on the server while the table is away.
+            QTRY_COMPARE_WITH_TIMEOUT(count(one), qint64(seconds), 10000);
+            QCOMPARE(count(away), qint64(3));
+            const auto c = db.rowWriter()->counters();
+            QVERIFY(c.online);
+            QCOMPARE(c.blockedTables, 1);
+            QCOMPARE(c.heldRows, qint64(20));
+            QVERIFY2(WriterLog::count({QStringLiteral("Instrumento2"),
+                                       QStringLiteral("Falta una tabla")}) == 1,
+                     qPrintable(WriterLog::all()));
+            admin(QStringLiteral("ALTER TABLE %1 RENAME TO instrumento2").arg(away));
+            for (int i = 0; i < 5; ++i, ++seconds) {
+                s.second();
+                QThread::msleep(150);
+            }
+        }
+        QVERIFY2(db.rowWriter()->waitIdle(20000), qPrintable(WriterLog::all()));
+        QCOMPARE(db.rowWriter()->counters().blockedTables, 0);
+        QCOMPARE(db.rowWriter()->counters().heldRows, qint64(0));
+        for (const QString& t : {one, two}) {
+            QCOMPARE(count(t), qint64(seconds));
+            QCOMPARE(adminCount(QStringLiteral("SELECT count(DISTINCT hora) FROM %1").arg(t)),
+                     qint64(seconds));
+            QCOMPARE(
+                adminCount(QStringLiteral("SELECT count(DISTINCT movira_fila) FROM %1").arg(t)),
+                qint64(seconds));
+            QCOMPARE(adminCount(QStringLiteral("SELECT count(*) FROM (SELECT hora < lag(hora) "
+                                               "OVER (ORDER BY id) AS back FROM %1) x WHERE back")
+                                    .arg(t)),
+                     qint64(0));
+        }
+        QCOMPARE(count(QStringLiteral("\"%1\".combinada").arg(station)), qint64(seconds - 1));
+        const QString all = WriterLog::all();
+        QVERIFY2(WriterLog::count({QStringLiteral("Instrumento2"),
+                                   QStringLiteral("Falta una tabla")}) == 1,
+                 qPrintable(all));
+        QVERIFY2(WriterLog::count({QStringLiteral("Instrumento2"),
+                                   QStringLiteral("se graba de nuevo")}) == 1,
+                 qPrintable(all));
+        QVERIFY2(WriterLog::count({QStringLiteral("responde de nuevo")}) == 0, qPrintable(all));
+        QVERIFY2(WriterLog::count({QStringLiteral("reenviadas")}) == 0, qPrintable(all));
+    }
+
+    // A table refused while the server also goes away for a while: the
+    // outage and the table's fault keep a line each at either end, and every
+    // row of both tables arrives once and in order once the table is back.
+    void aMissingTableAndAnOutageTogetherLoseNothing() {
+        if (qEnvironmentVariableIsEmpty("MOVIRA_PG_DIR"))
+            QSKIP("MOVIRA_PG_DIR is not set: the server cannot be stopped from here");
+        const QString station = freshStation();
+        const auto table = [&station](const char* name) {
+            return QStringLiteral("\"%1\".%2").arg(station, QLatin1String(name));
+        };
+        WriterLog log;
+        TDatabase db;
+        openStation(db, station);
+        ServerRowWriter& writer = *db.rowWriter();
+        int i = 0;
+        const auto submitUpTo = [&](int end) {
+            for (; i < end; ++i)
+                for (const QString& t : {QStringLiteral("Instrumento1"), QStringLiteral("Instrumento2")})
+                    writer.submit({t,
+                                   {QStringLiteral("Hora"), QStringLiteral("Valor_medido")},
+                                   {QStringLiteral("10:00:00"), QString::number(i)},
+                                   {},
+                                   {}});
+        };
+        submitUpTo(5);
+        QVERIFY(writer.waitIdle(10000));
+        admin(QStringLiteral("ALTER TABLE %1 RENAME TO instrumento2_fuera")
+                  .arg(table("instrumento2")));
+        submitUpTo(10);
+        QTRY_COMPARE_WITH_TIMEOUT(writer.counters().heldRows, qint64(5), 10000);
+        serverScript(QStringLiteral("pause"));
+        submitUpTo(15);
+        QTRY_VERIFY_WITH_TIMEOUT(!writer.counters().online, 10000);
+        serverScript(QStringLiteral("resume"));
+        submitUpTo(20);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            adminCount(QStringLiteral("SELECT count(*) FROM %1").arg(table("instrumento1"))),
+            qint64(20), 20000);
+        QCOMPARE(writer.counters().blockedTables, 1);
+        QCOMPARE(writer.counters().heldRows, qint64(15));
+        admin(QStringLiteral("ALTER TABLE %1 RENAME TO instrumento2")
+                  .arg(table("instrumento2_fuera")));
+        QVERIFY2(writer.waitIdle(20000), qPrintable(WriterLog::all()));
+        for (const char* name : {"instrumento1", "instrumento2"}) {
+            const QString t = table(name);
+            QCOMPARE(adminCount(QStringLiteral("SELECT count(*) FROM %1").arg(t)), qint64(20));
+            QCOMPARE(adminCount(QStringLiteral("SELECT count(DISTINCT valor_medido) FROM %1").arg(t)),
+                     qint64(20));
+            QCOMPARE(adminCount(QStringLiteral("SELECT count(*) FROM (SELECT valor_medido::int < "
+                                               "lag(valor_medido::int) OVER (ORDER BY id) AS back "
+                                               "FROM %1) x WHERE back")
+                                    .arg(t)),
+                     qint64(0));
+        }
+        const QString all = WriterLog::all();
+        for (const char* line : {"Falta una tabla", "Instrumento2 de", "las filas se guardan en",
+                                 "responde de nuevo"})
+            QVERIFY2(WriterLog::count({QLatin1String(line)}) == 1,
+                     qPrintable(QLatin1String(line) + QLatin1Char('\n') + all));
     }
 
     void aSpooledRowSentTwiceIsStoredOnce() {

@@ -63,6 +63,17 @@ QString stationLines(const QJsonObject& status) {
                 .arg(h[QStringLiteral("databaseErrors")].toInteger())
                 .arg(h[QStringLiteral("spoolDepth")].toInteger())
                 .arg(h[QStringLiteral("mqttQueueDepth")].toInteger());
+    // Only while a table of the station refuses rows: its rows wait meanwhile.
+    if (const qint64 blocked = h[QStringLiteral("blockedTables")].toInteger(); blocked > 0) {
+        QStringList names;
+        for (const QJsonValue& v : h[QStringLiteral("blockedTableNames")].toArray())
+            names << v.toString();
+        text += QStringLiteral("Tablas que no se pueden grabar: %1 (%2); %3 filas retenidas en "
+                               "espera\n")
+                    .arg(blocked)
+                    .arg(names.join(QStringLiteral(", ")))
+                    .arg(h[QStringLiteral("heldRows")].toInteger());
+    }
     text += QStringLiteral("Consultas: %1, %2 s de media\n")
                 .arg(polls)
                 .arg(polls > 0 ? sum / double(polls) : 0.0, 0, 'f', 3);

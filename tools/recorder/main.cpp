@@ -11,6 +11,7 @@
 
 #include "config/close_signals.h"
 #include "config/mqtt_settings.h"
+#include "storage/driver_notice_filter.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -120,6 +121,10 @@ int main(int argc, char** argv) {
                                          : QStringLiteral("movira.*=false\n"
                                                           "movira.database.server.warning=true\n"
                                                           "movira.database.server.critical=true"));
+
+    // The database driver's own warnings during an outage become one line
+    // of the server writer's instead of a burst of raw ones.
+    DriverNoticeFilter::install();
 
     QString dir = parser.value(home);
     if (dir.isEmpty()) dir = qEnvironmentVariable("MOVIRA_HOME");

@@ -34,6 +34,8 @@ QJsonObject healthObject(const HealthSnapshot& h) {
         {QStringLiteral("station"), h.station},
         {QStringLiteral("databaseErrors"), h.databaseErrors},
         {QStringLiteral("spoolDepth"), h.spoolDepth},
+        {QStringLiteral("blockedTables"), h.blockedTables},
+        {QStringLiteral("heldRows"), h.heldRows},
         {QStringLiteral("mqttQueueDepth"), h.mqttQueueDepth},
         {QStringLiteral("lineOnline"), h.lineOnline},
         {QStringLiteral("polls"), qint64(h.pollSeconds.count)},
@@ -210,15 +212,18 @@ void RecorderService::connectSession() {
 void RecorderService::watchHealth() {
     m_metrics.setInstrumentCount(m_model.CantidadAparatos.load());
     m_metrics.setLabels(m_db.target().isServer() ? m_db.target().station : QString(), m_db.path());
-    m_metrics.setSpoolDepthSource([this] { return spoolDepth(); });
+    m_metrics.setSpoolDepthSource([this] { return writerCounters().inSpool; });
+    m_metrics.setBlockedTablesSource([this] { return qint64(writerCounters().blockedTables); });
+    m_metrics.setHeldRowsSource([this] { return writerCounters().heldRows; });
     m_metrics.watch(*m_session);
 }
 
-// Rows of a server's station waiting in the spool file; a file has none.
-qint64 RecorderService::spoolDepth() {
-    if (!m_db.isServer()) return 0;
-    const ServerRowWriter* writer = m_db.rowWriter();
-    return writer ? writer->counters().inSpool : 0;
+// The server writer's figures (rows in the spool, tables that cannot be
+// written); a file has none.
+ServerRowWriter::Counters RecorderService::writerCounters() const {
+    if (!m_db.isServer()) return {};
+    const ServerRowWriter* writer = m_db.startedRowWriter();
+    return writer ? writer->counters() : ServerRowWriter::Counters{};
 }
 
 RecorderService::InstrumentState* RecorderService::state(int n) {
@@ -346,6 +351,9 @@ QJsonObject RecorderService::status() const {
         });
     }
     const HealthSnapshot health = m_metrics.snapshot();
+    QJsonObject healthFigures = healthObject(health);
+    healthFigures.insert(QStringLiteral("blockedTableNames"),
+                         QJsonArray::fromStringList(writerCounters().blockedTableNames));
     for (const InstrumentHealth& h : health.instruments) {
         if (h.instrument < 1 || h.instrument > instruments.size()) continue;
         QJsonObject o = instruments[h.instrument - 1].toObject();
@@ -363,7 +371,7 @@ QJsonObject RecorderService::status() const {
         {QStringLiteral("home"), m_home},
         {QStringLiteral("socket"), m_statusSocket},
         {QStringLiteral("instruments"), instruments},
-        {QStringLiteral("health"), healthObject(health)},
+        {QStringLiteral("health"), healthFigures},
         {QStringLiteral("mqtt"),
          m_mqtt ? QJsonValue(QJsonObject{{QStringLiteral("connected"), m_mqtt->connected()},
                                          {QStringLiteral("queued"), m_mqtt->queuedRows()},

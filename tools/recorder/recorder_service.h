@@ -8,7 +8,8 @@
 // What the main window shows on its panels and status line becomes one line
 // per event on the log: start, a failing instrument, a latched fault, an
 // instrument that answers again, the line lost and restored, a row that cannot
-// be stored and recording resumed, and the stop.
+// be stored and recording resumed, and the stop. A server's writer adds its
+// own lines: an outage, a table the server refuses rows for, and their ends.
 
 #include "acquisition/health_metrics.h"
 #include "acquisition/recorder.h"
@@ -16,6 +17,7 @@
 #include "config/mqtt_settings.h"
 #include "instruments/instrument_model.h"
 #include "storage/database.h"
+#include "storage/server_row_writer.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -89,7 +91,7 @@ private:
     InstrumentState* state(int n);
     QString startLine() const;
     void watchHealth();
-    qint64 spoolDepth();
+    ServerRowWriter::Counters writerCounters() const;
     void startMqtt();
 
     QString m_home;
