@@ -112,7 +112,8 @@ bool LateReplyMemory::isLate(quint8 address, qint64 sentAt, qint64 latencyMs,
             return arrivedAt - at <= LatenessCapMs && replyDueBy(slot, at) >= arrivedAt;
         });
     }
-    const auto [quickest, usual] = std::minmax_element(slot.latencies.begin(), slot.latencies.end());
+    const auto [quickest, usual] =
+        std::minmax_element(slot.latencies.begin(), slot.latencies.end());
     const qint64 limit = std::min(std::max(3 * *usual, *usual + 100), readTotalMs);
     return latencyMs > limit || latencyMs < *quickest / 2;
 }

@@ -176,15 +176,15 @@ void TMoviraComm::waitOutLateReplies(TPortHandle h, quint8 address) {
         if (left <= 0) return;
         QElapsedTimer quietSince;
         quietSince.start();
-        const qint64 dropped =
-            portio::waitForQuiet(*h, quietSince, margin, left + GuardLimitFactor * margin, learn, left);
+        const qint64 dropped = portio::waitForQuiet(*h, quietSince, margin,
+                                                    left + GuardLimitFactor * margin, learn, left);
         qCDebug(lcSerial) << "waited" << left << "ms for late replies of address" << address << ","
                           << dropped << "bytes discarded";
     }
 }
 
 TMoviraComm::Exchanged TMoviraComm::exchange(TPortHandle h, const QByteArray& request,
-                                              qint32 timeOuts) {
+                                             qint32 timeOuts) {
     const bool usable = h != InvalidPortHandle && h->isOpen();
     const portio::Timeouts timeouts = portio::timeoutsFor(timeOuts);
     Exchanged ex;
@@ -267,8 +267,7 @@ TCommResult TMoviraComm::Transact(TPortHandle h, quint8 address, quint16 reg, qu
         }
         ++attempt;
         qCDebug(lcSerial) << "address" << address << "function" << function << "register" << reg
-                          << "attempt" << attempt
-                          << "failed:"
+                          << "attempt" << attempt << "failed:"
                           << (late ? "late reply" : protocol::verdictText(check.verdict));
         m_retryCount = attempt;
         raise(OnRetries);

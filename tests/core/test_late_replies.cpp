@@ -90,7 +90,10 @@ QStringList pinnedRegisters(quint8 address, int base) {
     QStringList args;
     for (int i = 0; i < RegisterCount; ++i)
         args << QStringLiteral("--set")
-             << QStringLiteral("%1:%2=%3").arg(address).arg(runRegister(i)).arg(runRegister(i) + base);
+             << QStringLiteral("%1:%2=%3")
+                    .arg(address)
+                    .arg(runRegister(i))
+                    .arg(runRegister(i) + base);
     return args;
 }
 
@@ -101,7 +104,8 @@ bool readOwnValue(TMoviraComm& comm, TPortHandle h, quint8 address, int base, in
     const quint16 reg = runRegister(i);
     const TCommResult r = comm.ReadFn3(h, address, reg, 0, true);
     if (r.Ok && r.Value != reg + base)
-        wrong << QStringLiteral("address %1 register %2 gave %3").arg(address).arg(reg).arg(r.Value);
+        wrong
+            << QStringLiteral("address %1 register %2 gave %3").arg(address).arg(reg).arg(r.Value);
     return r.Ok;
 }
 
@@ -193,8 +197,8 @@ void TestLateReplies::lateReplyNeverPassesForALaterExchange() {
 }
 
 void TestLateReplies::noReadCarriesAnotherRegistersValue_data() {
-    QTest::addColumn<int>("lateMs");        // instrument 1's replies, once it turns late
-    QTest::addColumn<bool>("promptFirst");  // it answered in time before (a known latency)
+    QTest::addColumn<int>("lateMs");          // instrument 1's replies, once it turns late
+    QTest::addColumn<bool>("promptFirst");    // it answered in time before (a known latency)
     QTest::addColumn<bool>("healthyBetween"); // instrument 2 read between its reads
     // Twice the read total is where the guard's quiet ends; beyond it a late
     // reply lands in a later exchange's read.
@@ -213,17 +217,16 @@ void TestLateReplies::noReadCarriesAnotherRegistersValue() {
     QFETCH(bool, healthyBetween);
     SimProcess sim;
     const QString firstDelay = QString::number(promptFirst ? HealthyDelayMs : lateMs);
-    QVERIFY2(sim.start(QStringList{QStringLiteral("--frozen"), QStringLiteral("--address"),
-                                   QString::number(LateAddress), QStringLiteral("--address"),
-                                   QString::number(HealthyAddress), QStringLiteral("--fault"),
-                                   QStringLiteral("%1:delay=%2").arg(LateAddress).arg(firstDelay),
-                                   QStringLiteral("--fault"),
-                                   QStringLiteral("%1:delay=%2")
-                                       .arg(HealthyAddress)
-                                       .arg(HealthyDelayMs)} +
-                       pinnedRegisters(LateAddress, LateBase) +
-                       pinnedRegisters(HealthyAddress, HealthyBase)),
-             qPrintable(sim.error()));
+    QVERIFY2(
+        sim.start(
+            QStringList{QStringLiteral("--frozen"), QStringLiteral("--address"),
+                        QString::number(LateAddress), QStringLiteral("--address"),
+                        QString::number(HealthyAddress), QStringLiteral("--fault"),
+                        QStringLiteral("%1:delay=%2").arg(LateAddress).arg(firstDelay),
+                        QStringLiteral("--fault"),
+                        QStringLiteral("%1:delay=%2").arg(HealthyAddress).arg(HealthyDelayMs)} +
+            pinnedRegisters(LateAddress, LateBase) + pinnedRegisters(HealthyAddress, HealthyBase)),
+        qPrintable(sim.error()));
     TMoviraComm comm;
     comm.setTimeOuts(TimeOuts);
     comm.setRetries(0); // as the poll runs
@@ -249,9 +252,11 @@ void TestLateReplies::noReadCarriesAnotherRegistersValue() {
     port = comm.ClosePort(port.Handle);
     QVERIFY(reads >= 3);
     // Late replies did come back during the run.
-    const int lateReplies = int(sim.logLines().filter(QRegularExpression(
-                                    QStringLiteral("^tx addr=%1 ").arg(LateAddress))).size()) -
-                            (promptFirst ? RegisterCount : 0);
+    const int lateReplies =
+        int(sim.logLines()
+                .filter(QRegularExpression(QStringLiteral("^tx addr=%1 ").arg(LateAddress)))
+                .size()) -
+        (promptFirst ? RegisterCount : 0);
     QVERIFY2(lateReplies >= 3, qPrintable(QString::number(lateReplies)));
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
     // The healthy instrument is not shut out by its neighbour's late replies.

@@ -93,10 +93,9 @@ void TestPoll::lateRepliesNeverAnswerAnotherRead() {
     // total, 450 ms late): each read may fail, none may hold another's value.
     a().FueraRango2 = 4130;
     a().Sensor2 = 16442;
-    const QList<QPair<int, int>> pins{{4096, 1111}, {16440, 1},  {4128, 3},  {4104, 2222},
-                                      {16442, 2},   {4130, 4},   {252, 7},   {268, 12},
-                                      {300, 45},    {4112, 500}, {4120, 601}, {4122, 602},
-                                      {4124, 603},  {4126, 604}};
+    const QList<QPair<int, int>> pins{
+        {4096, 1111}, {16440, 1}, {4128, 3},   {4104, 2222}, {16442, 2},  {4130, 4},   {252, 7},
+        {268, 12},    {300, 45},  {4112, 500}, {4120, 601},  {4122, 602}, {4124, 603}, {4126, 604}};
     QStringList sets;
     for (const auto& [reg, value] : pins)
         sets << QStringLiteral("%1=%2").arg(reg).arg(value);
@@ -104,8 +103,8 @@ void TestPoll::lateRepliesNeverAnswerAnotherRead() {
     comm->setTimeOuts(100);
     auto results = [&] {
         const LineResults r = readInstrument(*comm, m->EstadoPuerto.Handle, *pollJobFor(*m, 1));
-        return QList<TCommResult>{r.VA,  r.SENS, r.FR, r.SP, r.SENS2, r.FR2, r.NP,
-                                  r.NS,  r.TM,   r.PW, r.A1, r.A2,    r.A3,  r.A4};
+        return QList<TCommResult>{r.VA, r.SENS, r.FR, r.SP, r.SENS2, r.FR2, r.NP,
+                                  r.NS, r.TM,   r.PW, r.A1, r.A2,    r.A3,  r.A4};
     };
     QList<TCommResult> r = results();
     for (int i = 0; i < pins.size(); ++i) {
