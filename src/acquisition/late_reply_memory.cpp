@@ -107,6 +107,9 @@ bool LateReplyMemory::isLate(quint8 address, qint64 sentAt, qint64 latencyMs,
     const Slot& slot = m_slots[address];
     if (!slot.inDoubt) return false;
     if (slot.latencies.empty()) {
+        // Only once it has been seen answering late: a reply after a single
+        // lost one (a retry) is taken as before.
+        if (slot.lateMs < 0) return false;
         const qint64 arrivedAt = sentAt + latencyMs;
         return std::any_of(slot.unanswered.begin(), slot.unanswered.end(), [&](qint64 at) {
             return arrivedAt - at <= LatenessCapMs && replyDueBy(slot, at) >= arrivedAt;

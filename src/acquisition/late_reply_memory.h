@@ -50,9 +50,9 @@ public:
     // request. Only while the address is in doubt. With its usual latency
     // known: when much later than usual (three times, and at least 100 ms more;
     // never beyond readTotalMs), or faster than half the quickest reply seen (a
-    // reply on its way before the request went out). With none known: when an
-    // earlier failed request's reply may still come (one could not tell them
-    // apart).
+    // reply on its way before the request went out). With none known, once a
+    // late reply of it was seen: when an earlier failed request's reply may
+    // still come (one could not tell them apart).
     bool isLate(quint8 address, qint64 sentAt, qint64 latencyMs, qint64 readTotalMs) const;
 
     // The time before which no request should go to address: when a reply of
