@@ -47,33 +47,39 @@ Timeouts timeoutsFor(qint32 baseMs) {
     return r;
 }
 
-void discardInput(QIODevice& device) {
+QByteArray discardInput(QIODevice& device) {
     // Pull in whatever the driver holds first, so that the device's buffer and
     // the driver's queue are both emptied.
     pullWaiting(device);
+    QByteArray dropped = device.bytesAvailable() > 0 ? device.readAll() : QByteArray();
     serialport::flushInput(device);
-    if (device.bytesAvailable() > 0) device.readAll();
+    if (device.bytesAvailable() > 0) dropped += device.readAll();
+    return dropped;
 }
 
-qint64 waitForQuiet(QIODevice& device, QElapsedTimer& quietSince, qint64 quietMs, qint64 limitMs) {
+qint64 waitForQuiet(QIODevice& device, QElapsedTimer& quietSince, qint64 quietMs, qint64 limitMs,
+                    const DroppedBytes& dropped, qint64 atLeastMs) {
     QElapsedTimer waiting;
     waiting.start();
-    qint64 dropped = 0;
+    qint64 count = 0;
     for (;;) {
-        if (!device.isOpen()) return dropped;
+        if (!device.isOpen()) return count;
         // Pull in what the driver holds; anything there breaks the quiet.
         pullWaiting(device);
         if (device.bytesAvailable() > 0) {
-            dropped += device.readAll().size();
+            const QByteArray bytes = device.readAll();
+            count += bytes.size();
             quietSince.restart();
+            if (dropped) dropped(bytes);
         }
-        const qint64 left = std::min(msLeft(quietSince, quietMs), msLeft(waiting, limitMs));
+        const qint64 wanted = std::max(msLeft(quietSince, quietMs), msLeft(waiting, atLeastMs));
+        const qint64 left = std::min(wanted, msLeft(waiting, limitMs));
         if (left == 0) {
             if (msLeft(quietSince, quietMs) > 0)
                 qCDebug(lcSerial) << "line not quiet after" << limitMs << "ms; going on";
-            return dropped;
+            return count;
         }
-        if (!waitForBytes(device, left) && !usable(device)) return dropped;
+        if (!waitForBytes(device, left) && !usable(device)) return count;
     }
 }
 
@@ -97,14 +103,16 @@ bool writeAll(QIODevice& device, const QByteArray& bytes, const Timeouts& t) {
     return true;
 }
 
-QByteArray readUpTo(QIODevice& device, int maxBytes, const Timeouts& t) {
+QByteArray readUpTo(QIODevice& device, int maxBytes, const Timeouts& t, qint64* firstByteMs) {
     QElapsedTimer since;
     since.start();
     QElapsedTimer sinceByte;
     QByteArray got;
     const qint64 total = t.readTotalMs(maxBytes);
+    if (firstByteMs) *firstByteMs = -1;
     auto take = [&] {
         if (device.bytesAvailable() > 0) {
+            if (got.isEmpty() && firstByteMs) *firstByteMs = since.elapsed();
             got += device.read(maxBytes - got.size());
             sinceByte.start();
         }

@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <functional>
+
 class QElapsedTimer;
 class QIODevice;
 
@@ -29,15 +31,21 @@ struct Timeouts {
 };
 Timeouts timeoutsFor(qint32 baseMs);
 
-// Drops every byte received and not yet read (driver and Qt buffers).
-void discardInput(QIODevice& device);
+// Drops every byte received and not yet read (driver and Qt buffers) and
+// returns them.
+QByteArray discardInput(QIODevice& device);
 
-// Waits until no byte has arrived for quietMs, counted from quietSince, and
-// drops every byte that arrives meanwhile, restarting quietSince at each. Bytes
-// already waiting count as just arrived, since when they came is unknown. Gives
-// up after limitMs of waiting (a line that never falls quiet), and when the
-// device closes or fails. Returns the number of bytes dropped.
-qint64 waitForQuiet(QIODevice& device, QElapsedTimer& quietSince, qint64 quietMs, qint64 limitMs);
+// Receives the bytes a wait drops, as they are dropped.
+using DroppedBytes = std::function<void(const QByteArray&)>;
+
+// Waits until no byte has arrived for quietMs, counted from quietSince, and at
+// least atLeastMs in all; drops every byte that arrives meanwhile (handing it to
+// dropped), restarting quietSince at each. Bytes already waiting count as just
+// arrived, since when they came is unknown. Gives up after limitMs of waiting (a
+// line that never falls quiet), and when the device closes or fails. Returns
+// the number of bytes dropped.
+qint64 waitForQuiet(QIODevice& device, QElapsedTimer& quietSince, qint64 quietMs, qint64 limitMs,
+                    const DroppedBytes& dropped = {}, qint64 atLeastMs = 0);
 
 // Writes all bytes, waiting at most the write total. False when not all went out.
 bool writeAll(QIODevice& device, const QByteArray& bytes, const Timeouts& t);
@@ -46,7 +54,9 @@ bool writeAll(QIODevice& device, const QByteArray& bytes, const Timeouts& t);
 // time-out from the start of the read expires, or when readIntervalMs pass
 // after a byte without a further one. When maxBytes arrived, bytes already
 // waiting beyond them are read too and returned, so the caller can see that
-// the line is out of step.
-QByteArray readUpTo(QIODevice& device, int maxBytes, const Timeouts& t);
+// the line is out of step. firstByteMs, when given, gets the time from the start
+// of the read to the first byte (0 when it was already waiting; -1 for none).
+QByteArray readUpTo(QIODevice& device, int maxBytes, const Timeouts& t,
+                    qint64* firstByteMs = nullptr);
 
 } // namespace portio

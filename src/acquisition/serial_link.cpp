@@ -20,6 +20,15 @@ constexpr std::chrono::milliseconds PauseAfterFailure{3};
 // The late-reply guard waits at most this many guards' worth for the quiet: room
 // for two late replies in a row, each dropped whole and followed by a full guard.
 constexpr qint64 GuardLimitFactor = 3;
+// Beyond a late reply's expected arrival, the wait for an address allows a
+// frame's time on the line and this much more for the machine's own delays.
+constexpr qint64 LateMarginMs = 50;
+
+// One frame's time on the line at the given speed (11 bits a byte at most).
+qint64 frameMs(TBaud baud) {
+    const qint64 bps = baud == br4800 ? 4800 : baud == br19200 ? 19200 : 9600;
+    return (protocol::FrameSize * 11 * 1000 + bps - 1) / bps;
+}
 
 const char* const TextInvalidPort = "El puerto solicitado es inválido o está siendo usado por otro "
                                     "dispositivo";
@@ -32,7 +41,9 @@ template <typename T> bool store(std::atomic<T>& field, T v) {
 
 } // namespace
 
-TMoviraComm::TMoviraComm(QObject* parent) : QObject(parent) {}
+TMoviraComm::TMoviraComm(QObject* parent) : QObject(parent) {
+    m_clock.start();
+}
 
 TMoviraComm::~TMoviraComm() {
     // Ports whose holder never closed them are released with the component.
@@ -89,6 +100,10 @@ TPortState TMoviraComm::ClosePort(TPortHandle handle) {
     if (handle != InvalidPortHandle) {
         // A later port may be given the same address; it starts with no guard.
         if (handle == m_guardPort) m_guardPort = InvalidPortHandle;
+        if (handle == m_memoryPort) {
+            m_memory.forget();
+            m_memoryPort = InvalidPortHandle;
+        }
         handle->close();
         // A handle made elsewhere (by an override of OpenPort) stays its maker's.
         if (m_ownPorts.erase(handle) > 0) delete handle;
@@ -137,30 +152,82 @@ qint64 TMoviraComm::lateReplyGuardMs(qint32 timeOuts) {
     return portio::timeoutsFor(timeOuts).readTotalMs(protocol::FrameSize);
 }
 
-void TMoviraComm::waitOutLateReplies(TPortHandle h) {
-    if (h == InvalidPortHandle || h != m_guardPort) return;
-    m_guardPort = InvalidPortHandle;
-    if (!h->isOpen()) return;
-    // Bounded, so that a line that never falls quiet cannot hold the link (and a
-    // stop waiting for it) forever; the exchange then fails on what it reads.
-    const qint64 dropped =
-        portio::waitForQuiet(*h, m_quietSince, m_guardMs, GuardLimitFactor * m_guardMs);
-    if (dropped > 0) qCDebug(lcSerial) << "late reply discarded," << dropped << "bytes";
+void TMoviraComm::noteStray(const QByteArray& bytes) {
+    m_memory.noteStrayBytes(bytes, now());
 }
 
-QByteArray TMoviraComm::exchange(TPortHandle h, const QByteArray& request, qint32 timeOuts) {
+void TMoviraComm::waitOutLateReplies(TPortHandle h, quint8 address) {
+    if (h == InvalidPortHandle || !h->isOpen()) return;
+    const portio::DroppedBytes learn = [this](const QByteArray& bytes) { noteStray(bytes); };
+    if (h == m_guardPort) {
+        m_guardPort = InvalidPortHandle;
+        // Bounded, so that a line that never falls quiet cannot hold the link (and a
+        // stop waiting for it) forever; the exchange then fails on what it reads.
+        const qint64 dropped =
+            portio::waitForQuiet(*h, m_quietSince, m_guardMs, GuardLimitFactor * m_guardMs, learn);
+        if (dropped > 0) qCDebug(lcSerial) << "late reply discarded," << dropped << "bytes";
+    }
+    // The address's own late replies. A reply dropped meanwhile may show a
+    // greater lateness and so a later end: a few rounds at most, each bounded.
+    const qint64 margin = frameMs(m_baud) + LateMarginMs;
+    m_memory.setMarginMs(margin);
+    for (int round = 0; round < 3; ++round) {
+        const qint64 left = m_memory.quietUntil(address) - now();
+        if (left <= 0) return;
+        QElapsedTimer quietSince;
+        quietSince.start();
+        const qint64 dropped = portio::waitForQuiet(*h, quietSince, margin,
+                                                    left + GuardLimitFactor * margin, learn, left);
+        qCDebug(lcSerial) << "waited" << left << "ms for late replies of address" << address << ","
+                          << dropped << "bytes discarded";
+    }
+}
+
+TMoviraComm::Exchanged TMoviraComm::exchange(TPortHandle h, const QByteArray& request,
+                                             qint32 timeOuts) {
     const bool usable = h != InvalidPortHandle && h->isOpen();
     const portio::Timeouts timeouts = portio::timeoutsFor(timeOuts);
+    Exchanged ex;
     if (usable) {
         // A late reply to an earlier exchange must never be read as this one's.
-        portio::discardInput(*h);
+        noteStray(portio::discardInput(*h));
         portio::writeAll(*h, request, timeouts); // a failed write shows as a missing reply
+        ex.sentAt = now();
     }
     qCDebug(lcSerialFrames).noquote() << "tx" << protocol::hexDump(request);
     std::this_thread::sleep_for(TurnAround);
-    QByteArray reply = usable ? portio::readUpTo(*h, protocol::FrameSize, timeouts) : QByteArray();
-    qCDebug(lcSerialFrames).noquote() << "rx" << protocol::hexDump(reply);
-    return reply;
+    if (usable) {
+        const qint64 readFrom = now();
+        qint64 firstByteMs = -1;
+        ex.reply = portio::readUpTo(*h, protocol::FrameSize, timeouts, &firstByteMs);
+        if (firstByteMs >= 0) ex.firstByteAt = readFrom + firstByteMs;
+    }
+    qCDebug(lcSerialFrames).noquote() << "rx" << protocol::hexDump(ex.reply);
+    return ex;
+}
+
+bool TMoviraComm::learnFromAttempt(quint8 address, const Exchanged& ex, bool good,
+                                   qint32 timeOuts) {
+    const qint64 latency = ex.firstByteAt - ex.sentAt;
+    const bool late =
+        good && m_memory.isLate(address, ex.sentAt, latency, lateReplyGuardMs(timeOuts));
+    if (good && !late) {
+        m_memory.noteAnswered(address, latency);
+        return false;
+    }
+    // A late reply, or another address's, is evidence of how late replies come;
+    // a bad reply of the address itself may well be its own and is not (counted
+    // late, an instrument's own prompt but broken replies would make each wait
+    // longer than the last).
+    if (late) {
+        qCDebug(lcSerial) << "reply from address" << address << "after" << latency
+                          << "ms judged late";
+        m_memory.noteLateAnswer(address, ex.sentAt, ex.firstByteAt);
+    } else if (!ex.reply.isEmpty() && static_cast<quint8>(ex.reply[0]) != address) {
+        m_memory.noteStrayBytes(ex.reply, ex.firstByteAt);
+    }
+    m_memory.noteFailed(address, ex.sentAt);
+    return late;
 }
 
 TCommResult TMoviraComm::Transact(TPortHandle h, quint8 address, quint16 reg, quint16 value,
@@ -170,30 +237,38 @@ TCommResult TMoviraComm::Transact(TPortHandle h, quint8 address, quint16 reg, qu
     const bool isRead = function == protocol::FnRead1 || function == protocol::FnRead3;
     int attempt = 0;
     setLamps(m_tx, m_rx, false);
+    if (h != m_memoryPort) {
+        // What was learned on another line says nothing about this one.
+        m_memory.forget();
+        m_memoryPort = h;
+    }
     for (;;) {
         // Before the lamp of the attempt: the guard is not traffic on the line.
-        waitOutLateReplies(h);
+        waitOutLateReplies(h, address);
         const qint32 timeOuts = m_timeOuts;
         setLamps(!isRead, isRead, m_al);
-        const QByteArray reply = exchange(h, requestBytes, timeOuts);
+        const Exchanged ex = exchange(h, requestBytes, timeOuts);
         setLamps(false, false, m_al);
-        const protocol::ReplyCheck check = protocol::judgeReply(request, reply, checkCrc);
-        if (check.verdict != protocol::ReplyVerdict::Ok && h != InvalidPortHandle && h->isOpen()) {
+        const protocol::ReplyCheck check = protocol::judgeReply(request, ex.reply, checkCrc);
+        const bool open = h != InvalidPortHandle && h->isOpen();
+        const bool good = check.verdict == protocol::ReplyVerdict::Ok;
+        const bool late = open && ex.sentAt >= 0 && learnFromAttempt(address, ex, good, timeOuts);
+        if ((!good || late) && open) {
             // The reply may still be on its way: the next request on this line
             // waits until the line has been quiet long enough.
             m_guardPort = h;
             m_guardMs = lateReplyGuardMs(timeOuts);
             m_quietSince.start();
         }
-        if (check.verdict == protocol::ReplyVerdict::Ok) {
+        if (good && !late) {
             m_retryCount = 0;
             raise(OnRetries);
             return TCommResult{true, check.value};
         }
         ++attempt;
         qCDebug(lcSerial) << "address" << address << "function" << function << "register" << reg
-                          << "attempt" << attempt
-                          << "failed:" << protocol::verdictText(check.verdict);
+                          << "attempt" << attempt << "failed:"
+                          << (late ? "late reply" : protocol::verdictText(check.verdict));
         m_retryCount = attempt;
         raise(OnRetries);
         std::this_thread::sleep_for(PauseAfterFailure);

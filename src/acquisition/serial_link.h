@@ -24,9 +24,10 @@
 // runs applies from its next attempt. lampsChanged() is emitted on the
 // transaction thread, so a receiver living on another thread gets it queued and
 // reads the lamps' latest states. OnRetries and OnFallaComm run on the
-// transaction thread. The late-reply guard (see Transact) is the transaction
-// thread's alone.
+// transaction thread. The late-reply guard and what the link learns about each
+// address's replies (see Transact) are the transaction thread's alone.
 
+#include "acquisition/late_reply_memory.h"
 #include "instruments/link_types.h"
 
 #include <QElapsedTimer>
@@ -91,6 +92,16 @@ public:
     // the failed attempt's TimeOuts), discarding whatever arrives meanwhile; so a
     // reply later than its exchange's time-out is dropped instead of being taken
     // for the next exchange's reply. After a success there is no wait.
+    // A reply later still would land in a later exchange with the same address,
+    // where nothing tells one register's reply from another's; so the link also
+    // learns each address's timing (LateReplyMemory): how late its stray replies
+    // have come, measured from its oldest unanswered failed request, and how soon
+    // it usually answers. The next request to an address whose attempt failed
+    // also waits, dropping what arrives, until its last failed request plus the
+    // learned lateness plus a frame's margin has passed. And while an address is
+    // in doubt (an attempt on it failed, no prompt reply since), a reply from it
+    // far later (or sooner) than its usual latency fails the attempt as a late
+    // reply. An instrument that answers promptly pays nothing for this.
     TCommResult Transact(TPortHandle h, quint8 address, quint16 reg, quint16 value, quint8 function,
                          bool checkCrc);
 
@@ -117,10 +128,22 @@ Q_SIGNALS:
 private:
     // One attempt on the line: discard stale input, write, turn-around wait,
     // read. Returns the bytes received (empty when none).
-    QByteArray exchange(TPortHandle h, const QByteArray& request, qint32 timeOuts);
-    // Before a request: when the last attempt on h failed, waits for the quiet
-    // the guard asks for. Transaction thread only.
-    void waitOutLateReplies(TPortHandle h);
+    struct Exchanged {
+        QByteArray reply;
+        qint64 sentAt = -1;      // request written, on m_clock
+        qint64 firstByteAt = -1; // first reply byte, on m_clock; -1 for none
+    };
+    Exchanged exchange(TPortHandle h, const QByteArray& request, qint32 timeOuts);
+    // Before a request to address: when the last attempt on h failed, waits for
+    // the quiet the guard asks for; then, when a reply of address's last failed
+    // request may still come, waits for it. Transaction thread only.
+    void waitOutLateReplies(TPortHandle h, quint8 address);
+    // After an attempt on h (open): what its reply teaches; true when the reply,
+    // good in itself, is judged a late one.
+    bool learnFromAttempt(quint8 address, const Exchanged& ex, bool good, qint32 timeOuts);
+    // Hands bytes dropped now to the memory.
+    void noteStray(const QByteArray& bytes);
+    qint64 now() const { return m_clock.elapsed(); }
     void setLamps(bool tx, bool rx, bool al);
     void raise(const std::function<void(TMoviraComm*)>& event);
 
@@ -142,6 +165,11 @@ private:
     TPortHandle m_guardPort = InvalidPortHandle;
     qint64 m_guardMs = 0;
     QElapsedTimer m_quietSince;
+    // What the link has learned of each address's replies on m_memoryPort;
+    // forgotten on another handle and when that one closes.
+    LateReplyMemory m_memory;
+    TPortHandle m_memoryPort = InvalidPortHandle;
+    QElapsedTimer m_clock; // steady; the memory's times
 };
 
 // The line speed for a configured rate in bit/s: 4800, 9600 and 19200 are the

@@ -1,7 +1,8 @@
 // Replies that come after their exchange gave up, against movira-sim on a
 // pseudo-terminal: they must never pass for a later exchange's reply, whether
 // that exchange goes to another instrument, to the same register of the same
-// instrument, or is the next attempt of the same request. Also what the guard
+// instrument, or is the next attempt of the same request; nor, however late,
+// for the reply of another register in a run of reads. Also what the guard
 // that keeps them out costs: nothing after a success. And the link driven from
 // a worker thread while this thread reads the lamps.
 
@@ -9,6 +10,7 @@
 #include "support/sim_process.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSerialPort>
 #include <QTest>
 #include <QThread>
@@ -74,6 +76,39 @@ double timeOfLine(const SimProcess& sim, const QString& prefix, const QStringLis
     return -1;
 }
 
+// A run of reads over several registers of each instrument, each register
+// pinned to a value of its own: a value read under the wrong register shows.
+constexpr int RegisterCount = 6;
+constexpr int LateBase = 1000;    // instrument 1's register R holds R + 1000
+constexpr int HealthyBase = 2000; // instrument 2's register R holds R + 2000
+
+quint16 runRegister(int i) {
+    return static_cast<quint16>(Register + i % RegisterCount);
+}
+
+QStringList pinnedRegisters(quint8 address, int base) {
+    QStringList args;
+    for (int i = 0; i < RegisterCount; ++i)
+        args << QStringLiteral("--set")
+             << QStringLiteral("%1:%2=%3")
+                    .arg(address)
+                    .arg(runRegister(i))
+                    .arg(runRegister(i) + base);
+    return args;
+}
+
+// Reads register runRegister(i) of address; a success carrying anything but
+// the register's own value is added to wrong.
+bool readOwnValue(TMoviraComm& comm, TPortHandle h, quint8 address, int base, int i,
+                  QStringList& wrong) {
+    const quint16 reg = runRegister(i);
+    const TCommResult r = comm.ReadFn3(h, address, reg, 0, true);
+    if (r.Ok && r.Value != reg + base)
+        wrong
+            << QStringLiteral("address %1 register %2 gave %3").arg(address).arg(reg).arg(r.Value);
+    return r.Ok;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(NextExchange)
@@ -83,6 +118,8 @@ class TestLateReplies : public QObject {
 private Q_SLOTS:
     void lateReplyNeverPassesForALaterExchange_data();
     void lateReplyNeverPassesForALaterExchange();
+    void noReadCarriesAnotherRegistersValue_data();
+    void noReadCarriesAnotherRegistersValue();
     void guardWaitsOnlyAfterAFailure_data();
     void guardWaitsOnlyAfterAFailure();
     void guardEndsOnALineThatNeverFallsQuiet();
@@ -157,6 +194,79 @@ void TestLateReplies::lateReplyNeverPassesForALaterExchange() {
                             .arg(lateReplyAt)
                             .arg(secondRequestAt)));
     port = comm.ClosePort(port.Handle);
+}
+
+void TestLateReplies::noReadCarriesAnotherRegistersValue_data() {
+    QTest::addColumn<int>("lateMs");          // instrument 1's replies, once it turns late
+    QTest::addColumn<bool>("promptFirst");    // it answered in time before (a known latency)
+    QTest::addColumn<bool>("healthyBetween"); // instrument 2 read between its reads
+    // Twice the read total is where the guard's quiet ends; beyond it a late
+    // reply lands in a later exchange's read.
+    for (double lateness : {2.0, 2.5, 5.0}) {
+        const int lateMs = qRound(lateness * ReadTotalMs);
+        QTest::addRow("%.1fx, after prompt replies", lateness) << lateMs << true << false;
+        QTest::addRow("%.1fx, after prompt replies, other instrument between", lateness)
+            << lateMs << true << true;
+        QTest::addRow("%.1fx, late from the start", lateness) << lateMs << false << false;
+    }
+}
+
+void TestLateReplies::noReadCarriesAnotherRegistersValue() {
+    QFETCH(int, lateMs);
+    QFETCH(bool, promptFirst);
+    QFETCH(bool, healthyBetween);
+    SimProcess sim;
+    const QString firstDelay = QString::number(promptFirst ? HealthyDelayMs : lateMs);
+    QVERIFY2(
+        sim.start(
+            QStringList{QStringLiteral("--frozen"), QStringLiteral("--address"),
+                        QString::number(LateAddress), QStringLiteral("--address"),
+                        QString::number(HealthyAddress), QStringLiteral("--fault"),
+                        QStringLiteral("%1:delay=%2").arg(LateAddress).arg(firstDelay),
+                        QStringLiteral("--fault"),
+                        QStringLiteral("%1:delay=%2").arg(HealthyAddress).arg(HealthyDelayMs)} +
+            pinnedRegisters(LateAddress, LateBase) + pinnedRegisters(HealthyAddress, HealthyBase)),
+        qPrintable(sim.error()));
+    TMoviraComm comm;
+    comm.setTimeOuts(TimeOuts);
+    comm.setRetries(0); // as the poll runs
+    TPortState port = comm.OpenPort(sim.devicePath());
+    QVERIFY(port.Open);
+    QStringList wrong;
+    if (promptFirst) {
+        for (int i = 0; i < RegisterCount; ++i)
+            QVERIFY(readOwnValue(comm, port.Handle, LateAddress, LateBase, i, wrong));
+        QVERIFY(sim.control(QStringLiteral("fault %1 delay=%2").arg(LateAddress).arg(lateMs)));
+    }
+    // Long enough for several late replies to come back while reads go on.
+    QElapsedTimer run;
+    run.start();
+    int reads = 0;
+    int healthyOk = 0;
+    for (int i = 0; run.elapsed() < 3 * lateMs + 3000; ++i) {
+        readOwnValue(comm, port.Handle, LateAddress, LateBase, i, wrong);
+        ++reads;
+        if (healthyBetween)
+            healthyOk += readOwnValue(comm, port.Handle, HealthyAddress, HealthyBase, i, wrong);
+    }
+    port = comm.ClosePort(port.Handle);
+    QVERIFY(reads >= 3);
+    // Late replies did come back during the run.
+    const int lateReplies =
+        int(sim.logLines()
+                .filter(QRegularExpression(QStringLiteral("^tx addr=%1 ").arg(LateAddress)))
+                .size()) -
+        (promptFirst ? RegisterCount : 0);
+    QVERIFY2(lateReplies >= 3, qPrintable(QString::number(lateReplies)));
+    // Late from the start, with no reply ever taken in time, the link has no
+    // latency to judge a reply by: values may pass until it has seen replies
+    // come late. What it must still do there: end every read, and see them.
+    if (promptFirst)
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+    else if (!wrong.isEmpty())
+        qInfo("late from the start: %s", qPrintable(wrong.join(QStringLiteral("; "))));
+    // The healthy instrument is not shut out by its neighbour's late replies.
+    if (healthyBetween) QVERIFY2(healthyOk >= reads / 2, qPrintable(QString::number(healthyOk)));
 }
 
 void TestLateReplies::guardWaitsOnlyAfterAFailure_data() {

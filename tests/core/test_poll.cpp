@@ -33,6 +33,7 @@ private Q_SLOTS:
     void faultLatch_data();
     void faultLatch();
     void display2WithoutDecimalsFailsEveryPoll();
+    void lateRepliesNeverAnswerAnotherRead();
     void recordingStep();
     void recordDueDuringReadsWaitsForNextPoll();
     void oneRowPerSecondPerInstrument();
@@ -84,6 +85,41 @@ bool TestPoll::startSim(const QStringList& sets, const QStringList& extra) {
 PanelReading TestPoll::poll() {
     last = Consultar(*m, *comm);
     return last.Panel;
+}
+
+void TestPoll::lateRepliesNeverAnswerAnotherRead() {
+    // Every register of the poll holds a value of its own. The instrument first
+    // answers in time, then 2.5 times the read total late (T = 100: 180 ms read
+    // total, 450 ms late): each read may fail, none may hold another's value.
+    a().FueraRango2 = 4130;
+    a().Sensor2 = 16442;
+    const QList<QPair<int, int>> pins{
+        {4096, 1111}, {16440, 1}, {4128, 3},   {4104, 2222}, {16442, 2},  {4130, 4},   {252, 7},
+        {268, 12},    {300, 45},  {4112, 500}, {4120, 601},  {4122, 602}, {4124, 603}, {4126, 604}};
+    QStringList sets;
+    for (const auto& [reg, value] : pins)
+        sets << QStringLiteral("%1=%2").arg(reg).arg(value);
+    QVERIFY(startSim(sets, {QStringLiteral("--fault"), QStringLiteral("1:delay=20")}));
+    comm->setTimeOuts(100);
+    auto results = [&] {
+        const LineResults r = readInstrument(*comm, m->EstadoPuerto.Handle, *pollJobFor(*m, 1));
+        return QList<TCommResult>{r.VA, r.SENS, r.FR, r.SP, r.SENS2, r.FR2, r.NP,
+                                  r.NS, r.TM,   r.PW, r.A1, r.A2,    r.A3,  r.A4};
+    };
+    QList<TCommResult> r = results();
+    for (int i = 0; i < pins.size(); ++i) {
+        QVERIFY(r[i].Ok);
+        QCOMPARE(r[i].Value, pins[i].second);
+    }
+    QVERIFY(sim->control(QStringLiteral("fault 1 delay=450")));
+    QStringList wrong;
+    for (int poll = 0; poll < 2; ++poll) {
+        r = results();
+        for (int i = 0; i < pins.size(); ++i)
+            if (r[i].Ok && r[i].Value != pins[i].second)
+                wrong << QStringLiteral("%1 read as %2").arg(pins[i].first).arg(r[i].Value);
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral(", "))));
 }
 
 void TestPoll::readsInOrderWithPauses() {
