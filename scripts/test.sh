@@ -22,4 +22,4 @@ scripts/fuzz.sh 15
 # A short soak: the recorder and 20 simulated instruments while faults come
 # and go; every stored value must be as served or "Err".
 python3 scripts/soak.py --build build-test --minutes 3 --out build-test/soak \
-    --fault-gap 5,15 --restart-minutes 1 --sample-seconds 15
+    --fault-gap 5,15 --restart-minutes 1 --sample-seconds 15 --late-factor 2.5
