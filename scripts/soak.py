@@ -57,6 +57,7 @@ PINNED = {
 COLUMNS = ["valor_medido", "set_point", "potencia", "alarma_1", "alarma_2", "alarma_3",
            "alarma_4"]
 READ_TOTAL_MS = 900
+ERR_CELLS = [0, 0]  # cells stored as "Err", cells checked
 FAULT_REGISTERS = list(PINNED) + [16440, 4128]
 
 
@@ -318,6 +319,8 @@ def check(pg, faults, instruments, first_fault, last_moment):
             continue
         truth = clean[0][2:]
         seen = set()
+        ERR_CELLS[0] += sum(cell == "Err" for r in rows for cell in r[2:])
+        ERR_CELLS[1] += sum(len(r) - 2 for r in rows)
         for r in rows:
             key = (r[0], r[1])
             if key in seen:
@@ -473,7 +476,8 @@ def summarise(out, args, seed, problems, counts):
         kinds[w["kind"]] = kinds.get(w["kind"], 0) + 1
     lines.append("faults: " + ", ".join(f"{k} {v}" for k, v in sorted(kinds.items())))
     lines.append(f"rows: {sum(counts.values())} ({min(counts.values(), default=0)} to "
-                 f"{max(counts.values(), default=0)} per instrument)")
+                 f"{max(counts.values(), default=0)} per instrument); "
+                 f"{ERR_CELLS[0]} of {ERR_CELLS[1]} values stored as \"Err\"")
     rows = [line.split(",") for line in open(f"{out}/samples.csv")][1:]
     for label, i in (("rss_kb", 2), ("files", 3), ("threads", 4)):
         values = [int(r[i]) for r in rows]
