@@ -30,7 +30,10 @@ public:
 private:
     // Room for n more bytes, flushing first when they would not fit.
     char* room(qsizetype n);
-    void put(char c) { *room(1) = c, ++m_used; }
+    void put(char c) {
+        *room(1) = c;
+        ++m_used;
+    }
 
     QIODevice& m_out;
     const char m_separator;

@@ -167,7 +167,7 @@ bool isoDateShown(QByteArrayView iso, char (&shown)[10]) {
         }
     }
     if (!QDate::isValid(parts[0], parts[1], parts[2])) return false;
-    const char order[10] = {8, 9, 0, 5, 6, 0, 0, 1, 2, 3};
+    const int order[10] = {8, 9, 0, 5, 6, 0, 0, 1, 2, 3}; // the '/' places unused
     for (int i = 0; i < 10; ++i)
         shown[i] = (i == 2 || i == 5) ? '/' : iso[order[i]];
     return true;

@@ -218,7 +218,10 @@ private slots:
         all.open(QIODevice::WriteOnly);
         QList<qint64> calls;
         QCOMPARE(CsvExport::write(m_db, source, all, QLatin1Char(','),
-                                  [&calls](qint64 n) { return calls << n, true; }),
+                                  [&calls](qint64 n) {
+                                      calls << n;
+                                      return true;
+                                  }),
                  5000);
         QCOMPARE(calls, (QList<qint64>{4096}));
         QVERIFY(all.data().endsWith("\r\n06/01/2024,9999\r\n"));
