@@ -4,6 +4,7 @@
 // running program.
 
 #include "storage/database.h"
+#include "storage/sqlite_rows.h"
 #include "support/recorded_database.h"
 #include "support/test_files.h"
 #include "support/test_paths.h"
@@ -177,6 +178,8 @@ private slots:
         m_db.exec(QStringLiteral("INSERT INTO temp.cells VALUES (%1, %2)").arg(text, date));
         const QString sql = QStringLiteral("SELECT Texto, Fecha FROM temp.cells");
         const QStringList columns = {QStringLiteral("Texto"), QStringLiteral("Fecha")};
+        // An SQLite file's rows take SQLite's own road, not the driver's.
+        QVERIFY(SqliteRows::open(m_db, sql, {}).has_value());
         // What the driver reads, written as fields one by one.
         QSqlQuery read = m_db.exec(sql);
         QVERIFY(read.next());
