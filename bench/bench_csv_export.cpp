@@ -29,15 +29,16 @@ namespace {
 // Rows as the recorder writes them: a reading every 5 s, the markers and a
 // batch name with a comma and quotes now and then.
 void fill(TDatabase& db, int rows) {
-    db.exec(QStringLiteral(
-        "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < ?) "
-        "INSERT INTO Instrumento1 (Fecha, Hora, Valor_medido, Set_point, Potencia, Alarma_1, "
-        "Alarma_2, Alarma_3, Alarma_4, Partida) "
-        "SELECT date('2024-01-01', '+' || (i / 17280) || ' days'), time(i * 5, 'unixepoch'), "
-        "CASE WHEN i % 997 = 0 THEN ' oF ' ELSE printf('%.1f', 200 + (i % 500) / 10.0) END, "
-        "'250.0', printf('%d', i % 100), '0', '0', '1', '0', "
-        "CASE WHEN i % 1000 = 0 THEN 'Lote \"A\", 2' ELSE 'Lote ' || (i / 10000) END FROM s"),
-            {rows});
+    db.exec(
+        QStringLiteral(
+            "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < ?) "
+            "INSERT INTO Instrumento1 (Fecha, Hora, Valor_medido, Set_point, Potencia, Alarma_1, "
+            "Alarma_2, Alarma_3, Alarma_4, Partida) "
+            "SELECT date('2024-01-01', '+' || (i / 17280) || ' days'), time(i * 5, 'unixepoch'), "
+            "CASE WHEN i % 997 = 0 THEN ' oF ' ELSE printf('%.1f', 200 + (i % 500) / 10.0) END, "
+            "'250.0', printf('%d', i % 100), '0', '0', '1', '0', "
+            "CASE WHEN i % 1000 = 0 THEN 'Lote \"A\", 2' ELSE 'Lote ' || (i / 10000) END FROM s"),
+        {rows});
 }
 
 double median(std::vector<double> v) {

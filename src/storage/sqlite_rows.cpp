@@ -115,9 +115,9 @@ bool SqliteRows::next() {
     const QSqlError error(QStringLiteral("Unable to fetch row"),
                           QString::fromUtf8(sqlite3_errmsg(handle)), QSqlError::ConnectionError,
                           QString::number(sqlite3_extended_errcode(handle)));
-    throw TDatabaseError(SqliteDialect::describeError(error.nativeErrorCode(),
-                                                      error.text().trimmed(), QString()),
-                         error.text().trimmed());
+    throw TDatabaseError(
+        SqliteDialect::describeError(error.nativeErrorCode(), error.text().trimmed(), QString()),
+        error.text().trimmed());
 }
 
 SqliteRows::Kind SqliteRows::kind(int column) const {
@@ -143,8 +143,8 @@ QVariant SqliteRows::value(int column) const {
         return QVariant(sqlite3_column_double(statement, column));
     case Kind::Blob: {
         const void* bytes = sqlite3_column_blob(statement, column);
-        return QVariant(QByteArray(static_cast<const char*>(bytes),
-                                   sqlite3_column_bytes(statement, column)));
+        return QVariant(
+            QByteArray(static_cast<const char*>(bytes), sqlite3_column_bytes(statement, column)));
     }
     case Kind::Text: {
         const void* utf16 = sqlite3_column_text16(statement, column);

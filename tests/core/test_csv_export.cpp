@@ -144,31 +144,35 @@ private slots:
     // Qt's shortest form, a blob and text that is no UTF-8 as the driver
     // decodes them, a date only when it is one.
     void cellsOfEveryStoredTypeAreWrittenAsTheDriverReadsThem_data() {
-        QTest::addColumn<QString>("text");  // SQL of the Texto cell
-        QTest::addColumn<QString>("date");  // SQL of the Fecha cell
+        QTest::addColumn<QString>("text");   // SQL of the Texto cell
+        QTest::addColumn<QString>("date");   // SQL of the Fecha cell
         QTest::addColumn<QByteArray>("row"); // as written with ','
-        QTest::newRow("nulls") << "NULL" << "NULL" << QByteArray(",");
-        QTest::newRow("empty texts") << "''" << "''" << QByteArray(",");
+        QTest::newRow("nulls") << "NULL"
+                               << "NULL" << QByteArray(",");
+        QTest::newRow("empty texts") << "''"
+                                     << "''" << QByteArray(",");
         QTest::newRow("comma, quote, line breaks")
-            << "'a,\"b\"' || char(13, 10) || 'c'" << "'2024-02-29'"
-            << QByteArray("\"a,\"\"b\"\"\r\nc\",29/02/2024");
-        QTest::newRow("spaces kept in quotes") << "' oF '" << "' 2024-01-05'"
-                                               << QByteArray("\" oF \",\" 2024-01-05\"");
-        QTest::newRow("not dates") << "'2024-01-05'" << "'2023-02-29'"
-                                   << QByteArray("2024-01-05,2023-02-29");
-        QTest::newRow("non-ASCII") << "'Año 25 °C ñ €𝄞'" << "'2024-01-0５'"
-                                   << QByteArray("Año 25 °C ñ €𝄞,2024-01-0５");
-        QTest::newRow("integers") << "-9223372036854775807 - 1" << "20240105"
-                                  << QByteArray("-9223372036854775808,20240105");
-        QTest::newRow("reals") << "0.1 + 0.2" << "1.0" << QByteArray("0.30000000000000004,1");
-        QTest::newRow("small and large reals") << "1.5e-7" << "-1e20"
-                                               << QByteArray("1.5e-07,-1e+20");
-        QTest::newRow("blob") << "X'41423B2C'" << "CAST('2024-01-05' AS BLOB)"
-                              << QByteArray("\"AB;,\",05/01/2024");
-        QTest::newRow("text that is no UTF-8")
-            << "CAST(X'41FF42' AS TEXT)" << "CAST(X'EDA080' AS TEXT)" << QByteArray();
-        QTest::newRow("NUL inside a text") << "'a' || char(0) || 'b'" << "'x'"
-                                           << QByteArray("a\0b,x", 5);
+            << "'a,\"b\"' || char(13, 10) || 'c'"
+            << "'2024-02-29'" << QByteArray("\"a,\"\"b\"\"\r\nc\",29/02/2024");
+        QTest::newRow("spaces kept in quotes")
+            << "' oF '"
+            << "' 2024-01-05'" << QByteArray("\" oF \",\" 2024-01-05\"");
+        QTest::newRow("not dates") << "'2024-01-05'"
+                                   << "'2023-02-29'" << QByteArray("2024-01-05,2023-02-29");
+        QTest::newRow("non-ASCII") << "'Año 25 °C ñ €𝄞'"
+                                   << "'2024-01-0５'" << QByteArray("Año 25 °C ñ €𝄞,2024-01-0５");
+        QTest::newRow("integers") << "-9223372036854775807 - 1"
+                                  << "20240105" << QByteArray("-9223372036854775808,20240105");
+        QTest::newRow("reals") << "0.1 + 0.2"
+                               << "1.0" << QByteArray("0.30000000000000004,1");
+        QTest::newRow("small and large reals") << "1.5e-7"
+                                               << "-1e20" << QByteArray("1.5e-07,-1e+20");
+        QTest::newRow("blob") << "X'41423B2C'"
+                              << "CAST('2024-01-05' AS BLOB)" << QByteArray("\"AB;,\",05/01/2024");
+        QTest::newRow("text that is no UTF-8") << "CAST(X'41FF42' AS TEXT)"
+                                               << "CAST(X'EDA080' AS TEXT)" << QByteArray();
+        QTest::newRow("NUL inside a text") << "'a' || char(0) || 'b'"
+                                           << "'x'" << QByteArray("a\0b,x", 5);
     }
     void cellsOfEveryStoredTypeAreWrittenAsTheDriverReadsThem() {
         QFETCH(QString, text);
@@ -197,9 +201,9 @@ private slots:
                 QCOMPARE(expected.mid(expected.indexOf('\n') + 1), row + "\r\n");
             QBuffer out;
             out.open(QIODevice::WriteOnly);
-            QCOMPARE(CsvExport::write(m_db, {sql, {}, columns, columns}, out,
-                                      QLatin1Char(separator)),
-                     1);
+            QCOMPARE(
+                CsvExport::write(m_db, {sql, {}, columns, columns}, out, QLatin1Char(separator)),
+                1);
             QCOMPARE(out.data(), expected);
         }
     }
@@ -209,8 +213,15 @@ private slots:
     void boundValuesAndProgressWorkOnLargeExports() {
         QList<TestRow> many;
         for (int i = 0; i < 10000; ++i)
-            many << TestRow{i < 5000 ? "05/01/2024" : "06/01/2024", "10:00:00", QString::number(i),
-                            "", "", "", "", "", ""};
+            many << TestRow{i < 5000 ? "05/01/2024" : "06/01/2024",
+                            "10:00:00",
+                            QString::number(i),
+                            "",
+                            "",
+                            "",
+                            "",
+                            "",
+                            ""};
         insertRows(m_db, 3, many);
         RowSelection rows(m_db, TDatabase::instrumentTable(3));
         rows.limitDates(QDate(2024, 1, 6), QDate(2024, 1, 6));
@@ -231,9 +242,9 @@ private slots:
         QCOMPARE(all.data().count("\r\n"), 5001);
         QBuffer stopped;
         stopped.open(QIODevice::WriteOnly);
-        QCOMPARE(CsvExport::write(m_db, source, stopped, QLatin1Char(','),
-                                  [](qint64) { return false; }),
-                 4096);
+        QCOMPARE(
+            CsvExport::write(m_db, source, stopped, QLatin1Char(','), [](qint64) { return false; }),
+            4096);
         QCOMPARE(stopped.data(), all.data().left(stopped.data().size()));
         QCOMPARE(stopped.data().count("\r\n"), 4097);
     }
