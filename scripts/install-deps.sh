@@ -3,7 +3,7 @@
 # Idempotent: packages already present are skipped by apt itself.
 set -eu
 PKGS="build-essential cmake ninja-build pkg-config
-qt6-base-dev qt6-qpa-plugins qt6-serialport-dev qt6-svg-dev libqt6svg6 libqt6sql6-sqlite libgl-dev qt6-translations-l10n
+qt6-base-dev qt6-qpa-plugins qt6-serialport-dev qt6-svg-dev libqt6svg6 libqt6sql6-sqlite libsqlite3-dev libgl-dev qt6-translations-l10n
 libqt6sql6-psql postgresql
 libmosquitto-dev mosquitto mosquitto-clients
 libqcustomplot-dev libqcustomplot2.1-qt6 fonts-liberation2

@@ -7,7 +7,10 @@
 // set to a decimal comma.
 //
 // Rows are streamed from one forward-only query to the device as they come,
-// so an export of millions of rows needs no more memory than one of ten.
+// so an export of millions of rows needs no more memory than one of ten. An
+// SQLite file's rows are read through SQLite's own interface (SqliteRows) and
+// written from its bytes; a server's come through Qt's driver. Both give the
+// same bytes.
 
 #include <QChar>
 #include <QString>

@@ -4,6 +4,7 @@
 // running program.
 
 #include "storage/database.h"
+#include "storage/sqlite_rows.h"
 #include "support/recorded_database.h"
 #include "support/test_files.h"
 #include "support/test_paths.h"
@@ -11,11 +12,13 @@
 #include "tables/row_selection.h"
 
 #include <QBuffer>
+#include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -134,6 +137,116 @@ private slots:
         const auto sheet = parsed(out.data());
         QCOMPARE(sheet.size(), 4);
         QCOMPARE(sheet.at(3), (QStringList{"06/01/2024", "100", "O'Brien, \"A\""}));
+    }
+
+    // An SQLite file's cells are written from SQLite's own bytes; each must
+    // read as the driver reads it: a number stored as a number, a REAL in
+    // Qt's shortest form, a blob and text that is no UTF-8 as the driver
+    // decodes them, a date only when it is one.
+    void cellsOfEveryStoredTypeAreWrittenAsTheDriverReadsThem_data() {
+        QTest::addColumn<QString>("text");   // SQL of the Texto cell
+        QTest::addColumn<QString>("date");   // SQL of the Fecha cell
+        QTest::addColumn<QByteArray>("row"); // as written with ','
+        QTest::newRow("nulls") << "NULL"
+                               << "NULL" << QByteArray(",");
+        QTest::newRow("empty texts") << "''"
+                                     << "''" << QByteArray(",");
+        QTest::newRow("comma, quote, line breaks")
+            << "'a,\"b\"' || char(13, 10) || 'c'"
+            << "'2024-02-29'" << QByteArray("\"a,\"\"b\"\"\r\nc\",29/02/2024");
+        QTest::newRow("spaces kept in quotes")
+            << "' oF '"
+            << "' 2024-01-05'" << QByteArray("\" oF \",\" 2024-01-05\"");
+        QTest::newRow("not dates") << "'2024-01-05'"
+                                   << "'2023-02-29'" << QByteArray("2024-01-05,2023-02-29");
+        QTest::newRow("non-ASCII") << "'Año 25 °C ñ €𝄞'"
+                                   << "'2024-01-0５'" << QByteArray("Año 25 °C ñ €𝄞,2024-01-0５");
+        QTest::newRow("integers") << "-9223372036854775807 - 1"
+                                  << "20240105" << QByteArray("-9223372036854775808,20240105");
+        QTest::newRow("reals") << "0.1 + 0.2"
+                               << "1.0" << QByteArray("0.30000000000000004,1");
+        QTest::newRow("small and large reals") << "1.5e-7"
+                                               << "-1e20" << QByteArray("1.5e-07,-1e+20");
+        QTest::newRow("blob") << "X'41423B2C'"
+                              << "CAST('2024-01-05' AS BLOB)" << QByteArray("\"AB;,\",05/01/2024");
+        QTest::newRow("text that is no UTF-8") << "CAST(X'41FF42' AS TEXT)"
+                                               << "CAST(X'EDA080' AS TEXT)" << QByteArray();
+        QTest::newRow("NUL inside a text") << "'a' || char(0) || 'b'"
+                                           << "'x'" << QByteArray("a\0b,x", 5);
+    }
+    void cellsOfEveryStoredTypeAreWrittenAsTheDriverReadsThem() {
+        QFETCH(QString, text);
+        QFETCH(QString, date);
+        QFETCH(QByteArray, row);
+        m_db.exec(QStringLiteral("CREATE TEMP TABLE cells (Texto, Fecha)"));
+        m_db.exec(QStringLiteral("INSERT INTO temp.cells VALUES (%1, %2)").arg(text, date));
+        const QString sql = QStringLiteral("SELECT Texto, Fecha FROM temp.cells");
+        const QStringList columns = {QStringLiteral("Texto"), QStringLiteral("Fecha")};
+        // An SQLite file's rows take SQLite's own road, not the driver's.
+        QVERIFY(SqliteRows::open(m_db, sql, {}).has_value());
+        // What the driver reads, written as fields one by one.
+        QSqlQuery read = m_db.exec(sql);
+        QVERIFY(read.next());
+        for (const char separator : {',', ';'}) {
+            QByteArray expected = "Texto" + QByteArray(1, separator) + "Fecha\r\n";
+            for (int c = 0; c < 2; ++c) {
+                if (c) expected += separator;
+                const QVariant v = read.value(c);
+                if (v.isNull()) continue;
+                const QString shown = c == 1 ? TDatabase::dateFromIso(v.toString()) : v.toString();
+                expected += CsvExport::field(shown, QLatin1Char(separator)).toUtf8();
+            }
+            expected += "\r\n";
+            if (separator == ',' && !row.isEmpty())
+                QCOMPARE(expected.mid(expected.indexOf('\n') + 1), row + "\r\n");
+            QBuffer out;
+            out.open(QIODevice::WriteOnly);
+            QCOMPARE(
+                CsvExport::write(m_db, {sql, {}, columns, columns}, out, QLatin1Char(separator)),
+                1);
+            QCOMPARE(out.data(), expected);
+        }
+    }
+
+    // Values bound to the statement select the same rows on either road;
+    // progress is called as before and stops the export when it says so.
+    void boundValuesAndProgressWorkOnLargeExports() {
+        QList<TestRow> many;
+        for (int i = 0; i < 10000; ++i)
+            many << TestRow{i < 5000 ? "05/01/2024" : "06/01/2024",
+                            "10:00:00",
+                            QString::number(i),
+                            "",
+                            "",
+                            "",
+                            "",
+                            "",
+                            ""};
+        insertRows(m_db, 3, many);
+        RowSelection rows(m_db, TDatabase::instrumentTable(3));
+        rows.limitDates(QDate(2024, 1, 6), QDate(2024, 1, 6));
+        const QStringList columns = {QStringLiteral("Fecha"), QStringLiteral("Valor_medido")};
+        const CsvExport::Source source{rows.fullPassSql(columns), rows.fullPassValues(), columns,
+                                       columns};
+        QBuffer all;
+        all.open(QIODevice::WriteOnly);
+        QList<qint64> calls;
+        QCOMPARE(CsvExport::write(m_db, source, all, QLatin1Char(','),
+                                  [&calls](qint64 n) {
+                                      calls << n;
+                                      return true;
+                                  }),
+                 5000);
+        QCOMPARE(calls, (QList<qint64>{4096}));
+        QVERIFY(all.data().endsWith("\r\n06/01/2024,9999\r\n"));
+        QCOMPARE(all.data().count("\r\n"), 5001);
+        QBuffer stopped;
+        stopped.open(QIODevice::WriteOnly);
+        QCOMPARE(
+            CsvExport::write(m_db, source, stopped, QLatin1Char(','), [](qint64) { return false; }),
+            4096);
+        QCOMPARE(stopped.data(), all.data().left(stopped.data().size()));
+        QCOMPARE(stopped.data().count("\r\n"), 4097);
     }
 
     void theCommandLineExportsARangeToAFileOrStandardOutput() {
