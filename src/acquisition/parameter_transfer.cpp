@@ -87,6 +87,18 @@ TCommResult watched(const PT::Watch& w, const QString& name,
     return c;
 }
 
+// Two failed exchanges in a row: the instrument is taken as gone (off, cut
+// off, another address) and the transfer ends there, instead of waiting out
+// every parameter's time-out; one lost reply alone does not end it.
+class GiveUp {
+public:
+    void note(bool ok) { m_inARow = ok ? 0 : m_inARow + 1; }
+    bool now() const { return m_inARow >= 2; }
+
+private:
+    int m_inARow = 0;
+};
+
 QString groupName(int g) {
     return g == 1 ? QStringLiteral("Sensor") : QStringLiteral("Sensor2");
 }
@@ -169,24 +181,27 @@ PT::ReadResult ParameterTransfer::read(TMoviraComm& link, TPortHandle h, const S
         r.cancelled = true;
         return r;
     };
-    for (int i = 0; i < Count; ++i) {
+    GiveUp giveUp;
+    for (int i = 0; i < Count && !giveUp.now(); ++i) {
         const Parameter& p = s.parameters[static_cast<std::size_t>(i)];
         if (!p.enabled) continue;
         if (stopAsked(watch)) return stop();
         const TCommResult c =
             watched(watch, parameterName(i), [&] { return readOne(link, h, s, i); });
+        giveUp.note(c.Ok);
         if (c.Ok)
             r.raw[static_cast<std::size_t>(i)] = c.Value;
         else
             r.failed << parameterName(i);
     }
-    for (int g = 1; g <= 2; ++g) {
+    for (int g = 1; g <= 2 && !giveUp.now(); ++g) {
         if (!groupNeededForRead(s, g)) continue;
         if (stopAsked(watch)) return stop();
         const qint32 reg = g == 1 ? s.sensor1 : s.sensor2;
         const TCommResult c = watched(watch, groupName(g), [&] {
             return link.ReadFn1(h, s.address, low16(reg), 0, s.crc);
         });
+        giveUp.note(c.Ok);
         if (c.Ok)
             (g == 1 ? r.decimals1 : r.decimals2) = decimales(c.Value, reg);
         else
@@ -308,6 +323,7 @@ PT::WriteResult ParameterTransfer::write(TMoviraComm& link, TPortHandle h, const
         return r;
     };
 
+    GiveUp giveUp;
     std::optional<DecimalScale> decimals[2];
     for (int g = 1; g <= 2; ++g) {
         if (!groupNeededForWrite(s, g)) continue;
@@ -316,6 +332,7 @@ PT::WriteResult ParameterTransfer::write(TMoviraComm& link, TPortHandle h, const
         const TCommResult c = watched(watch, groupName(g), [&] {
             return link.ReadFn1(h, s.address, low16(reg), 0, s.crc);
         });
+        giveUp.note(c.Ok);
         if (c.Ok)
             decimals[g - 1] = decimales(c.Value, reg);
         else
@@ -352,9 +369,14 @@ PT::WriteResult ParameterTransfer::write(TMoviraComm& link, TPortHandle h, const
         const Parameter& p = s.parameters[k];
         qCDebug(lcTransfer) << parameterName(i) << "at" << s.address << "register" << p.reg << "->"
                             << *r.words[k];
+        if (giveUp.now()) {
+            r.skipped << parameterName(i);
+            continue;
+        }
         if (stopAsked(watch)) return stop();
         const TCommResult c = watched(watch, parameterName(i),
                                       [&] { return writeOne(link, h, s, i, *r.words[k]); });
+        giveUp.note(c.Ok);
         r.written << i;
         if (!c.Ok) r.failed << parameterName(i);
     }

@@ -11,7 +11,9 @@
 //
 // A group whose decimals read failed never scales by a multiplier that was
 // not read: its parameters that need it are skipped (and named), the others
-// are written, and the transfer ends as failed.
+// are written, and the transfer ends as failed. Two failed exchanges in a row
+// end a transfer at once: the instrument does not answer, and the parameters
+// not yet read fail with it (those not yet written are named as not sent).
 
 #include "acquisition/decimales.h"
 #include "instruments/link_types.h"
@@ -125,7 +127,8 @@ public:
         Status status = Status::Refused;
         QList<Refusal> refused; // Refused: every value refused
         QStringList failed;     // Failed: "Sensor", "Sensor2" and the parameters not answered
-        QStringList skipped;    // parameters not written: their group's decimals failed
+        QStringList skipped;    // parameters not written: their group's decimals failed,
+                                // or the instrument stopped answering before them
         QList<int> written;     // indexes written (answered or not), in order
         std::array<std::optional<quint16>, Count> words{}; // the words sent
         bool cancelled = false; // stopped by the watch (Failed): only `written` went out

@@ -1,5 +1,6 @@
 #include "acquisition/poll.h"
 
+#include "acquisition/poll_reads.h"
 #include "acquisition/serial_link.h"
 
 #include <QDateTime>
@@ -9,104 +10,15 @@
 
 #include <algorithm>
 
-#include <chrono>
-#include <thread>
-
 Q_LOGGING_CATEGORY(lcPoll, "movira.acquisition.poll", QtInfoMsg)
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Pause before every read of a poll.
-constexpr auto ReadPause = std::chrono::milliseconds(3);
-
 const QString ErrText = QStringLiteral("Err");
 const QString NotReadText = QStringLiteral("N.I.");
 
-// The instrument's line wants a quiet gap before each request.
-void precisePause() {
-    std::this_thread::sleep_until(Clock::now() + ReadPause);
-}
-
-constexpr TCommResult NotOk{false, 0};
-constexpr TCommResult OkZero{true, 0};
-
-// Reads of one instrument, each after its pause.
-class Reader {
-public:
-    Reader(TMoviraComm& comm, TPortHandle h, quint8 address, bool crc)
-        : m_comm(comm), m_h(h), m_address(address), m_crc(crc) {}
-    TCommResult fn3(qint32 reg) {
-        precisePause();
-        return m_comm.ReadFn3(m_h, m_address, low16(reg), 0, m_crc);
-    }
-    TCommResult fn1(qint32 reg) {
-        precisePause();
-        return m_comm.ReadFn1(m_h, m_address, low16(reg), 0, m_crc);
-    }
-
-private:
-    static quint16 low16(qint32 reg) { return static_cast<quint16>(reg & 0xFFFF); }
-    TMoviraComm& m_comm;
-    TPortHandle m_h;
-    quint8 m_address;
-    bool m_crc;
-};
-
 bool failed(const TCommResult& r) {
     return !r.Ok;
-}
-
-LineResults readEverything(Reader& l, const TAvanzadas1& a) {
-    LineResults r;
-    // Display 1: value, decimals, range state.
-    if (a.PCheckVA) {
-        r.VA = l.fn3(a.VActual);
-        r.SENS = l.fn1(a.Sensor);
-        r.FR = l.fn1(a.FueraRango);
-    } else {
-        r.VA = NotOk;
-        r.SENS = NotOk;
-        r.FR = OkZero;
-    }
-    // Display 2; without its own range register it borrows display 1's decimals.
-    if (a.PCheckSPRd) {
-        r.SP = l.fn3(a.SetPointL);
-        if (a.FueraRango2 != 0) {
-            r.SENS2 = l.fn1(a.Sensor2);
-            r.FR2 = l.fn1(a.FueraRango2);
-        } else {
-            r.FR2 = OkZero;
-            r.SENS2 = r.SENS;
-        }
-    } else {
-        r.SP = r.SENS2 = r.FR2 = NotOk;
-    }
-    // Program, segment and time: off reads as 0.
-    r.NP = a.PCheckNProg ? l.fn1(a.NProg) : OkZero;
-    r.NS = a.PCheckNSeg ? l.fn1(a.NSeg) : OkZero;
-    r.TM = a.PCheckTemp ? l.fn3(a.Temp) : OkZero;
-    r.PW = a.PCheckPOT ? l.fn1(a.Potencia) : NotOk;
-    r.A1 = a.PCheckAl1 ? l.fn1(a.Alarma1) : NotOk;
-    r.A2 = a.PCheckAl2 ? l.fn1(a.Alarma2) : NotOk;
-    r.A3 = a.PCheckAl3 ? l.fn1(a.Alarma3) : NotOk;
-    r.A4 = a.PCheckAl4 ? l.fn1(a.Alarma4) : NotOk;
-    return r;
-}
-
-// A failed display, program value, bar or lamp counts once; a display fails
-// when any of its value, decimals or range reads failed.
-quint8 failuresOf(const LineResults& r, const TAvanzadas1& a) {
-    int n = 0;
-    if (a.PCheckVA && (failed(r.VA) || failed(r.SENS) || failed(r.FR))) ++n;
-    if (a.PCheckSPRd && (failed(r.SP) || failed(r.SENS2) || failed(r.FR2))) ++n;
-    for (const auto& [on, result] :
-         {std::pair{a.PCheckNProg, r.NP}, std::pair{a.PCheckNSeg, r.NS},
-          std::pair{a.PCheckTemp, r.TM}, std::pair{a.PCheckPOT, r.PW}, std::pair{a.PCheckAl1, r.A1},
-          std::pair{a.PCheckAl2, r.A2}, std::pair{a.PCheckAl3, r.A3}, std::pair{a.PCheckAl4, r.A4}})
-        if (on && failed(result)) ++n;
-    return static_cast<quint8>(n);
 }
 
 // The stored text of a value before its answer is shown: "N.I." when it is
@@ -211,8 +123,7 @@ std::optional<PollJob> pollJobFor(const InstrumentModel& model, int n) {
 LineResults readInstrument(TMoviraComm& comm, TPortHandle handle, const PollJob& job) {
     QElapsedTimer clock;
     clock.start();
-    Reader reader(comm, handle, job.Address, job.Settings.CRC);
-    LineResults r = readEverything(reader, job.Settings);
+    LineResults r = readPoll(comm, handle, job.Address, job.Settings);
     r.Seconds = double(clock.nsecsElapsed()) / 1e9;
     // A device that goes away closes its handle; a handle never opened is no loss.
     r.LineLost = handle != InvalidPortHandle && !handle->isOpen();

@@ -87,7 +87,7 @@ struct LineResults {
 // The job for instrument N, stamped now, or nothing when N is not a
 // configured instrument.
 std::optional<PollJob> pollJobFor(const InstrumentModel& model, int n);
-// The reads of one poll in their fixed order, each after a 3 ms pause.
+// The reads of one poll (readPoll in acquisition/poll_reads.h), timed.
 // Serial failures never throw.
 LineResults readInstrument(TMoviraComm& comm, TPortHandle handle, const PollJob& job);
 // What the poll's answers mean: the fault latch and the decimals change in

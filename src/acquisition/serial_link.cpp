@@ -102,6 +102,8 @@ TPortState TMoviraComm::ClosePort(TPortHandle handle) {
         if (handle == m_guardPort) m_guardPort = InvalidPortHandle;
         if (handle == m_memoryPort) {
             m_memory.forget();
+            m_silent.forget();
+            m_passedSilentGuard = false;
             m_memoryPort = InvalidPortHandle;
         }
         handle->close();
@@ -156,9 +158,33 @@ void TMoviraComm::noteStray(const QByteArray& bytes) {
     m_memory.noteStrayBytes(bytes, now());
 }
 
-void TMoviraComm::waitOutLateReplies(TPortHandle h, quint8 address) {
+void TMoviraComm::armGuard(TPortHandle h, quint8 address, quint8 function, bool silent,
+                           qint32 timeOuts) {
+    if (silent) {
+        m_silent.note(address, function, now(), lateReplyGuardMs(timeOuts));
+        return;
+    }
+    m_guardPort = h;
+    m_guardMs = lateReplyGuardMs(timeOuts);
+    m_quietSince.start();
+}
+
+void TMoviraComm::waitOutLateReplies(TPortHandle h, quint8 address, quint8 function) {
     if (h == InvalidPortHandle || !h->isOpen()) return;
     const portio::DroppedBytes learn = [this](const QByteArray& bytes) { noteStray(bytes); };
+    // Only a request to the silent address with another function goes at once,
+    // and not two in a row.
+    const qint64 until = m_silent.guardUntil(address, function, now(), !m_passedSilentGuard);
+    const bool passes = until < 0 && m_silent.guardUntil(address, function, now(), false) >= 0;
+    m_passedSilentGuard = passes;
+    if (until >= 0) {
+        QElapsedTimer quietSince;
+        quietSince.start();
+        const qint64 left = until - now();
+        const qint64 dropped = portio::waitForQuiet(*h, quietSince, left,
+                                                    GuardLimitFactor * left, learn);
+        if (dropped > 0) qCDebug(lcSerial) << "late reply discarded," << dropped << "bytes";
+    }
     if (h == m_guardPort) {
         m_guardPort = InvalidPortHandle;
         // Bounded, so that a line that never falls quiet cannot hold the link (and a
@@ -183,27 +209,50 @@ void TMoviraComm::waitOutLateReplies(TPortHandle h, quint8 address) {
     }
 }
 
-TMoviraComm::Exchanged TMoviraComm::exchange(TPortHandle h, const QByteArray& request,
+TMoviraComm::Exchanged TMoviraComm::exchange(TPortHandle h, const protocol::Frame& request,
                                              qint32 timeOuts) {
     const bool usable = h != InvalidPortHandle && h->isOpen();
     const portio::Timeouts timeouts = portio::timeoutsFor(timeOuts);
+    const QByteArray requestBytes = protocol::toBytes(request);
     Exchanged ex;
     if (usable) {
         // A late reply to an earlier exchange must never be read as this one's.
         noteStray(portio::discardInput(*h));
-        portio::writeAll(*h, request, timeouts); // a failed write shows as a missing reply
+        portio::writeAll(*h, requestBytes, timeouts); // a failed write shows as a missing reply
         ex.sentAt = now();
     }
-    qCDebug(lcSerialFrames).noquote() << "tx" << protocol::hexDump(request);
+    qCDebug(lcSerialFrames).noquote() << "tx" << protocol::hexDump(requestBytes);
     std::this_thread::sleep_for(TurnAround);
-    if (usable) {
-        const qint64 readFrom = now();
-        qint64 firstByteMs = -1;
-        ex.reply = portio::readUpTo(*h, protocol::FrameSize, timeouts, &firstByteMs);
-        if (firstByteMs >= 0) ex.firstByteAt = readFrom + firstByteMs;
-    }
+    if (usable) ex.reply = readReply(h, request, timeouts, ex.firstByteAt);
     qCDebug(lcSerialFrames).noquote() << "rx" << protocol::hexDump(ex.reply);
     return ex;
+}
+
+QByteArray TMoviraComm::readReply(TPortHandle h, const protocol::Frame& request,
+                                  const portio::Timeouts& timeouts, qint64& firstByteAt) {
+    const qint64 readFrom = now();
+    const qint64 deadline = readFrom + timeouts.readTotalMs(protocol::FrameSize);
+    qint64 firstByteMs = -1;
+    QByteArray got = portio::readUpTo(*h, protocol::FrameSize, timeouts, &firstByteMs);
+    firstByteAt = firstByteMs >= 0 ? readFrom + firstByteMs : -1;
+    while (!m_silent.empty() && m_silent.isStrayFrame(got, request[0], request[1], now())) {
+        const QByteArray stray = got.left(protocol::FrameSize);
+        qCDebug(lcSerial) << "late reply of a silent attempt dropped:" << protocol::hexDump(stray);
+        m_memory.noteStrayBytes(stray, firstByteAt);
+        got.remove(0, protocol::FrameSize);
+        // The rest of the same read total is left for the reply itself.
+        const qint64 left = deadline - now();
+        firstByteAt = got.isEmpty() ? -1 : now();
+        if (left <= 0 || !h->isOpen()) break;
+        portio::Timeouts rest = timeouts;
+        rest.readPerByteMs = 0;
+        rest.readConstantMs = static_cast<int>(left);
+        const qint64 restFrom = now();
+        got += portio::readUpTo(*h, protocol::FrameSize - static_cast<int>(got.size()), rest,
+                                &firstByteMs);
+        if (firstByteAt < 0 && firstByteMs >= 0) firstByteAt = restFrom + firstByteMs;
+    }
+    return got;
 }
 
 bool TMoviraComm::learnFromAttempt(quint8 address, const Exchanged& ex, bool good,
@@ -233,21 +282,22 @@ bool TMoviraComm::learnFromAttempt(quint8 address, const Exchanged& ex, bool goo
 TCommResult TMoviraComm::Transact(TPortHandle h, quint8 address, quint16 reg, quint16 value,
                                   quint8 function, bool checkCrc) {
     const protocol::Frame request = protocol::buildRequest(address, function, reg, value);
-    const QByteArray requestBytes = protocol::toBytes(request);
     const bool isRead = function == protocol::FnRead1 || function == protocol::FnRead3;
     int attempt = 0;
     setLamps(m_tx, m_rx, false);
     if (h != m_memoryPort) {
         // What was learned on another line says nothing about this one.
         m_memory.forget();
+        m_silent.forget();
+        m_passedSilentGuard = false;
         m_memoryPort = h;
     }
     for (;;) {
         // Before the lamp of the attempt: the guard is not traffic on the line.
-        waitOutLateReplies(h, address);
+        waitOutLateReplies(h, address, function);
         const qint32 timeOuts = m_timeOuts;
         setLamps(!isRead, isRead, m_al);
-        const Exchanged ex = exchange(h, requestBytes, timeOuts);
+        const Exchanged ex = exchange(h, request, timeOuts);
         setLamps(false, false, m_al);
         const protocol::ReplyCheck check = protocol::judgeReply(request, ex.reply, checkCrc);
         const bool open = h != InvalidPortHandle && h->isOpen();
@@ -255,10 +305,12 @@ TCommResult TMoviraComm::Transact(TPortHandle h, quint8 address, quint16 reg, qu
         const bool late = open && ex.sentAt >= 0 && learnFromAttempt(address, ex, good, timeOuts);
         if ((!good || late) && open) {
             // The reply may still be on its way: the next request on this line
-            // waits until the line has been quiet long enough.
-            m_guardPort = h;
-            m_guardMs = lateReplyGuardMs(timeOuts);
-            m_quietSince.start();
+            // waits until the line has been quiet long enough. Nothing at all
+            // from an address never seen late: a request to it with another
+            // function need not wait.
+            const bool silent = check.verdict == protocol::ReplyVerdict::Missing &&
+                                m_memory.lateness(address) < 0;
+            armGuard(h, address, function, silent, timeOuts);
         }
         if (good && !late) {
             m_retryCount = 0;

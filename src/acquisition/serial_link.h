@@ -28,6 +28,9 @@
 // address's replies (see Transact) are the transaction thread's alone.
 
 #include "acquisition/late_reply_memory.h"
+#include "acquisition/port_io.h"
+#include "acquisition/protocol_frame.h"
+#include "acquisition/silent_failures.h"
 #include "instruments/link_types.h"
 
 #include <QElapsedTimer>
@@ -102,6 +105,11 @@ public:
     // in doubt (an attempt on it failed, no prompt reply since), a reply from it
     // far later (or sooner) than its usual latency fails the attempt as a late
     // reply. An instrument that answers promptly pays nothing for this.
+    // A failed attempt that got no byte at all from an address never seen late
+    // (SilentFailures) owes no guard to a request to the same address with
+    // another function code, which drops that attempt's reply should it turn
+    // up: so the reads of an instrument that is off cost the line their
+    // time-outs and little more.
     TCommResult Transact(TPortHandle h, quint8 address, quint16 reg, quint16 value, quint8 function,
                          bool checkCrc);
 
@@ -133,11 +141,18 @@ private:
         qint64 sentAt = -1;      // request written, on m_clock
         qint64 firstByteAt = -1; // first reply byte, on m_clock; -1 for none
     };
-    Exchanged exchange(TPortHandle h, const QByteArray& request, qint32 timeOuts);
-    // Before a request to address: when the last attempt on h failed, waits for
-    // the quiet the guard asks for; then, when a reply of address's last failed
-    // request may still come, waits for it. Transaction thread only.
-    void waitOutLateReplies(TPortHandle h, quint8 address);
+    Exchanged exchange(TPortHandle h, const protocol::Frame& request, qint32 timeOuts);
+    // Reads a reply to request, dropping whole frames of silent failures that
+    // cannot be its reply, within the one read total.
+    QByteArray readReply(TPortHandle h, const protocol::Frame& request,
+                         const portio::Timeouts& timeouts, qint64& firstByteAt);
+    // Before a request to address with function: when the last attempt on h
+    // failed, waits for the quiet the guard asks for (after a silent failure,
+    // not for a request to its address with another function); then, when a reply of address's last
+    // failed request may still come, waits for it. Transaction thread only.
+    void waitOutLateReplies(TPortHandle h, quint8 address, quint8 function);
+    // After a failed attempt: arms the guard, the whole line's or a silent one's.
+    void armGuard(TPortHandle h, quint8 address, quint8 function, bool silent, qint32 timeOuts);
     // After an attempt on h (open): what its reply teaches; true when the reply,
     // good in itself, is judged a late one.
     bool learnFromAttempt(quint8 address, const Exchanged& ex, bool good, qint32 timeOuts);
@@ -168,6 +183,10 @@ private:
     // What the link has learned of each address's replies on m_memoryPort;
     // forgotten on another handle and when that one closes.
     LateReplyMemory m_memory;
+    // Silent failures on m_memoryPort (forgotten with the memory), and whether
+    // the last request went by one's pass.
+    SilentFailures m_silent;
+    bool m_passedSilentGuard = false;
     TPortHandle m_memoryPort = InvalidPortHandle;
     QElapsedTimer m_clock; // steady; the memory's times
 };

@@ -120,6 +120,7 @@ private Q_SLOTS:
     void lateReplyNeverPassesForALaterExchange();
     void noReadCarriesAnotherRegistersValue_data();
     void noReadCarriesAnotherRegistersValue();
+    void silentReadOwesNoWaitToAnotherFunction();
     void guardWaitsOnlyAfterAFailure_data();
     void guardWaitsOnlyAfterAFailure();
     void guardEndsOnALineThatNeverFallsQuiet();
@@ -190,6 +191,43 @@ void TestLateReplies::lateReplyNeverPassesForALaterExchange() {
     QVERIFY(lateReplyAt > 0);
     QVERIFY(secondRequestAt > 0);
     QVERIFY2(lateReplyAt < secondRequestAt,
+             qPrintable(QStringLiteral("late reply at %1 s, next request at %2 s")
+                            .arg(lateReplyAt)
+                            .arg(secondRequestAt)));
+    port = comm.ClosePort(port.Handle);
+}
+
+// A read that got nothing at all from an instrument never seen late: a read
+// of another function from it goes at once, and the first read's reply,
+// arriving inside it, is dropped there; the read takes its own reply.
+void TestLateReplies::silentReadOwesNoWaitToAnotherFunction() {
+    constexpr quint16 CoilRegister = 16440;
+    constexpr int CoilValue = 7;
+    SimProcess sim;
+    QVERIFY2(sim.start({QStringLiteral("--frozen"), QStringLiteral("--address"),
+                        QString::number(LateAddress), QStringLiteral("--set"),
+                        QStringLiteral("%1:%2=%3").arg(LateAddress).arg(Register).arg(LateValue),
+                        QStringLiteral("--set"),
+                        QStringLiteral("%1:%2=%3").arg(LateAddress).arg(CoilRegister).arg(CoilValue),
+                        QStringLiteral("--fault"),
+                        QStringLiteral("%1:delay=%2").arg(LateAddress).arg(ReadTotalMs + 100)}),
+             qPrintable(sim.error()));
+    TMoviraComm comm;
+    comm.setTimeOuts(TimeOuts);
+    comm.setRetries(0);
+    TPortState port = comm.OpenPort(sim.devicePath());
+    QVERIFY(port.Open);
+    QVERIFY(!comm.ReadFn3(port.Handle, LateAddress, Register, 0, true).Ok);
+    // The next reply comes well inside its read, after the late one.
+    QVERIFY(sim.control(QStringLiteral("fault %1 delay=250").arg(LateAddress)));
+    const TCommResult r = comm.ReadFn1(port.Handle, LateAddress, CoilRegister, 0, true);
+    QVERIFY(r.Ok);
+    QCOMPARE(r.Value, CoilValue);
+    const double lateReplyAt =
+        timeOfLine(sim, QStringLiteral("tx "), {QStringLiteral("value=%1").arg(LateValue)});
+    const double secondRequestAt = timeOfLine(sim, QStringLiteral("rx "), {}, 2);
+    QVERIFY(lateReplyAt > 0);
+    QVERIFY2(secondRequestAt > 0 && secondRequestAt < lateReplyAt,
              qPrintable(QStringLiteral("late reply at %1 s, next request at %2 s")
                             .arg(lateReplyAt)
                             .arg(secondRequestAt)));

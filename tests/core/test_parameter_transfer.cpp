@@ -59,6 +59,8 @@ private Q_SLOTS:
     void writesGoOutInTheirOrder();
     void failedDecimalsSkipTheirGroupOnly();
     void failedWriteLetsTheOthersGoOn();
+    void silentInstrumentEndsTheTransferAfterTwoExchanges_data();
+    void silentInstrumentEndsTheTransferAfterTwoExchanges();
     void writeGoesToTheGivenAddress();
     void watchTellsEveryExchange();
     void cancelStopsAfterTheExchangeUnderWay_data();
@@ -306,6 +308,39 @@ void TestParameterTransfer::failedWriteLetsTheOthersGoOn() {
     QCOMPARE(r.status, Status::Failed);
     QCOMPARE(r.failed, QStringList{"SP1"});
     QCOMPARE(writes(m_sim).size(), 3);
+}
+
+// An instrument that answers nothing: the transfer gives up after two failed
+// exchanges in a row instead of waiting out every parameter; what it did not
+// read fails with it, what it did not write is named as not sent.
+void TestParameterTransfer::silentInstrumentEndsTheTransferAfterTwoExchanges_data() {
+    QTest::addColumn<bool>("writing");
+    QTest::newRow("read") << false;
+    QTest::newRow("write") << true;
+}
+
+void TestParameterTransfer::silentInstrumentEndsTheTransferAfterTwoExchanges() {
+    QFETCH(bool, writing);
+    QVERIFY2(startSim({"--fault", "1:silent"}), qPrintable(m_sim.error()));
+    PT::Settings s = only({"SP1", "AL1", "IN1", "ST1"});
+    for (auto& p : s.parameters)
+        p.scaled = false; // no decimals to read first
+    if (writing) {
+        const PT::WriteResult r = PT::write(*m_comm, m_port.Handle, s,
+                                            values({{"SP1", "1"}, {"AL1", "2"}, {"IN1", "3"},
+                                                    {"ST1", "ON"}}));
+        QCOMPARE(r.status, Status::Failed);
+        QCOMPARE(r.written.size(), 2);
+        QCOMPARE(r.failed.size(), 2);
+        QCOMPARE(r.skipped.size(), 2);
+        for (const QString& name : r.skipped)
+            QVERIFY(!r.failed.contains(name));
+    } else {
+        const PT::ReadResult r = PT::read(*m_comm, m_port.Handle, s);
+        QVERIFY(!r.ok);
+        QCOMPARE(r.failed, (QStringList{"SP1", "AL1"}));
+    }
+    QCOMPARE(m_sim.requests().size(), 2);
 }
 
 void TestParameterTransfer::writeGoesToTheGivenAddress() {

@@ -33,6 +33,8 @@ private Q_SLOTS:
     void faultLatch_data();
     void faultLatch();
     void display2WithoutDecimalsFailsEveryPoll();
+    void silentInstrumentCostsFiveTimeOuts();
+    void oneSilentRegisterCostsOnlyItsValue();
     void lateRepliesNeverAnswerAnotherRead();
     void recordingStep();
     void recordDueDuringReadsWaitsForNextPoll();
@@ -264,20 +266,24 @@ void TestPoll::switchedOffValuesKeepTheirElements() {
 void TestPoll::faultLatch_data() {
     // Reads left on; the instrument is silent, so each counts one failure
     // (a display group counts once for its three reads).
+    // Once five failures make the latch certain the poll ends: the reads left
+    // are not made and count as failed, as their values show "Err".
     QTest::addColumn<QStringList>("on");
     QTest::addColumn<int>("failures");
-    QTest::newRow("four reads") << QStringList{"POT", "Al1", "Al2", "Al3"} << 4;
-    QTest::newRow("five reads") << QStringList{"POT", "Al1", "Al2", "Al3", "Al4"} << 5;
+    QTest::addColumn<int>("requests");
+    QTest::newRow("four reads") << QStringList{"POT", "Al1", "Al2", "Al3"} << 4 << 4;
+    QTest::newRow("five reads") << QStringList{"POT", "Al1", "Al2", "Al3", "Al4"} << 5 << 5;
     QTest::newRow("two groups and three reads")
-        << QStringList{"VA", "SPRd", "NProg", "NSeg", "Temp"} << 5;
+        << QStringList{"VA", "SPRd", "NProg", "NSeg", "Temp"} << 5 << 5;
     QTest::newRow("everything") << QStringList{"VA",  "SPRd", "NProg", "NSeg", "Temp",
                                                "POT", "Al1",  "Al2",   "Al3",  "Al4"}
-                                << 10;
+                                << 10 << 5;
 }
 
 void TestPoll::faultLatch() {
     QFETCH(QStringList, on);
     QFETCH(int, failures);
+    QFETCH(int, requests);
     TAvanzadas1& av = a();
     const std::pair<const char*, bool*> flags[] = {
         {"VA", &av.PCheckVA},     {"SPRd", &av.PCheckSPRd}, {"NProg", &av.PCheckNProg},
@@ -290,6 +296,7 @@ void TestPoll::faultLatch() {
     QVERIFY(startSim({}, {QStringLiteral("--fault"), QStringLiteral("1:silent")}));
     const PanelReading l = poll();
     QCOMPARE(int(l.ErroresConsulta), failures);
+    QCOMPARE(int(sim->requests().size()), requests);
     QCOMPARE(int(m->ErroresConsulta), 0); // counted again from zero in the next poll
     const bool latches = failures >= 5;
     QCOMPARE(l.FaultLatched, latches);
@@ -304,6 +311,51 @@ void TestPoll::faultLatch() {
     const PanelReading again = poll();
     QVERIFY(!again.FaultLatched);
     QCOMPARE(again.EnFalla, latches);
+}
+
+// A silent instrument with every value on: five reads make the latch
+// certain, their function codes taking turns; the values it did not read
+// are "Err" and count as failed.
+void TestPoll::silentInstrumentCostsFiveTimeOuts() {
+    a().FueraRango2 = 4130;
+    a().Sensor2 = 16442;
+    comm->setTimeOuts(200); // 360 ms a read; the guard after a failure as long again
+    QVERIFY(startSim({}, {QStringLiteral("--fault"), QStringLiteral("1:silent")}));
+    QElapsedTimer timer;
+    timer.start();
+    const PanelReading l = poll();
+    const qint64 elapsedMs = timer.elapsed();
+    QVERIFY(l.FaultLatched);
+    QCOMPARE(int(l.ErroresConsulta), 10);
+    QList<int> functions;
+    for (const auto& r : sim->requests())
+        functions << r.function;
+    QCOMPARE(functions, (QList<int>{3, 1, 3, 1, 3}));
+    // Five time-outs and two guards (a read with another function code than
+    // the failed one before it goes at once, not two in a row): 2.6 s; a guard
+    // before every read after the first failure would be 3.3 s.
+    QVERIFY2(elapsedMs < 3000, qPrintable(QString::number(elapsedMs)));
+    const StoredReading& t = last.Reading;
+    for (const QString& text : {t.VM, t.SP, t.Pot, t.AL1, t.AL2, t.AL3, t.AL4})
+        QCOMPARE(text, QStringLiteral("Err"));
+}
+
+// An instrument that fails one read gets all the others, in another order,
+// with their own values; the failed display alone shows "Err".
+void TestPoll::oneSilentRegisterCostsOnlyItsValue() {
+    a().FueraRango2 = 4130;
+    a().Sensor2 = 16442;
+    QVERIFY(startSim({"4104=250", "4112=500", "16442=1"},
+                     {QStringLiteral("--fault"), QStringLiteral("1:silent,reg=4096")}));
+    comm->setTimeOuts(30);
+    const PanelReading l = poll();
+    QCOMPARE(int(l.ErroresConsulta), 1);
+    QVERIFY(!l.EnFalla);
+    QCOMPARE(int(sim->requests().size()), 14);
+    QCOMPARE(last.Reading.VM, QStringLiteral("Err"));
+    QCOMPARE(last.Reading.SP, QStringLiteral("25.0"));
+    QCOMPARE(last.Reading.Pot, QStringLiteral("50"));
+    QVERIFY(l.NProg && l.NSeg && l.Temp && l.Alarma2 && l.Alarma3 && l.Alarma4);
 }
 
 void TestPoll::display2WithoutDecimalsFailsEveryPoll() {
