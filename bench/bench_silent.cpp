@@ -4,7 +4,10 @@
 // done, a scan of twenty with two silent ones, and a parameter transfer
 // (read and write) against a silent and against a healthy instrument.
 //
-//   bench_silent [--rounds N] [--timeout T]
+//   bench_silent [--rounds N] [--timeout T] [--late-factor F]
+//
+// --late-factor F makes the two instruments answer F times the read total late
+// instead of never (an instrument too slow for its time-out).
 //
 // The line is held from the silent poll's first request until a healthy
 // instrument can be read again: the poll itself plus whatever the next
@@ -39,6 +42,11 @@ void print(const char* what, const BenchStats& s) {
 int argument(const QStringList& args, const QString& name, int def) {
     const qsizetype i = args.indexOf(name);
     return i >= 0 && i + 1 < args.size() ? args[i + 1].toInt() : def;
+}
+
+double realArgument(const QStringList& args, const QString& name, double def) {
+    const qsizetype i = args.indexOf(name);
+    return i >= 0 && i + 1 < args.size() ? args[i + 1].toDouble() : def;
 }
 
 // Every value on, display 2 with its own range register: 14 reads.
@@ -125,10 +133,16 @@ int main(int argc, char** argv) {
     const int rounds = argument(app.arguments(), QStringLiteral("--rounds"), 3);
     const int timeOuts = argument(app.arguments(), QStringLiteral("--timeout"), 500);
 
+    const double lateFactor = realArgument(app.arguments(), QStringLiteral("--late-factor"), 0);
+    const QString fault =
+        lateFactor > 0
+            ? QStringLiteral("delay=%1")
+                  .arg(qRound(lateFactor * TMoviraComm::lateReplyGuardMs(timeOuts)))
+            : QStringLiteral("silent");
     QStringList simArgs = programmerArgs(Instruments);
     simArgs << QStringLiteral("--frozen") << QStringLiteral("--fault")
-            << QStringLiteral("%1:silent").arg(SilentA) << QStringLiteral("--fault")
-            << QStringLiteral("%1:silent").arg(SilentB);
+            << QStringLiteral("%1:%2").arg(SilentA).arg(fault) << QStringLiteral("--fault")
+            << QStringLiteral("%1:%2").arg(SilentB).arg(fault);
     QProcess sim;
     const QString device = startSimulator(sim, simArgs, "bench_silent");
     if (device.isEmpty()) return 1;
@@ -143,8 +157,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_silent: cannot open %s\n", qPrintable(device));
         return 1;
     }
-    std::printf("device %s, TimeOuts %d, %d rounds, instruments %d and %d silent\n",
-                qPrintable(device), timeOuts, rounds, SilentA, SilentB);
+    std::printf("device %s, TimeOuts %d, %d rounds, instruments %d and %d: %s\n",
+                qPrintable(device), timeOuts, rounds, SilentA, SilentB, qPrintable(fault));
     Bench b{m, comm};
 
     std::vector<double> usual, silentPoll, held, scanTwo, scanHealthy;
