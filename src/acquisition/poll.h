@@ -10,6 +10,7 @@
 // nothing is stored: the session hands a due reading to the recorder.
 
 #include "acquisition/decimales.h"
+#include "acquisition/poll_reads.h"
 #include "instruments/instrument_model.h"
 #include "instruments/stored_reading.h"
 
@@ -46,9 +47,6 @@ struct PanelReading {
     bool EnFalla = false;
 };
 
-// Failures in one poll from which the instrument's fault latches.
-constexpr quint8 FailuresToFault = 5;
-
 // What the reads of one poll need, copied from the model.
 struct PollJob {
     int Instrument = 0;
@@ -73,15 +71,6 @@ struct PollResult {
     bool RecordDue = false;
     // How long the poll's reads took on the line.
     double Seconds = 0;
-};
-
-// What the line answered to one poll: one result per read; a read not made
-// holds its preset. LineLost: the port went away during the poll (the device
-// disappeared), so the results say nothing about the instrument.
-struct LineResults {
-    TCommResult VA, SENS, FR, SP, SENS2, FR2, NP, NS, TM, PW, A1, A2, A3, A4;
-    bool LineLost = false;
-    double Seconds = 0; // how long the reads took
 };
 
 // The job for instrument N, stamped now, or nothing when N is not a
