@@ -67,7 +67,26 @@ void HeldRowQueue::store(QSqlQuery& insert, const QVariantList& values) {
     ++m_heldInWait;
     // The first row is tried again at once: the commit that waits keeps new
     // readers out from now on.
-    if (m_rows.size() == 1 && m_inTransaction == 0) attempt();
+    if (m_rows.size() == 1 && m_inTransaction == 0) {
+        attempt();
+        return;
+    }
+    // A row that comes while a commit waits joins it, so it goes in with the
+    // same commit rather than waiting for the next reader too.
+    if (m_inTransaction > 0 && m_inTransaction < BatchRows &&
+        int(m_rows.size()) == m_inTransaction + 1 && insertInTransaction(m_rows.back()))
+        ++m_inTransaction;
+}
+
+bool HeldRowQueue::insertInTransaction(const Row& row) {
+    QSqlQuery& insert = statement(row.sql);
+    for (int v = 0; v < row.values.size(); ++v)
+        insert.bindValue(v, row.values.at(v));
+    const bool ok = insert.exec();
+    const QSqlError error = insert.lastError();
+    insert.finish();
+    if (!ok && !busy(error)) reportFailure(describe(error, m_path));
+    return ok;
 }
 
 void HeldRowQueue::schedule(int ms) {
@@ -105,16 +124,8 @@ bool HeldRowQueue::beginBatch() {
     }
     const int batch = std::min<int>(int(m_rows.size()), BatchRows);
     for (int i = 0; i < batch; ++i) {
-        const Row& row = m_rows[std::size_t(i)];
-        QSqlQuery& insert = statement(row.sql);
-        for (int v = 0; v < row.values.size(); ++v)
-            insert.bindValue(v, row.values.at(v));
-        const bool ok = insert.exec();
-        const QSqlError error = insert.lastError();
-        insert.finish();
-        if (!ok) {
+        if (!insertInTransaction(m_rows[std::size_t(i)])) {
             rollback();
-            if (!busy(error)) reportFailure(describe(error, m_path));
             return false;
         }
     }

@@ -7,9 +7,9 @@
 // after it joins the queue behind it until the queue is empty again.
 //
 // The rows waiting are written in one transaction whose commit is retried
-// every RetryMs. While that commit waits it keeps SQLite's pending lock, so
-// no new reader starts and the rows go in as soon as the readers of the
-// moment let go. At most MaxRows wait; past that a row is refused (the
+// every RetryMs; a row that comes meanwhile joins it. While that commit
+// waits it keeps SQLite's pending lock, so no new reader starts and the rows
+// go in as soon as the readers of the moment let go. At most MaxRows wait; past that a row is refused (the
 // recorder keeps its record due and tries it again at the next poll).
 //
 // One notice when rows start waiting, one when they are written.
@@ -65,6 +65,7 @@ private:
     };
     void attempt();
     bool beginBatch();
+    bool insertInTransaction(const Row& row);
     void schedule(int ms);
     void rollback();
     QSqlQuery& statement(const QString& sql);
