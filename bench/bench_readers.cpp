@@ -180,7 +180,9 @@ void viewer(TDatabase& writer, const QString& path, int seconds) {
         shown.push_back(double(clock.elapsed() - committed.front()));
         committed.pop_front();
     });
-    for (qint64 due = 0; due < qint64(seconds) * 1000; due += 1000) {
+    // A commit a second, at a random moment of the watcher's 250 ms cycle.
+    for (qint64 due = 0; due < qint64(seconds) * 1000;
+         due += 1000 + QRandomGenerator::global()->bounded(RecordingWatcher::IntervalMs)) {
         while (clock.elapsed() < due)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         writer.heldRows()->store(insert, {QString::number(due)});
