@@ -12,11 +12,18 @@ Q_LOGGING_CATEGORY(lcWatcher, "movira.watcher", QtWarningMsg)
 RecordingWatcher::RecordingWatcher(TDatabase& db, QObject* parent) : QObject(parent), m_db(db) {
     m_timer.setInterval(IntervalMs);
     connect(&m_timer, &QTimer::timeout, this, [this] {
+        // The timer's looks never wait: while the recorder's commit waits for
+        // another reader, a look that waited would hold up the windows.
         try {
+            m_db.exec(QStringLiteral("PRAGMA busy_timeout=0"));
             look();
         } catch (const TDatabaseError& e) {
             // A commit in progress or a moment's trouble: the next tick looks again.
             qCDebug(lcWatcher) << "look failed:" << e.what();
+        }
+        try {
+            m_db.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(m_busyMs));
+        } catch (const TDatabaseError&) {
         }
     });
 }
@@ -29,6 +36,9 @@ qint64 RecordingWatcher::lastKey(const QString& table) const {
 }
 
 void RecordingWatcher::start() {
+    QSqlQuery wait = m_db.exec(QStringLiteral("PRAGMA busy_timeout"));
+    m_busyMs = wait.next() ? wait.value(0).toInt() : 0;
+    wait.finish();
     m_version = dataVersion();
     for (int n = 1; n <= Tables; ++n)
         m_lastRow[std::size_t(n)] = lastKey(TDatabase::instrumentTable(n));

@@ -10,8 +10,9 @@
 // A watcher never holds the file between two looks: every statement is read
 // to its end, and each look reads at most MaxRowsPerLook rows of a table, so
 // the recorder's commits are never held back for long and the GUI never waits
-// long either. A look that finds the file busy (a commit in progress) is
-// simply made again at the next tick.
+// long either. The timer's looks do not wait for a busy file at all (a commit
+// in progress, or the recorder's commit waiting for another reader): such a
+// look is simply made again at the next tick.
 
 #include "instruments/stored_reading.h"
 #include "storage/event_chain.h"
@@ -66,4 +67,5 @@ private:
     qint64 m_lastEvent = 0;
     bool m_hasEvents = false;
     int m_looks = 0;
+    int m_busyMs = 0; // the connection's own busy timeout, kept outside looks
 };

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLoggingCategory>
+#include <QTimer>
 
 Q_LOGGING_CATEGORY(lcMainDatabase, "movira.database.window", QtWarningMsg)
 
@@ -102,8 +103,11 @@ void TMainForm::followRecording() {
     try {
         m_recordingWatcher->start();
     } catch (const TDatabaseError& e) {
-        // The recorder's commit at that moment: the windows show what is there.
-        qCWarning(lcMainDatabase) << "cannot follow" << m_model.RutaBase << e.what();
+        // The recorder's commit at that moment: tried again in a moment.
+        qCWarning(lcMainDatabase) << "cannot follow yet" << m_model.RutaBase << e.what();
+        QTimer::singleShot(RecordingWatcher::IntervalMs, this, [this] {
+            if (!m_recordingWatcher->active()) followRecording();
+        });
     }
 }
 
