@@ -82,12 +82,12 @@ private Q_SLOTS:
                         QStringLiteral("abierta"), {}, {}});
         QVERIFY(journal.flush());
         QTRY_VERIFY_WITH_TIMEOUT(handed.size() == 3 && combined == 1 && events.size() == 1, 1000);
-        QCOMPARE(handed[0].n, 1);
-        QCOMPARE(handed[0].row.Date, QStringLiteral("05/01/2024"));
-        QCOMPARE(handed[0].row.Time, QStringLiteral("10:00:01"));
-        QCOMPARE(handed[0].row.VM, QStringLiteral("1.1"));
-        QCOMPARE(handed[1].n, 2);
-        QCOMPARE(handed[2].row.VM, QStringLiteral("1.2"));
+        // In order within each table (each window follows its own table).
+        QStringList one, two;
+        for (const Handed& h : handed)
+            (h.n == 1 ? one : two) << h.row.Date + QLatin1Char(' ') + h.row.Time + QLatin1Char(' ') + h.row.VM;
+        QCOMPARE(one, QStringList({"05/01/2024 10:00:01 1.1", "05/01/2024 10:00:02 1.2"}));
+        QCOMPARE(two, QStringList({"05/01/2024 10:00:01 2.1"}));
         QCOMPARE(events, QStringList{QStringLiteral("abierta")});
         // Nothing new: the looks hand on nothing more.
         QTest::qWait(3 * RecordingWatcher::IntervalMs);
