@@ -2,6 +2,7 @@
 
 #include "instruments/reading_catalog.h"
 #include "storage/database.h"
+#include "storage/held_row_queue.h"
 #include "storage/server_row_writer.h"
 
 #include <QLoggingCategory>
@@ -146,8 +147,7 @@ void TRecorder::insertInstrumentRow(int n, const StoredReading& row) {
         return;
     }
     QSqlQuery& query = instrumentStatement(n);
-    TDatabase::run(query, values);
-    query.finish();
+    storeRow(query, values);
 }
 
 void TRecorder::insertCombinedRow() {
@@ -166,6 +166,16 @@ void TRecorder::insertCombinedRow() {
         return;
     }
     QSqlQuery& query = combinedStatement(count);
+    storeRow(query, values);
+}
+
+// A file the recorder shares with readers keeps a row that meets one, and
+// every row after it, until the reader lets go; the poll goes on.
+void TRecorder::storeRow(QSqlQuery& query, const QVariantList& values) {
+    if (HeldRowQueue* held = m_db.heldRows()) {
+        held->store(query, values);
+        return;
+    }
     TDatabase::run(query, values);
     query.finish();
 }

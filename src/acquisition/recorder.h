@@ -14,7 +14,9 @@
 //
 // Everything runs on the GUI thread. On a server (TDatabase::rowWriter) a row
 // is handed to the writer's thread instead and the poll goes on at once; the
-// writer keeps it in a local spool while the server is away. Database errors are thrown as
+// writer keeps it in a local spool while the server is away. In a file that
+// movira-recorder shares with readers (TDatabase::heldRows) a row that meets
+// a reader waits in memory, in order, and the poll goes on. Database errors are thrown as
 // TDatabaseError and end the poll; rows already stored stay stored. A row
 // that fails stays due and is tried again at the next poll, so recording
 // resumes by itself once the cause (a full disk, a missing table) is gone.
@@ -64,6 +66,7 @@ private:
     void advanceStep(int n, const StoredReading& row);
     void insertInstrumentRow(int n, const StoredReading& row);
     void insertCombinedRow();
+    void storeRow(QSqlQuery& query, const QVariantList& values);
     void clearLastReadings();
     void forgetStatements();
     bool storeFailed(int n) const;

@@ -2,9 +2,11 @@
 
 #include "storage/bases_list.h"
 #include "storage/event_journal.h"
+#include "storage/held_row_queue.h"
 #include "storage/postgres_dialect.h"
 #include "storage/server_row_writer.h"
 #include "storage/sqlite_dialect.h"
+#include "storage/writer_lock.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -111,6 +113,14 @@ QString newConnectionName() {
     return QStringLiteral("movira-db-%1").arg(++counter);
 }
 
+// How long a reader waits for a commit in progress: a window watching a
+// recording must never hang (its refresh tries again), a command-line reader
+// may wait for a slow reader that the recorder's commit waits behind.
+constexpr int WatchBusyMs = 250;
+constexpr int ReadBusyMs = 5000;
+// At close the recorder waits this long for a reader to let its rows in.
+constexpr int HeldFlushMs = 10000;
+
 const QString IsoFormat = QStringLiteral("yyyy-MM-dd");
 const QString VisibleFormat = QStringLiteral("dd/MM/yyyy");
 
@@ -131,7 +141,7 @@ QSqlDatabase TDatabase::database() const {
     return QSqlDatabase::database(m_connectionName, false);
 }
 
-void TDatabase::open(const QString& path) {
+void TDatabase::open(const QString& path, Access access) {
     close();
     if (path.isEmpty()) throw TDatabaseError(QStringLiteral("No se indicó ninguna base de datos"));
     if (DatabaseTarget::isServerText(path)) {
@@ -155,26 +165,70 @@ void TDatabase::open(const QString& path) {
     if (!info.isFile())
         throw TDatabaseError(QStringLiteral("No es un archivo sino una carpeta: %1").arg(path));
     try {
-        openChecked(info.absoluteFilePath());
+        openFile(info.absoluteFilePath(), access);
     } catch (...) {
+        m_held.reset();
         QSqlDatabase::database(m_connectionName, false).close();
         QSqlDatabase::removeDatabase(m_connectionName);
+        m_writerLock.reset();
+        m_readOnly = false;
+        m_watching = false;
+        m_writerHolder.clear();
         throw;
     }
     m_path = path;
     qCDebug(lcDatabase) << "opened" << path;
 }
 
-void TDatabase::openChecked(const QString& path) {
+// A writer takes the writer lock first: a second writer is refused there at
+// once, before SQLite is asked. The window finding another program's lock
+// looks at the file instead, shared and read-only.
+void TDatabase::openFile(const QString& path, Access access) {
+    if (access == Access::Read) {
+        openChecked(path, access, ReadBusyMs);
+        return;
+    }
+    auto lock = std::make_unique<WriterLock>();
+    const WriterLock::Result taken = lock->take(path);
+    if (taken == WriterLock::Result::HeldByOther) {
+        const QString holder = lock->holder().isEmpty()
+                                   ? QStringLiteral("otro programa la está grabando")
+                                   : QStringLiteral("la graba ") + lock->holder();
+        if (access == Access::Record)
+            throw TDatabaseError(
+                QStringLiteral("La base de datos %1 está en uso por otro programa (%2)")
+                    .arg(path, holder));
+        m_writerHolder = lock->holder();
+        openChecked(path, Access::Read, WatchBusyMs);
+        m_watching = true;
+        qCDebug(lcDatabase) << "watching" << path << holder;
+        return;
+    }
+    // No lock file can be made (a read-only folder): nobody can write there.
+    if (taken == WriterLock::Result::Taken) m_writerLock = std::move(lock);
+    openChecked(path, access);
+}
+
+void TDatabase::openChecked(const QString& path, Access access, int readerBusyMs) {
     QSqlDatabase db = QSqlDatabase::addDatabase(SqliteDialect::driverName(), m_connectionName);
     db.setDatabaseName(path);
-    db.setConnectOptions(SqliteDialect::connectOptions());
+    db.setConnectOptions(access == Access::Own      ? SqliteDialect::connectOptions()
+                         : access == Access::Record ? SqliteDialect::recordingConnectOptions()
+                                                    : SqliteDialect::readerConnectOptions(
+                                                          readerBusyMs));
     if (!db.open()) throw sqliteError(db.lastError(), path);
     // Checked before the setup, which writes a header into an empty file:
     // a refused file is left exactly as it was. Without its tables every row
     // would fail later, one by one.
     checkTables(db, path);
-    for (const SqliteDialect::SetupStep& step : SqliteDialect::setupSteps()) {
+    if (access == Access::Read) {
+        m_readOnly = true;
+        return;
+    }
+    const QList<SqliteDialect::SetupStep> steps = access == Access::Own
+                                                      ? SqliteDialect::setupSteps()
+                                                      : SqliteDialect::recordingSetupSteps();
+    for (const SqliteDialect::SetupStep& step : steps) {
         QSqlQuery query(db);
         if (!query.exec(step.sql)) throw sqliteError(query.lastError(), path);
         if (step.answer.isEmpty()) continue;
@@ -189,6 +243,13 @@ void TDatabase::openChecked(const QString& path) {
     // A file made before the journal gets its table; a read-only file is
     // opened as it is, to be looked at.
     if (!m_readOnly) EventJournal::ensureTable(db);
+    if (access != Access::Record || m_readOnly) return;
+    // From now on a commit that meets a reader fails at once and its row is
+    // held: the poll never waits for a reader.
+    QSqlQuery noWait(db);
+    if (!noWait.exec(QStringLiteral("PRAGMA busy_timeout=0")))
+        throw sqliteError(noWait.lastError(), path);
+    m_held = std::make_unique<HeldRowQueue>(m_connectionName, path);
 }
 
 QString TDatabase::spoolFileFor(const QString& station) const {
@@ -287,14 +348,22 @@ void TDatabase::close() {
     }
     // Rows still on their way are stored or spooled before the connection goes.
     m_writer.reset();
+    if (m_held) {
+        m_held->flush(HeldFlushMs);
+        m_held->detach();
+        m_held.reset();
+    }
     {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
         db.close();
     }
     QSqlDatabase::removeDatabase(m_connectionName);
     if (!m_path.isEmpty()) qCDebug(lcDatabase) << "closed" << m_path;
+    m_writerLock.reset();
     m_path.clear();
     m_readOnly = false;
+    m_watching = false;
+    m_writerHolder.clear();
     m_target = {};
 }
 

@@ -1,11 +1,19 @@
 #pragma once
 // TDatabase: the main window's connection to the open database, an SQLite
-// file that keeps the ".mdb" name of the original Access files. The file is
-// held exclusively while open: a second program (or a second connection of
-// this one) cannot open it and gets a failure at once.
+// file that keeps the ".mdb" name of the original Access files. How the file
+// is shared depends on who opens it (Access):
+// - Own: the main window's open. The writer lock beside the file is taken
+//   and the file is held exclusively: a second program (or a second
+//   connection of this one) cannot open it and gets a failure at once. A
+//   file whose writer lock another program holds (movira-recorder records
+//   into it) is opened for reading instead, shared (isWatching()).
+// - Record: movira-recorder's open. The writer lock keeps other writers out
+//   but readers may read between two commits; a row that meets a reader
+//   waits in heldRows() and the poll never waits.
+// - Read: a reader (movira-cli, a viewer), read-only and shared.
 //
 // Every window that reads the recorded data goes through this one connection
-// (database()), since no other can open the file.
+// (database()).
 //
 // Dates: the tables store "Fecha" as an ISO date (yyyy-mm-dd) so that ordering
 // by Fecha, Hora is chronological; the program shows and stamps dd/mm/yyyy.
@@ -26,6 +34,8 @@
 #include <map>
 #include <memory>
 
+class HeldRowQueue;
+class WriterLock;
 class ServerRowWriter;
 
 class TDatabase {
@@ -35,16 +45,18 @@ public:
     TDatabase(const TDatabase&) = delete;
     TDatabase& operator=(const TDatabase&) = delete;
 
-    // Opens the database file at path exclusively, closing the one open
-    // before. Throws TDatabaseError when the path is empty, names no file,
-    // names a file that is no database, lacks a table of requiredTables(), or
-    // the file is held by someone else.
+    // Opens the database file at path as access says (see above), closing
+    // the one open before. Throws TDatabaseError when the path is empty,
+    // names no file, names a file that is no database, lacks a table of
+    // requiredTables(), or the file is held by someone else (for Record:
+    // another writer holds its writer lock).
     //
     // path may also name a station on a PostgreSQL server
     // (postgresql://[user@]host[:port]/dbname?station=NAME, DatabaseTarget):
     // the station's schema and tables are made when missing, and rows the
     // recorder stores go through rowWriter(). The server must answer at open.
-    void open(const QString& path);
+    enum class Access { Own, Record, Read };
+    void open(const QString& path, Access access = Access::Own);
     // The program folder: the template "Modelo.mod" that defines a station's
     // tables on a server, and MVdatos/spool-<station>.db, the spool of rows
     // kept while the server is away. Defaults to the executable's folder.
@@ -62,6 +74,16 @@ public:
     // The file opened, but the system lets this program only read it (its mode,
     // an immutable flag, a read-only mount): it can be looked at, never written.
     bool isReadOnly() const { return m_readOnly && isOpen(); }
+    // Opened for reading, shared, because another program records into the
+    // file (it holds the writer lock): it is read-only too, and its rows
+    // grow while it is open.
+    bool isWatching() const { return m_watching && isOpen(); }
+    // The program that holds the writer lock of a file opened for watching
+    // ("movira-recorder, proceso 1234"), or empty.
+    QString writerHolder() const { return m_writerHolder; }
+    // The recorder's rows that wait for a reader to let go of the file; null
+    // unless the file was opened with Access::Record.
+    HeldRowQueue* heldRows() const { return m_held.get(); }
     // The recorder's road to the server (rows committed on a thread of their
     // own, spooled while the server is away), started at the first call, so
     // a station opened only to look at it gets no spool; null for an SQLite
@@ -149,12 +171,17 @@ public:
     static QString visibleDateSql(const QString& column);
 
 private:
-    void openChecked(const QString& path);
+    void openChecked(const QString& path, Access access, int readerBusyMs = 0);
+    void openFile(const QString& path, Access access);
     void openServer(const DatabaseTarget& target);
 
     QString m_connectionName;
     QString m_path;
     bool m_readOnly = false;
+    bool m_watching = false;
+    QString m_writerHolder;
+    std::unique_ptr<WriterLock> m_writerLock;
+    std::unique_ptr<HeldRowQueue> m_held;
     DatabaseTarget m_target;
     QString m_programDir;
     std::unique_ptr<ServerRowWriter> m_writer;

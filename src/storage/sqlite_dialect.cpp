@@ -13,6 +13,34 @@ QString SqliteDialect::readOnlyConnectOptions() {
     return QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=0");
 }
 
+QString SqliteDialect::readerConnectOptions(int busyMs) {
+    return QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1").arg(busyMs);
+}
+
+QString SqliteDialect::recordingConnectOptions() {
+    // The start writes the file's header once (the read-only check, the
+    // journal's table): a reader's query in progress may take a moment.
+    return QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000");
+}
+
+QList<SqliteDialect::SetupStep> SqliteDialect::recordingSetupSteps() {
+    return {
+        // A normal lock: readers share the file between two commits; the
+        // writer lock beside the file keeps a second writer out.
+        {QStringLiteral("PRAGMA locking_mode=NORMAL"), QStringLiteral("normal")},
+        // As in setupSteps: every commit lands in the file itself.
+        {QStringLiteral("PRAGMA journal_mode=DELETE"), QStringLiteral("delete")},
+        {QStringLiteral("PRAGMA synchronous=FULL"), {}},
+        {firstReadSql(), {}},
+    };
+}
+
+bool SqliteDialect::isBusy(const QString& nativeCode) {
+    bool numeric = false;
+    const int code = nativeCode.toInt(&numeric) & 0xff;
+    return numeric && (code == 5 || code == 6);
+}
+
 QList<SqliteDialect::SetupStep> SqliteDialect::setupSteps() {
     return {
         // Exclusive share mode: once taken, the file's lock is kept until

@@ -27,9 +27,23 @@ public:
     static QString connectOptions();
     // Connect options of a look that must change nothing (the template check).
     static QString readOnlyConnectOptions();
+    // Connect options of a reader that shares the file with a recorder: it
+    // opens read-only and waits at most busyMs for a commit in progress.
+    static QString readerConnectOptions(int busyMs);
+    // Connect options of the recorder's shared open: its start may wait a
+    // moment for readers; recordingSetupSteps then sets no wait at all.
+    static QString recordingConnectOptions();
     // What makes a connection hold its file exclusively and commit every
     // row durably.
     static QList<SetupStep> setupSteps();
+    // The same commit settings for the recorder, which lets readers in: a
+    // normal (shared) lock, a rollback journal, every commit synced, and no
+    // busy wait, so a row that meets a reader is held and never waits in
+    // the poll.
+    static QList<SetupStep> recordingSetupSteps();
+    // Whether a driver error code means another connection holds the file
+    // (SQLITE_BUSY or SQLITE_LOCKED).
+    static bool isBusy(const QString& nativeCode);
     // A first read of the file: fails on a file that is no database.
     static QString firstReadSql();
 

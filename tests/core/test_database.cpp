@@ -4,9 +4,11 @@
 // beside it), the failures of open, bound values, quoting, the date boundary
 // and the layout of the template database the build makes; the open refusing
 // a file without its tables and naming every failure in Spanish, and the
-// template checked before a new database is copied from it.
+// template checked before a new database is copied from it. The writer lock
+// beside the file: who may write, who may only read, who is refused.
 #include "storage/bases_list.h"
 #include "storage/database.h"
+#include "storage/held_row_queue.h"
 #include "storage/sqlite_dialect.h"
 #include "support/read_only_file.h"
 #include "support/test_files.h"
@@ -19,6 +21,7 @@
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -27,6 +30,8 @@
 #include <iostream>
 #include <string>
 #include <unistd.h>
+
+Q_DECLARE_METATYPE(TDatabase::Access)
 
 namespace {
 
@@ -53,17 +58,23 @@ QString readingOf(int i) {
 }
 
 // Child mode of this program: commit rows one at a time, as the recorder
-// does, then hold the database until stdin closes or the process is killed.
-int recordRows(const QString& path, int rows) {
+// does (shared: as movira-recorder does, readers welcome), then hold the
+// database until stdin closes or the process is killed.
+int recordRows(const QString& path, int rows, bool shared) {
     TDatabase db;
     try {
-        db.open(path);
+        db.open(path, shared ? TDatabase::Access::Record : TDatabase::Access::Own);
         QSqlQuery insert = db.prepare(QStringLiteral(
             "INSERT INTO Instrumento1 (Fecha, Hora, Valor_medido) VALUES (?, ?, ?)"));
         for (int i = 1; i <= rows; ++i) {
-            TDatabase::run(insert,
-                           {QStringLiteral("2024-01-05"),
-                            QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0')), readingOf(i)});
+            const QVariantList values{QStringLiteral("2024-01-05"),
+                                      QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0')),
+                                      readingOf(i)};
+            if (shared) {
+                db.heldRows()->store(insert, values);
+                continue;
+            }
+            TDatabase::run(insert, values);
             insert.finish();
         }
     } catch (const TDatabaseError& e) {
@@ -104,6 +115,22 @@ QStringList readAsViewer(const QString& path) {
     }
     QSqlDatabase::removeDatabase(name);
     return found;
+}
+
+// Whether a reader that does not wait at all finds the file busy.
+bool newReaderIsTurnedAway(const QString& path) {
+    const QString name = QStringLiteral("sin-espera");
+    bool busy = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=0"));
+        QSqlQuery q(db);
+        busy = db.open() && !q.exec(QStringLiteral("SELECT count(*) FROM Instrumento1")) &&
+               SqliteDialect::isBusy(q.lastError().nativeErrorCode());
+    }
+    QSqlDatabase::removeDatabase(name);
+    return busy;
 }
 
 // What readAsViewer finds in a sound file holding readings 1 .. rows.
@@ -239,17 +266,213 @@ private Q_SLOTS:
         }
     }
 
+    // Who may open a file that another connection holds, by how each opens
+    // it: one writer at a time, readers beside the recorder, the window
+    // watching what a recorder writes.
+    void theWriterLockDecidesWhoWritesAndWhoOnlyReads_data() {
+        QTest::addColumn<TDatabase::Access>("holder");
+        QTest::addColumn<TDatabase::Access>("second");
+        QTest::addColumn<QString>("outcome"); // watching, reading, or the refusal's text
+        using A = TDatabase::Access;
+        const QString recording = QStringLiteral("está en uso por otro programa (la graba ");
+        const QString inUse = QStringLiteral("está en uso por otro programa (");
+        QTest::newRow("recorder holds, the window watches") << A::Record << A::Own << "watching";
+        QTest::newRow("recorder holds, a reader reads") << A::Record << A::Read << "reading";
+        QTest::newRow("recorder holds, a second recorder") << A::Record << A::Record << recording;
+        QTest::newRow("window holds, a recorder") << A::Own << A::Record << recording;
+        QTest::newRow("window holds, a second window") << A::Own << A::Own << inUse;
+        QTest::newRow("window holds, a reader") << A::Own << A::Read << inUse;
+    }
+    void theWriterLockDecidesWhoWritesAndWhoOnlyReads() {
+        QFETCH(TDatabase::Access, holder);
+        QFETCH(TDatabase::Access, second);
+        QFETCH(QString, outcome);
+        TDatabase first;
+        first.open(m_path, holder);
+        QVERIFY(QFile::exists(m_path + QStringLiteral(".lock")));
+        TDatabase other;
+        if (outcome != QStringLiteral("watching") && outcome != QStringLiteral("reading")) {
+            QElapsedTimer timer;
+            timer.start();
+            try {
+                other.open(m_path, second);
+                QFAIL("opened");
+            } catch (const TDatabaseError& e) {
+                QVERIFY2(e.text().contains(outcome), qPrintable(e.text()));
+                if (e.text().contains(QStringLiteral("la graba ")))
+                    QVERIFY(e.text().contains(QString::number(QCoreApplication::applicationPid())));
+            }
+            // A second writer is told at once; a reader may wait a moment
+            // for a commit in progress first.
+            if (second != TDatabase::Access::Read) QVERIFY(timer.elapsed() < 1000);
+            QVERIFY(!other.isOpen());
+            first.close();
+            QVERIFY(!QFile::exists(m_path + QStringLiteral(".lock")));
+            other.open(m_path, second); // free again once the holder closes
+            QVERIFY(other.isOpen());
+            return;
+        }
+        other.open(m_path, second);
+        QVERIFY(other.isReadOnly());
+        QCOMPARE(other.isWatching(), outcome == QStringLiteral("watching"));
+        if (other.isWatching())
+            QVERIFY(other.writerHolder().contains(
+                QString::number(QCoreApplication::applicationPid())));
+        // The holder goes on writing; the reader sees each row once it is committed.
+        first.exec(QStringLiteral("INSERT INTO Instrumento1 (Fecha) VALUES (?)"), {"2024-01-01"});
+        QSqlQuery count = other.exec(QStringLiteral("SELECT count(*) FROM Instrumento1"));
+        QVERIFY(count.next());
+        QCOMPARE(count.value(0).toInt(), 1);
+        count.finish();
+        QVERIFY_THROWS_EXCEPTION(
+            TDatabaseError,
+            other.exec(QStringLiteral("INSERT INTO Instrumento1 (Fecha) VALUES ('x')")));
+        // The reader's close leaves the writer's lock alone.
+        other.close();
+        QVERIFY(QFile::exists(m_path + QStringLiteral(".lock")));
+    }
+
+    // A row whose commit meets a reader waits, in order, behind the rows
+    // before it; the rows go in once the reader lets go, and one notice says
+    // when they start waiting and one when they are written.
+    void rowsThatMeetAReaderWaitInOrderAndGoInWhenItLetsGo() {
+        TDatabase recorder;
+        recorder.open(m_path, TDatabase::Access::Record);
+        HeldRowQueue* held = recorder.heldRows();
+        QVERIFY(held);
+        QStringList notices;
+        connect(held, &HeldRowQueue::notice, this, [&](const QString& line) { notices << line; });
+        QSqlQuery insert = recorder.prepare(
+            QStringLiteral("INSERT INTO Instrumento1 (Fecha, Hora, Valor_medido) VALUES (?, ?, ?)"));
+        int next = 1;
+        const auto store = [&] {
+            held->store(insert, {QStringLiteral("2024-01-05"),
+                                 QStringLiteral("%1").arg(next, 8, 10, QLatin1Char('0')),
+                                 readingOf(next)});
+            ++next;
+        };
+        store();
+        QCOMPARE(held->waiting(), 0);
+        {
+            QSqlDatabase reader = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "anterior");
+            reader.setDatabaseName(m_path);
+            reader.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            QVERIFY(reader.open());
+            QSqlQuery hold(reader);
+            QVERIFY(hold.exec(QStringLiteral("BEGIN")));
+            QVERIFY(hold.exec(QStringLiteral("SELECT count(*) FROM Instrumento1")) && hold.next());
+            for (int i = 0; i < 5; ++i)
+                store();
+            QCOMPARE(held->waiting(), 5);
+            QCOMPARE(notices.size(), 1);
+            QVERIFY(notices.first().contains(QStringLiteral("las filas esperan")));
+            QTest::qWait(100);
+            QCOMPARE(held->waiting(), 5); // nothing goes in under the reader
+            // The waiting commit is next in line: a reader arriving now waits
+            // behind it (here it does not wait at all, so it is told busy).
+            QVERIFY(newReaderIsTurnedAway(m_path));
+            hold.finish();
+            QVERIFY(hold.exec(QStringLiteral("COMMIT")));
+            reader.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("anterior"));
+        QTRY_COMPARE_WITH_TIMEOUT(held->waiting(), 0, 1000);
+        QCOMPARE(notices.size(), 2);
+        QVERIFY2(notices.last().contains(QStringLiteral("5 filas que esperaban se grabaron en orden")),
+                 qPrintable(notices.last()));
+        store(); // straight in again
+        QCOMPARE(held->waiting(), 0);
+        QCOMPARE(readAsViewer(m_path), expectedReadings(7));
+    }
+
+    // Past its bound the queue refuses a row (the recorder keeps the record
+    // due) and keeps the ones it has, in order.
+    void pastItsBoundTheQueueRefusesARowAndKeepsItsOwn() {
+        TDatabase recorder;
+        recorder.open(m_path, TDatabase::Access::Record);
+        HeldRowQueue* held = recorder.heldRows();
+        QSqlQuery insert = recorder.prepare(
+            QStringLiteral("INSERT INTO Instrumento1 (Fecha, Hora, Valor_medido) VALUES (?, ?, ?)"));
+        const auto values = [](int i) {
+            return QVariantList{QStringLiteral("2024-01-05"),
+                                QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0')),
+                                readingOf(i)};
+        };
+        {
+            QSqlDatabase reader = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "anterior");
+            reader.setDatabaseName(m_path);
+            QVERIFY(reader.open());
+            QSqlQuery hold(reader);
+            QVERIFY(hold.exec(QStringLiteral("BEGIN")));
+            QVERIFY(hold.exec(QStringLiteral("SELECT count(*) FROM Instrumento1")) && hold.next());
+            for (int i = 1; i <= HeldRowQueue::MaxRows; ++i)
+                held->store(insert, values(i));
+            try {
+                held->store(insert, values(HeldRowQueue::MaxRows + 1));
+                QFAIL("a row past the bound was taken");
+            } catch (const TDatabaseError& e) {
+                QVERIFY2(e.text().contains(QStringLiteral("ya esperan %1 filas")
+                                               .arg(HeldRowQueue::MaxRows)),
+                         qPrintable(e.text()));
+            }
+            QCOMPARE(held->waiting(), HeldRowQueue::MaxRows);
+            hold.finish();
+            QVERIFY(hold.exec(QStringLiteral("COMMIT")));
+            reader.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("anterior"));
+        QTRY_COMPARE_WITH_TIMEOUT(held->waiting(), 0, 20000);
+        QCOMPARE(readAsViewer(m_path), expectedReadings(HeldRowQueue::MaxRows));
+    }
+
+    // At the stop the rows that wait are written once the reader lets go
+    // (here a python3 reader that holds the file for a second).
+    void closeWritesWhatWaitsOnceTheReaderLetsGo() {
+        if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
+            QSKIP("python3 is not installed");
+        TDatabase recorder;
+        recorder.open(m_path, TDatabase::Access::Record);
+        QSqlQuery insert = recorder.prepare(
+            QStringLiteral("INSERT INTO Instrumento1 (Fecha, Hora, Valor_medido) VALUES (?, ?, ?)"));
+        QProcess reader;
+        reader.start(QStringLiteral("python3"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import sqlite3, sys, time\n"
+                                     "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                                     "c.execute('BEGIN')\n"
+                                     "c.execute('SELECT count(*) FROM Instrumento1').fetchone()\n"
+                                     "print('holding', flush=True)\n"
+                                     "time.sleep(1)\n"
+                                     "c.execute('COMMIT')\n"),
+                      m_path});
+        QVERIFY(reader.waitForReadyRead(10000));
+        for (int i = 1; i <= 3; ++i)
+            recorder.heldRows()->store(insert, {QStringLiteral("2024-01-05"),
+                                                QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0')),
+                                                readingOf(i)});
+        QCOMPARE(recorder.heldRows()->waiting(), 3);
+        insert = QSqlQuery();
+        recorder.close();
+        QVERIFY(reader.waitForFinished(10000));
+        QCOMPARE(readAsViewer(m_path), expectedReadings(3));
+    }
+
     void aCopyOfTheFileAloneHoldsEveryCommittedRow_data() {
         QTest::addColumn<bool>("killed");
-        QTest::newRow("copied while the recorder runs") << false;
-        QTest::newRow("copied after the recorder was killed") << true;
+        QTest::addColumn<bool>("shared");
+        QTest::newRow("copied while the recorder runs") << false << false;
+        QTest::newRow("copied after the recorder was killed") << true << false;
+        QTest::newRow("shared with readers, copied while it records") << false << true;
+        QTest::newRow("shared with readers, copied after a kill") << true << true;
     }
     void aCopyOfTheFileAloneHoldsEveryCommittedRow() {
         QFETCH(bool, killed);
+        QFETCH(bool, shared);
         const int rows = 500;
         QProcess child;
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--record"), QString::number(rows), m_path});
+        QStringList args{QStringLiteral("--record"), QString::number(rows), m_path};
+        if (shared) args << QStringLiteral("shared");
+        child.start(QCoreApplication::applicationFilePath(), args);
         QVERIFY(child.waitForStarted());
         QVERIFY(child.waitForReadyRead(60000));
         QCOMPARE(child.readLine(), QByteArray("recorded\n"));
@@ -262,6 +485,8 @@ private Q_SLOTS:
         const QString copy = stick.filePath(QStringLiteral("copia.mdb"));
         QVERIFY(QFile::copy(m_path, copy));
         QCOMPARE(readAsViewer(copy), expectedReadings(rows));
+        // Shared: the recording itself is read while its writer runs.
+        if (shared) QCOMPARE(readAsViewer(m_path), expectedReadings(rows));
         if (!killed) {
             child.closeWriteChannel();
             QVERIFY(child.waitForFinished(20000));
@@ -764,9 +989,9 @@ int main(int argc, char** argv) {
         QCoreApplication app(argc, argv);
         return holdDatabase(QString::fromLocal8Bit(argv[2]));
     }
-    if (argc == 4 && std::string(argv[1]) == "--record") {
+    if ((argc == 4 || argc == 5) && std::string(argv[1]) == "--record") {
         QCoreApplication app(argc, argv);
-        return recordRows(QString::fromLocal8Bit(argv[3]), std::atoi(argv[2]));
+        return recordRows(QString::fromLocal8Bit(argv[3]), std::atoi(argv[2]), argc == 5);
     }
     QCoreApplication app(argc, argv);
     TestDatabase test;

@@ -145,7 +145,7 @@ int runEvents(const QStringList& args) {
     }
     TDatabase db;
     try {
-        db.open(p.value(QStringLiteral("database")));
+        db.open(p.value(QStringLiteral("database")), TDatabase::Access::Read);
         if (p.isSet(QStringLiteral("verify"))) return verify(db);
         if (p.isSet(QStringLiteral("pdf"))) return writePdf(db, filter, p.value(QStringLiteral("pdf")));
         if (p.isSet(QStringLiteral("csv")))

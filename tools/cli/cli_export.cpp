@@ -76,7 +76,7 @@ int runExport(const QStringList& args) {
 
     TDatabase db;
     try {
-        db.open(p.value(QStringLiteral("database")));
+        db.open(p.value(QStringLiteral("database")), TDatabase::Access::Read);
         RowSelection rows(db, p.value(QStringLiteral("table")));
         rows.limitDates(from, to);
         const QStringList columns = rows.tableColumns();

@@ -113,7 +113,7 @@ int runReport(const QStringList& args) {
 
     TDatabase db;
     try {
-        db.open(p.value(QStringLiteral("database")));
+        db.open(p.value(QStringLiteral("database")), TDatabase::Access::Read);
         RowSelection rows(db, table);
         rows.limitDates(*from, *to);
         std::unique_ptr<ReportForm> report;

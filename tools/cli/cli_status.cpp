@@ -74,6 +74,13 @@ QString stationLines(const QJsonObject& status) {
                     .arg(names.join(QStringLiteral(", ")))
                     .arg(h[QStringLiteral("heldRows")].toInteger());
     }
+    // Only while a reader holds the file: rows wait for it to let go.
+    const QJsonObject wait = status[QStringLiteral("readerWait")].toObject();
+    if (const qint64 rows = wait[QStringLiteral("rows")].toInteger(); rows > 0)
+        text += QStringLiteral("Filas que esperan a que un lector deje la base de datos: %1 "
+                               "(desde %2)\n")
+                    .arg(rows)
+                    .arg(wait[QStringLiteral("since")].toString());
     text += QStringLiteral("Consultas: %1, %2 s de media\n")
                 .arg(polls)
                 .arg(polls > 0 ? sum / double(polls) : 0.0, 0, 'f', 3);

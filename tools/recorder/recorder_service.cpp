@@ -9,6 +9,7 @@
 #include "network/mqtt_publisher.h"
 #include "storage/database_error.h"
 #include "storage/event_journal.h"
+#include "storage/held_row_queue.h"
 #include "storage/server_row_writer.h"
 
 #include <QDateTime>
@@ -89,7 +90,9 @@ bool RecorderService::start() {
     // A server's spool file goes beside this folder's configuration.
     m_db.setProgramDir(m_home);
     try {
-        m_db.open(m_database);
+        // Shared with readers: a viewer, movira-cli or sqlite3 may read the
+        // file while it records; the writer lock keeps other writers out.
+        m_db.open(m_database, TDatabase::Access::Record);
     } catch (const TDatabaseError& e) {
         return fail(
             QStringLiteral("No se pudo abrir la base de datos: %1. %2").arg(m_database, e.text()));
@@ -100,6 +103,8 @@ bool RecorderService::start() {
         return fail(QStringLiteral("No se puede grabar en la base de datos %1: es de solo "
                                    "lectura (permisos del archivo, de su carpeta o del disco)")
                         .arg(m_db.path()));
+    if (HeldRowQueue* held = m_db.heldRows())
+        connect(held, &HeldRowQueue::notice, this, [this](const QString& line) { m_log(line); });
     m_journal = std::make_unique<EventJournal>(m_db);
     connect(m_journal.get(), &EventJournal::problemChanged, this, [this](const QString& text) {
         m_log(text.isEmpty() ? QStringLiteral("Diario de eventos: se guardan de nuevo") : text);
@@ -319,6 +324,17 @@ void RecorderService::stop() {
                                    : parts.join(QStringLiteral(", "))));
 }
 
+// Rows of a file that wait for a reader to let go of it.
+QJsonObject RecorderService::readerWait() const {
+    const HeldRowQueue* held = m_db.isOpen() ? m_db.heldRows() : nullptr;
+    if (!held) return {{QStringLiteral("rows"), 0}};
+    QJsonObject wait{{QStringLiteral("rows"), held->waiting()},
+                     {QStringLiteral("writtenAfterWaiting"), held->writtenAfterWaiting()}};
+    if (held->waiting() > 0)
+        wait.insert(QStringLiteral("since"), held->waitingSince().toString(Qt::ISODate));
+    return wait;
+}
+
 bool RecorderService::running() const {
     return !m_stopped && m_session && m_session->running();
 }
@@ -372,6 +388,7 @@ QJsonObject RecorderService::status() const {
         {QStringLiteral("socket"), m_statusSocket},
         {QStringLiteral("instruments"), instruments},
         {QStringLiteral("health"), healthFigures},
+        {QStringLiteral("readerWait"), readerWait()},
         {QStringLiteral("mqtt"),
          m_mqtt ? QJsonValue(QJsonObject{{QStringLiteral("connected"), m_mqtt->connected()},
                                          {QStringLiteral("queued"), m_mqtt->queuedRows()},

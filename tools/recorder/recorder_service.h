@@ -92,6 +92,7 @@ private:
     QString startLine() const;
     void watchHealth();
     ServerRowWriter::Counters writerCounters() const;
+    QJsonObject readerWait() const;
     void startMqtt();
 
     QString m_home;

@@ -3,6 +3,7 @@
 #include "app/widgets/main_form.h"
 
 #include "acquisition/event_watcher.h"
+#include "acquisition/recording_watcher.h"
 #include "acquisition/program_settings.h"
 #include "acquisition/widgets/moviracomm_lamps.h"
 #include "config/config_file.h"
@@ -120,6 +121,13 @@ void TMainForm::FormCreate() {
     m_session->setRecorder(Datos.get());
     m_watcher = std::make_unique<EventWatcher>(*m_session, *m_journal);
     m_watcher->setLevelSource([this] { return int(m_model.Config.Nivel); });
+    m_recordingWatcher = std::make_unique<RecordingWatcher>(*ADOConnection1);
+    connect(m_recordingWatcher.get(), &RecordingWatcher::recorded, m_session.get(),
+            &AcquisitionSession::recorded);
+    connect(m_recordingWatcher.get(), &RecordingWatcher::combinedRecorded, m_session.get(),
+            &AcquisitionSession::combinedRecorded);
+    connect(m_recordingWatcher.get(), &RecordingWatcher::eventAppended, m_journal.get(),
+            &EventJournal::appended);
     m_context = std::make_unique<AppContext>(AppContext{
         m_model, ModComm1, *m_session, *ADOConnection1, *Datos, m_windows, *m_journal});
     connectSession();

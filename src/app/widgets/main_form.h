@@ -46,6 +46,7 @@ class TNiveldeacceso1;
 class TConf_Opciones;
 class AcquisitionSession;
 class EventJournal;
+class RecordingWatcher;
 class EventWatcher;
 class MqttPublisher;
 class TDatabase;
@@ -208,6 +209,11 @@ private:
     InstrumentModel m_model;
     std::unique_ptr<AcquisitionSession> m_session;
     std::unique_ptr<EventWatcher> m_watcher; // the session's events into m_journal
+    // Another program's recording, followed while the database is watched:
+    // its rows and events reach the windows through the session's and the
+    // journal's signals.
+    std::unique_ptr<RecordingWatcher> m_recordingWatcher;
+    void followRecording();
     // Readings, rows and events on the plant's MQTT broker ([MQTT] Habilitado=1).
     std::unique_ptr<MqttPublisher> m_mqtt;
     QLabel* m_mqttStatus = nullptr; // the publisher's problem, in the status bar

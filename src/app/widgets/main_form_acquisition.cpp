@@ -64,6 +64,18 @@ void TMainForm::connectSession() {
 
 void TMainForm::ComenzarExecute() {
     if (m_session->running() || m_session->stopping()) return;
+    if (ADOConnection1->isWatching()) {
+        // Another program records into it: a second writer would fight it.
+        const QString holder = ADOConnection1->writerHolder();
+        showMessage(this, QMessageBox::Warning, QuestionTitle,
+                    QStringLiteral("La base de datos %1 la está grabando otro programa%2: se abrió "
+                                   "solo para consultarla y no se pueden grabar lecturas en ella. "
+                                   "Detenga ese programa o elija otra base con \"Cargar base\".")
+                        .arg(ADOConnection1->path(),
+                             holder.isEmpty() ? QString()
+                                              : QStringLiteral(" (") + holder + QLatin1Char(')')));
+        return;
+    }
     if (ADOConnection1->isReadOnly()) {
         // Nothing read could be kept: say so instead of polling to no end.
         showMessage(this, QMessageBox::Warning, QuestionTitle,

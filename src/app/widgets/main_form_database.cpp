@@ -4,13 +4,17 @@
 
 #include "acquisition/acquisition_session.h"
 #include "acquisition/recorder.h"
+#include "acquisition/recording_watcher.h"
 #include "config/config_file.h"
 #include "app/widgets/forma_eleccion_base.h"
 #include "app/widgets/movira_application.h"
+#include "network/mqtt_publisher.h"
 #include "storage/database.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLoggingCategory>
+#include <QTimer>
 
 Q_LOGGING_CATEGORY(lcMainDatabase, "movira.database.window", QtWarningMsg)
 
@@ -69,9 +73,12 @@ bool TMainForm::openDatabaseAtStartUp() {
 
 // A database that can only be looked at: the title and the status line say so,
 // and nothing that would write to it (acquisition, editing rows) is offered.
+// One that another program records into is followed as it grows.
 void TMainForm::showDatabaseAccess() {
     const bool readOnly = ADOConnection1->isReadOnly();
-    const QString mark = QStringLiteral("Solo lectura: el archivo no se puede escribir");
+    const bool watching = ADOConnection1->isWatching();
+    const QString mark = watching ? QStringLiteral("Solo lectura: grabando otro programa")
+                                  : QStringLiteral("Solo lectura: el archivo no se puede escribir");
     setWindowTitle(readOnly ? MainTitle + QStringLiteral(" — ") + mark : MainTitle);
     setStatusText(1, readOnly ? m_model.RutaBase + QStringLiteral("  (") + mark + QLatin1Char(')')
                               : m_model.RutaBase);
@@ -80,6 +87,28 @@ void TMainForm::showDatabaseAccess() {
         TerminarExecute();
     }
     Comenzar->setEnabled(!readOnly && !m_session->running());
+    followRecording();
+}
+
+// While another program records into the database, its new rows and events
+// reach the open windows a moment after each commit. The recording program
+// publishes its own rows: a window that only watches publishes nothing.
+void TMainForm::followRecording() {
+    m_recordingWatcher->stop();
+    if (!ADOConnection1->isWatching()) return;
+    if (m_mqtt) {
+        m_mqtt.reset();
+        if (m_mqttStatus) m_mqttStatus->setVisible(false);
+    }
+    try {
+        m_recordingWatcher->start();
+    } catch (const TDatabaseError& e) {
+        // The recorder's commit at that moment: tried again in a moment.
+        qCWarning(lcMainDatabase) << "cannot follow yet" << m_model.RutaBase << e.what();
+        QTimer::singleShot(RecordingWatcher::IntervalMs, this, [this] {
+            if (!m_recordingWatcher->active()) followRecording();
+        });
+    }
 }
 
 // The first events of a database: made from the template (when it was), opened.
