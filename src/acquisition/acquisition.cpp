@@ -109,6 +109,7 @@ void TAdquirirThread::run() {
             lineLost = false;
             continue;
         }
+        if (m_model.Adquiriendo && !m_endRequested) m_cycle.betweenScans();
         pause(polled ? m_pauseSteps.load() : std::max(m_pauseSteps.load(), MinIdlePauseSteps));
         m_model.GrabacionPendiente = false;
     } while (m_model.Adquiriendo && !m_endRequested);

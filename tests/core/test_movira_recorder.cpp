@@ -85,7 +85,31 @@ struct CliRun {
     int exitCode = -1;
     QJsonObject json;
     QString err;
+    QString out;
 };
+
+// movira-cli with args, its output taken as JSON when it is.
+CliRun cli(const QStringList& args) {
+    QProcess p;
+    p.start(binPath(QStringLiteral("movira-cli")), args);
+    CliRun r;
+    if (!p.waitForFinished(15000)) return r;
+    r.exitCode = p.exitCode();
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.json = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+CliRun reset(const QString& home, const QString& instrument) {
+    return cli({QStringLiteral("reset"), QStringLiteral("--instrument"), instrument,
+                QStringLiteral("--home"), home});
+}
+
+// The lines of a log that contain fragment.
+QStringList linesWith(const QString& log, const QString& fragment) {
+    return log.split(QLatin1Char('\n')).filter(fragment);
+}
 
 CliRun status(const QString& home) {
     QProcess p;
@@ -223,6 +247,20 @@ struct StoredRows {
         return result;
     }
 };
+
+// The journal's events of one kind for instrument n, their texts in order.
+QStringList journalTexts(const QString& path, int n, const QString& kind) {
+    TDatabase db;
+    db.open(path);
+    QSqlQuery q = db.exec(QStringLiteral("SELECT Texto FROM Eventos WHERE Instrumento = %1 AND "
+                                         "Tipo = '%2' ORDER BY Id")
+                              .arg(n)
+                              .arg(kind));
+    QStringList texts;
+    while (q.next())
+        texts << q.value(0).toString();
+    return texts;
+}
 
 StoredRows storedRows(const QString& path, int n) {
     TDatabase db;
@@ -927,6 +965,166 @@ private Q_SLOTS:
         scraper.waitForFinished(10000);
         QVERIFY2(up == QLatin1String("1"), scraper.readAll().right(3000).constData());
         QVERIFY2(polls.toDouble() >= 1, qPrintable(polls));
+    }
+
+    // An instrument switched off for a while and on again: latched once,
+    // tried with one read every interval meanwhile (no flood on the line or
+    // in the log), recorded again within the interval once it answers.
+    void aLatchedInstrumentIsTriedAgainAndRecordedOnceItAnswers() {
+        SimProcess sim;
+        QVERIFY2(sim.start({"--frozen", "--address", "1", "--address", "2", "--address", "3",
+                            "--set", "2:4096=555", "--set", "2:16440=0"}),
+                 qPrintable(sim.error()));
+        Folder folder;
+        folder.writeIni(sim.devicePath());
+        constexpr int Interval = 3;
+        RecorderProcess recorder;
+        recorder.start(folder.args() << QStringLiteral("--reprobe") << QString::number(Interval));
+        QVERIFY(recorder.waitForLine(QStringLiteral("En marcha")));
+        QTest::qWait(1500);
+
+        QVERIFY(sim.control(QStringLiteral("fault 2 silent")));
+        // Every read of the poll that latches waits its time-out.
+        QVERIFY(recorder.waitForLine(QStringLiteral("Instrumento 2: en falla ("), 40000));
+        QVERIFY2(recorder.log().contains(
+                     QStringLiteral("; se reintenta cada 3 s con una lectura\n")),
+                 qPrintable(recorder.log()));
+        const auto latchedAt = sim.requests().size();
+        QElapsedTimer silence;
+        silence.start();
+        QTest::qWait(8000);
+        // While silent: one try an interval, each a single read.
+        const QList<SimProcess::Request> during = sim.requests().mid(latchedAt);
+        const auto tries = std::count_if(during.begin(), during.end(),
+                                         [](const auto& r) { return r.address == 2; });
+        const qint64 bound = silence.elapsed() / 1000 / Interval + 1;
+        QVERIFY2(tries >= 1 && tries <= bound,
+                 qPrintable(QStringLiteral("%1 reads of 2, at most %2").arg(tries).arg(bound)));
+        CliRun r = status(folder.home());
+        QCOMPARE(instrument(r.json, 2)[QStringLiteral("latched")].toBool(), true);
+        QCOMPARE(r.json[QStringLiteral("reprobeSeconds")].toInt(), Interval);
+        const QDateTime lastTry =
+            QDateTime::fromString(instrument(r.json, 2)[QStringLiteral("lastTry")].toString(),
+                                  QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+        QVERIFY2(lastTry.isValid() &&
+                     lastTry.secsTo(QDateTime::currentDateTime()) <= Interval + 3,
+                 qPrintable(r.out));
+        QString text;
+        QCOMPARE(statusText(folder.home(), text).exitCode, 0);
+        QVERIFY2(text.contains(QStringLiteral("EN FALLA (último reintento ")), qPrintable(text));
+
+        QVERIFY(sim.control(QStringLiteral("fault 2 none")));
+        QElapsedTimer back;
+        back.start();
+        const QDateTime backAt = QDateTime::currentDateTime().addSecs(-1);
+        QVERIFY(recorder.waitForLine(
+            QStringLiteral("Instrumento 2: responde de nuevo, se graba otra vez"),
+            (Interval + 3) * 1000));
+        QVERIFY2(back.elapsed() <= (Interval + 3) * 1000, qPrintable(QString::number(back.elapsed())));
+        // Recorded again at its next due time (every second).
+        QDeadlineTimer recorded((Interval + 3) * 1000);
+        while (!recorded.hasExpired() &&
+               instrument(status(folder.home()).json, 2)[QStringLiteral("VM")].toString() !=
+                   QLatin1String("555"))
+            QTest::qWait(200);
+        QTest::qWait(2500);
+        r = status(folder.home());
+        QCOMPARE(instrument(r.json, 2)[QStringLiteral("latched")].toBool(), false);
+        QCOMPARE(instrument(r.json, 2)[QStringLiteral("EnFalla")].toBool(), false);
+
+        recorder.process().terminate();
+        QVERIFY(recorder.finish());
+        const QString log = recorder.log();
+        // One line when it latched, one when it answered, nothing of 2 between.
+        QCOMPARE(linesWith(log, QStringLiteral("Instrumento 2: en falla")).size(), 1);
+        QCOMPARE(linesWith(log, QStringLiteral("Instrumento 2: responde de nuevo")).size(), 1);
+        const qsizetype latchLine = log.indexOf(QStringLiteral("Instrumento 2: en falla"));
+        const qsizetype answerLine = log.indexOf(QStringLiteral("Instrumento 2: responde"));
+        QVERIFY(log.mid(latchLine + 1, answerLine - latchLine - 1)
+                    .indexOf(QStringLiteral("Instrumento 2")) < 0);
+
+        const StoredRows again = storedRows(folder.database, 2).since(backAt);
+        QVERIFY2(again.times.size() >= 2, qPrintable(QString::number(again.times.size())));
+        QCOMPARE(again.values.first(), QStringLiteral("555"));
+        QVERIFY2(backAt.secsTo(again.times.first()) <= Interval + 4,
+                 qPrintable(again.times.first().toString()));
+        // The journal has the latch and the answer, once each.
+        QCOMPARE(journalTexts(folder.database, 2, QStringLiteral("falla_comunicacion")).size(), 1);
+        QCOMPARE(journalTexts(folder.database, 2, QStringLiteral("responde")),
+                 QStringList{QStringLiteral("Instrumento 2 responde de nuevo al reintento")});
+    }
+
+    // movira-cli reset clears a latch at once; with --reprobe 0 nothing else does.
+    void aResetFromTheCommandLineClearsALatchAtOnce() {
+        SimProcess sim;
+        QVERIFY2(sim.start({"--frozen", "--address", "1", "--address", "2", "--address", "3",
+                            "--set", "2:4096=77", "--set", "2:16440=0", "--fault", "2:badcrc"}),
+                 qPrintable(sim.error()));
+        Folder folder;
+        folder.writeIni(sim.devicePath());
+        RecorderProcess recorder;
+        recorder.start(folder.args() << QStringLiteral("--reprobe") << QStringLiteral("0"));
+        QVERIFY(recorder.waitForLine(QStringLiteral("Instrumento 2: en falla (")));
+        QVERIFY(recorder.log().contains(
+            QStringLiteral("; no se consulta más hasta que se reinicie el registrador\n")));
+        QCOMPARE(status(folder.home()).json[QStringLiteral("reprobeSeconds")].toInt(), 0);
+
+        // Not latched, or no instrument of the folder.
+        CliRun r = reset(folder.home(), QStringLiteral("1"));
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("Instrumento 1 no está en falla")), qPrintable(r.out));
+        r = reset(folder.home(), QStringLiteral("4"));
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("Instrumento 4 no existe: la carpeta tiene 3")),
+                 qPrintable(r.err));
+
+        QVERIFY(sim.control(QStringLiteral("fault 2 none")));
+        QTest::qWait(1500);
+        QCOMPARE(instrument(status(folder.home()).json, 2)[QStringLiteral("EnFalla")].toBool(), true);
+        r = reset(folder.home(), QStringLiteral("2"));
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("Instrumento 2: falla repuesta")), qPrintable(r.out));
+        // At once, before any poll of it.
+        const QJsonObject two = instrument(status(folder.home()).json, 2);
+        QCOMPARE(two[QStringLiteral("EnFalla")].toBool(), false);
+        QCOMPARE(two[QStringLiteral("latched")].toBool(), false);
+        QVERIFY(recorder.waitForLine(QStringLiteral("Instrumento 2: responde de nuevo"), 5000));
+        QVERIFY(recorder.log().contains(
+            QStringLiteral("Instrumento 2: falla repuesta a pedido (movira-cli reset)")));
+
+        recorder.process().terminate();
+        QVERIFY(recorder.finish());
+        QVERIFY(storedRows(folder.database, 2).values.contains(QStringLiteral("77")));
+        QCOMPARE(journalTexts(folder.database, 2, QStringLiteral("reposicion")).size(), 1);
+        QCOMPARE(journalTexts(folder.database, 2, QStringLiteral("responde")).size(), 1);
+    }
+
+    void resetRequestsThatCannotBeMade_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no recorder")
+            << QStringList{QStringLiteral("--instrument"), QStringLiteral("2")} << 1
+            << QStringLiteral("no hay ningún registrador en marcha");
+        QTest::newRow("no instrument") << QStringList{} << 2 << QStringLiteral("--instrument");
+        QTest::newRow("instrument 0")
+            << QStringList{QStringLiteral("--instrument"), QStringLiteral("0")} << 2
+            << QStringLiteral("instrument");
+        QTest::newRow("not a number")
+            << QStringList{QStringLiteral("--instrument"), QStringLiteral("dos")} << 2
+            << QStringLiteral("instrument");
+    }
+
+    void resetRequestsThatCannotBeMade() {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        Folder folder;
+        const CliRun r = cli(QStringList{QStringLiteral("reset"), QStringLiteral("--home"),
+                                         folder.home()} +
+                             args);
+        QCOMPARE(r.exitCode, exitCode);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
     }
 
     void statusWithoutARecorderSaysSo() {
