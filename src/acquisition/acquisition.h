@@ -29,6 +29,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -111,7 +112,9 @@ private:
     std::optional<PollJob> handOver(int n, bool& eligible); // GUI thread
     void finishPoll(const PollJob& job, const LineResults& results);
     void reportError(std::exception_ptr error);
-    void pause(int steps);
+    // Up to `steps` times 100 ms counted from `from` (now when not given).
+    void pause(int steps,
+               std::optional<std::chrono::steady_clock::time_point> from = std::nullopt);
     void runBetween();
     void waitForLine();
 

@@ -11,6 +11,7 @@
 #include "support/test_paths.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -38,6 +40,7 @@
 #include <optional>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -1125,6 +1128,79 @@ private Q_SLOTS:
                              args);
         QCOMPARE(r.exitCode, exitCode);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    }
+
+    // The socket answers its own user only: a recorder running as another
+    // user refuses root, whom the socket file's mode does not stop, while its
+    // own user gets the status. Needs root to run the recorder as nobody.
+    void theSocketServesOnlyTheRecordersOwnUser() {
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (::getuid() != 0 || setpriv.isEmpty())
+            QSKIP("needs root and setpriv to run the recorder as another user");
+        SimProcess sim;
+        QVERIFY2(sim.start({"--frozen", "--address", "1", "--address", "2", "--address", "3",
+                            "--fault", "2:badcrc"}),
+                 qPrintable(sim.error()));
+        Folder folder;
+        folder.writeIni(sim.devicePath());
+        // Everything the recorder opens, open to nobody.
+        const auto all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                         QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                         QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        for (const QString& path : {folder.home(), folder.dir.filePath(QStringLiteral("MVdatos"))})
+            QVERIFY(QFile::setPermissions(path, all));
+        for (const QString& path : {folder.database, folder.dir.filePath(QStringLiteral("MVdatos/Movira.ini")),
+                                    QFileInfo(sim.devicePath()).canonicalFilePath()})
+            QVERIFY(QFile::setPermissions(path, all & ~(QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther)));
+        const QStringList asNobody{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                   QStringLiteral("--clear-groups"), QStringLiteral("--")};
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        env.remove(QStringLiteral("TMPDIR"));
+
+        RecorderProcess recorder;
+        recorder.process().setProcessEnvironment(env);
+        recorder.process().start(setpriv, asNobody + QStringList{binPath(QStringLiteral("movira-recorder"))} +
+                                              folder.args());
+        QVERIFY(recorder.waitForLine(QStringLiteral("Instrumento 2: en falla (")));
+        const QString socketPath =
+            QStringLiteral("/tmp/movira-recorder-65534-%1")
+                .arg(QString::fromLatin1(
+                    QCryptographicHash::hash(QFileInfo(folder.home()).canonicalFilePath().toUtf8(),
+                                             QCryptographicHash::Sha256)
+                        .toHex()
+                        .left(16)));
+        QVERIFY2(QFileInfo::exists(socketPath), qPrintable(socketPath));
+
+        // Root connects (the file's mode does not stop it) and gets nothing.
+        for (const QByteArray& request : {QByteArray("status\n"), QByteArray("reset 2\n")}) {
+            QLocalSocket socket;
+            socket.connectToServer(socketPath);
+            QVERIFY(socket.waitForConnected(3000));
+            socket.write(request);
+            socket.flush();
+            QByteArray answer;
+            QDeadlineTimer deadline(3000);
+            while (socket.state() == QLocalSocket::ConnectedState && !deadline.hasExpired()) {
+                socket.waitForReadyRead(100);
+                answer += socket.readAll();
+            }
+            QCOMPARE(socket.state(), QLocalSocket::UnconnectedState);
+            QVERIFY2(answer.isEmpty(), answer.constData());
+        }
+
+        // Its own user is served, and the refused reset changed nothing.
+        QProcess own;
+        own.setProcessEnvironment(env);
+        own.start(setpriv, asNobody + QStringList{binPath(QStringLiteral("movira-cli")),
+                                                  QStringLiteral("status"), QStringLiteral("--home"),
+                                                  folder.home()});
+        QVERIFY(own.waitForFinished(15000));
+        QCOMPARE(own.exitCode(), 0);
+        const QJsonObject json = QJsonDocument::fromJson(own.readAllStandardOutput()).object();
+        QCOMPARE(instrument(json, 2)[QStringLiteral("EnFalla")].toBool(), true);
+        recorder.process().terminate();
+        QVERIFY(recorder.finish());
     }
 
     void statusWithoutARecorderSaysSo() {
