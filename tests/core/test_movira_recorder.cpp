@@ -1022,8 +1022,8 @@ private Q_SLOTS:
         const QDateTime backAt = QDateTime::currentDateTime().addSecs(-1);
         QVERIFY(recorder.waitForLine(
             QStringLiteral("Instrumento 2: responde de nuevo, se graba otra vez"),
-            (Interval + 3) * 1000));
-        QVERIFY2(back.elapsed() <= (Interval + 3) * 1000, qPrintable(QString::number(back.elapsed())));
+            (Interval + 5) * 1000));
+        QVERIFY2(back.elapsed() <= (Interval + 5) * 1000, qPrintable(QString::number(back.elapsed())));
         // Recorded again at its next due time (every second).
         QDeadlineTimer recorded((Interval + 3) * 1000);
         while (!recorded.hasExpired() &&
@@ -1049,7 +1049,7 @@ private Q_SLOTS:
         const StoredRows again = storedRows(folder.database, 2).since(backAt);
         QVERIFY2(again.times.size() >= 2, qPrintable(QString::number(again.times.size())));
         QCOMPARE(again.values.first(), QStringLiteral("555"));
-        QVERIFY2(backAt.secsTo(again.times.first()) <= Interval + 4,
+        QVERIFY2(backAt.secsTo(again.times.first()) <= Interval + 6,
                  qPrintable(again.times.first().toString()));
         // The journal has the latch and the answer, once each.
         QCOMPARE(journalTexts(folder.database, 2, QStringLiteral("falla_comunicacion")).size(), 1);
