@@ -68,15 +68,15 @@ Run acquire(AcquisitionSession& session, int interval, int seconds) {
     QElapsedTimer clock;
     qint64 last = -1;
     QSet<QString> tries;
-    const auto watch = QObject::connect(&session, &AcquisitionSession::polled,
-                                        [&](const PollResult& r) {
-                                            if (r.Panel.Instrument != 1) return;
-                                            const qint64 now = clock.nsecsElapsed();
-                                            if (last >= 0) run.periods.push_back(double(now - last) / 1e6);
-                                            last = now;
-                                            const QDateTime t = session.reprobe().lastTry(SilentInstrument);
-                                            if (t.isValid()) tries.insert(t.toString(Qt::ISODateWithMs));
-                                        });
+    const auto watch =
+        QObject::connect(&session, &AcquisitionSession::polled, [&](const PollResult& r) {
+            if (r.Panel.Instrument != 1) return;
+            const qint64 now = clock.nsecsElapsed();
+            if (last >= 0) run.periods.push_back(double(now - last) / 1e6);
+            last = now;
+            const QDateTime t = session.reprobe().lastTry(SilentInstrument);
+            if (t.isValid()) tries.insert(t.toString(Qt::ISODateWithMs));
+        });
     session.setReprobeInterval(interval);
     clock.start();
     if (!session.start()) return run;

@@ -52,7 +52,8 @@ std::optional<ProbeJob> probeJobFor(const InstrumentModel& model, int n) {
     ProbeJob job{n, model.Paneles[i].Direccion, 3, static_cast<quint16>(a.VActual & 0xFFFF), a.CRC};
     // An instrument that reads nothing still answers for its measured value.
     const auto reads = pollReads(a);
-    const auto first = std::find_if(reads.begin(), reads.end(), [](const PollRead& r) { return r.on; });
+    const auto first =
+        std::find_if(reads.begin(), reads.end(), [](const PollRead& r) { return r.on; });
     if (first != reads.end()) {
         job.Function = first->function;
         job.Register = static_cast<quint16>(first->reg & 0xFFFF);

@@ -24,14 +24,14 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTime>
 #include <QUrl>
 
@@ -908,6 +908,65 @@ private Q_SLOTS:
                  qPrintable(recorder.log()));
     }
 
+    void aReprobeIntervalThatIsNoneIsAUsageError_data() {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("no number") << "abc";
+        QTest::newRow("negative") << "-1";
+        QTest::newRow("over a day") << "86401";
+        QTest::newRow("fraction") << "1.5";
+    }
+    void aReprobeIntervalThatIsNoneIsAUsageError() {
+        QFETCH(QString, value);
+        Folder folder;
+        RecorderProcess recorder;
+        recorder.start(folder.args() << QStringLiteral("--reprobe") << value);
+        QVERIFY(recorder.finish());
+        QCOMPARE(recorder.process().exitCode(), 2);
+        QVERIFY2(recorder.log().contains(QStringLiteral("--reprobe wants seconds from 0 to 86400, "
+                                                        "not '%1'")
+                                             .arg(value)),
+                 qPrintable(recorder.log()));
+    }
+
+    // Where the interval comes from: the option, else Reintentar in
+    // [Registrador] (a value out of range is none), else 30.
+    void theReprobeIntervalComesFromTheOptionOrTheSettings_data() {
+        QTest::addColumn<QByteArray>("section");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("default") << QByteArray() << QStringList{} << 30;
+        QTest::newRow("settings") << QByteArray("[Registrador]\nReintentar=7\n") << QStringList{}
+                                  << 7;
+        QTest::newRow("settings off")
+            << QByteArray("[Registrador]\nReintentar=0\n") << QStringList{} << 0;
+        QTest::newRow("settings out of range")
+            << QByteArray("[Registrador]\nReintentar=-5\n") << QStringList{} << 30;
+        QTest::newRow("option over settings")
+            << QByteArray("[Registrador]\nReintentar=7\n")
+            << QStringList{QStringLiteral("--reprobe"), QStringLiteral("4")} << 4;
+        // The window's own option is no setting of the recorder.
+        QTest::newRow("window's option")
+            << QByteArray("[General]\nReintentar_Falla=0\n") << QStringList{} << 30;
+    }
+    void theReprobeIntervalComesFromTheOptionOrTheSettings() {
+        QFETCH(QByteArray, section);
+        QFETCH(QStringList, args);
+        QFETCH(int, seconds);
+        SimProcess sim;
+        QVERIFY2(sim.start({"--frozen", "--address", "1", "--address", "2", "--address", "3"}),
+                 qPrintable(sim.error()));
+        Folder folder;
+        folder.writeIni(sim.devicePath());
+        const QString ini = folder.dir.filePath(QStringLiteral("MVdatos/Movira.ini"));
+        writeFile(ini, readFile(ini) + section);
+        RecorderProcess recorder;
+        recorder.start(folder.args() + args);
+        QVERIFY(recorder.waitForLine(QStringLiteral("En marcha")));
+        QCOMPARE(status(folder.home()).json[QStringLiteral("reprobeSeconds")].toInt(), seconds);
+        recorder.process().terminate();
+        QVERIFY(recorder.finish());
+    }
+
     // A real scraper, scraping every second, sees the recorder as up.
     void aScraperSeesTheRecorderUp() {
         const QString prometheus = QStandardPaths::findExecutable(QStringLiteral("prometheus"));
@@ -989,9 +1048,9 @@ private Q_SLOTS:
         QVERIFY(sim.control(QStringLiteral("fault 2 silent")));
         // Every read of the poll that latches waits its time-out.
         QVERIFY(recorder.waitForLine(QStringLiteral("Instrumento 2: en falla ("), 40000));
-        QVERIFY2(recorder.log().contains(
-                     QStringLiteral("; se reintenta cada 3 s con una lectura\n")),
-                 qPrintable(recorder.log()));
+        QVERIFY2(
+            recorder.log().contains(QStringLiteral("; se reintenta cada 3 s con una lectura\n")),
+            qPrintable(recorder.log()));
         const auto latchedAt = sim.requests().size();
         QElapsedTimer silence;
         silence.start();
@@ -1009,8 +1068,7 @@ private Q_SLOTS:
         const QDateTime lastTry =
             QDateTime::fromString(instrument(r.json, 2)[QStringLiteral("lastTry")].toString(),
                                   QStringLiteral("dd/MM/yyyy HH:mm:ss"));
-        QVERIFY2(lastTry.isValid() &&
-                     lastTry.secsTo(QDateTime::currentDateTime()) <= Interval + 3,
+        QVERIFY2(lastTry.isValid() && lastTry.secsTo(QDateTime::currentDateTime()) <= Interval + 3,
                  qPrintable(r.out));
         QString text;
         QCOMPARE(statusText(folder.home(), text).exitCode, 0);
@@ -1023,7 +1081,8 @@ private Q_SLOTS:
         QVERIFY(recorder.waitForLine(
             QStringLiteral("Instrumento 2: responde de nuevo, se graba otra vez"),
             (Interval + 5) * 1000));
-        QVERIFY2(back.elapsed() <= (Interval + 5) * 1000, qPrintable(QString::number(back.elapsed())));
+        QVERIFY2(back.elapsed() <= (Interval + 5) * 1000,
+                 qPrintable(QString::number(back.elapsed())));
         // Recorded again at its next due time (every second).
         QDeadlineTimer recorded((Interval + 3) * 1000);
         while (!recorded.hasExpired() &&
@@ -1075,7 +1134,8 @@ private Q_SLOTS:
         // Not latched, or no instrument of the folder.
         CliRun r = reset(folder.home(), QStringLiteral("1"));
         QCOMPARE(r.exitCode, 0);
-        QVERIFY2(r.out.contains(QStringLiteral("Instrumento 1 no está en falla")), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("Instrumento 1 no está en falla")),
+                 qPrintable(r.out));
         r = reset(folder.home(), QStringLiteral("4"));
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.err.contains(QStringLiteral("Instrumento 4 no existe: la carpeta tiene 3")),
@@ -1083,10 +1143,12 @@ private Q_SLOTS:
 
         QVERIFY(sim.control(QStringLiteral("fault 2 none")));
         QTest::qWait(1500);
-        QCOMPARE(instrument(status(folder.home()).json, 2)[QStringLiteral("EnFalla")].toBool(), true);
+        QCOMPARE(instrument(status(folder.home()).json, 2)[QStringLiteral("EnFalla")].toBool(),
+                 true);
         r = reset(folder.home(), QStringLiteral("2"));
         QCOMPARE(r.exitCode, 0);
-        QVERIFY2(r.out.contains(QStringLiteral("Instrumento 2: falla repuesta")), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("Instrumento 2: falla repuesta")),
+                 qPrintable(r.out));
         // At once, before any poll of it.
         const QJsonObject two = instrument(status(folder.home()).json, 2);
         QCOMPARE(two[QStringLiteral("EnFalla")].toBool(), false);
@@ -1123,9 +1185,8 @@ private Q_SLOTS:
         QFETCH(int, exitCode);
         QFETCH(QString, message);
         Folder folder;
-        const CliRun r = cli(QStringList{QStringLiteral("reset"), QStringLiteral("--home"),
-                                         folder.home()} +
-                             args);
+        const CliRun r = cli(
+            QStringList{QStringLiteral("reset"), QStringLiteral("--home"), folder.home()} + args);
         QCOMPARE(r.exitCode, exitCode);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
     }
@@ -1144,14 +1205,16 @@ private Q_SLOTS:
         Folder folder;
         folder.writeIni(sim.devicePath());
         // Everything the recorder opens, open to nobody.
-        const auto all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                         QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
-                         QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        const auto all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                         QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                         QFile::WriteOther | QFile::ExeOther;
         for (const QString& path : {folder.home(), folder.dir.filePath(QStringLiteral("MVdatos"))})
             QVERIFY(QFile::setPermissions(path, all));
-        for (const QString& path : {folder.database, folder.dir.filePath(QStringLiteral("MVdatos/Movira.ini")),
-                                    QFileInfo(sim.devicePath()).canonicalFilePath()})
-            QVERIFY(QFile::setPermissions(path, all & ~(QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther)));
+        for (const QString& path :
+             {folder.database, folder.dir.filePath(QStringLiteral("MVdatos/Movira.ini")),
+              QFileInfo(sim.devicePath()).canonicalFilePath()})
+            QVERIFY(QFile::setPermissions(
+                path, all & ~(QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther)));
         const QStringList asNobody{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
                                    QStringLiteral("--clear-groups"), QStringLiteral("--")};
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -1160,8 +1223,9 @@ private Q_SLOTS:
 
         RecorderProcess recorder;
         recorder.process().setProcessEnvironment(env);
-        recorder.process().start(setpriv, asNobody + QStringList{binPath(QStringLiteral("movira-recorder"))} +
-                                              folder.args());
+        recorder.process().start(
+            setpriv,
+            asNobody + QStringList{binPath(QStringLiteral("movira-recorder"))} + folder.args());
         QVERIFY(recorder.waitForLine(QStringLiteral("Instrumento 2: en falla (")));
         const QString socketPath =
             QStringLiteral("/tmp/movira-recorder-65534-%1")
@@ -1193,8 +1257,8 @@ private Q_SLOTS:
         QProcess own;
         own.setProcessEnvironment(env);
         own.start(setpriv, asNobody + QStringList{binPath(QStringLiteral("movira-cli")),
-                                                  QStringLiteral("status"), QStringLiteral("--home"),
-                                                  folder.home()});
+                                                  QStringLiteral("status"),
+                                                  QStringLiteral("--home"), folder.home()});
         QVERIFY(own.waitForFinished(15000));
         QCOMPARE(own.exitCode(), 0);
         const QJsonObject json = QJsonDocument::fromJson(own.readAllStandardOutput()).object();

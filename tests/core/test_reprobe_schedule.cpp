@@ -137,8 +137,8 @@ void TestReprobeSchedule::theTryIsThePollsFirstRead() {
     TAvanzadas1& a = model.Avanzadas1[2];
     a.CRC = false;
     const QStringList flags = off.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    bool* const switches[] = {&a.PCheckVA,  &a.PCheckSPRd, &a.PCheckNProg, &a.PCheckNSeg,
-                              &a.PCheckTemp, &a.PCheckPOT, &a.PCheckAl1,   &a.PCheckAl2,
+    bool* const switches[] = {&a.PCheckVA,   &a.PCheckSPRd, &a.PCheckNProg, &a.PCheckNSeg,
+                              &a.PCheckTemp, &a.PCheckPOT,  &a.PCheckAl1,   &a.PCheckAl2,
                               &a.PCheckAl3,  &a.PCheckAl4};
     const QStringList names{"VA", "SP", "NP", "NS", "TM", "PW", "A1", "A2", "A3", "A4"};
     for (const QString& name : flags)

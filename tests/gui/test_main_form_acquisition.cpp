@@ -198,7 +198,8 @@ void TestMainFormAcquisition::withTheOptionALatchedInstrumentIsTriedUntilItAnswe
     silent.start();
     QTest::qWait(3500);
     const int tries = f.requestsTo(2) - latchedReads;
-    QVERIFY2(tries >= 2 && tries <= silent.elapsed() / 1000 + 1, qPrintable(QString::number(tries)));
+    QVERIFY2(tries >= 2 && tries <= silent.elapsed() / 1000 + 1,
+             qPrintable(QString::number(tries)));
     QVERIFY(f.m().Paneles[2].EnFalla);
     QVERIFY(two.ComLed->Flash());
 

@@ -61,8 +61,9 @@ QString stationLines(const QJsonObject& status) {
                 .arg(polls)
                 .arg(polls > 0 ? sum / double(polls) : 0.0, 0, 'f', 3);
     const int reprobe = status[QStringLiteral("reprobeSeconds")].toInt();
-    text += reprobe > 0 ? QStringLiteral("Instrumentos en falla: se reintentan cada %1 s\n").arg(reprobe)
-                        : QStringLiteral("Instrumentos en falla: no se reintentan\n");
+    text += reprobe > 0
+                ? QStringLiteral("Instrumentos en falla: se reintentan cada %1 s\n").arg(reprobe)
+                : QStringLiteral("Instrumentos en falla: no se reintentan\n");
     return text;
 }
 
@@ -74,9 +75,9 @@ QString latchedState(const QJsonObject& i) {
 }
 
 QString instrumentLine(const QJsonObject& i) {
-    QString state = i[QStringLiteral("latched")].toBool()         ? latchedState(i)
-                    : !i[QStringLiteral("enabled")].toBool()      ? QStringLiteral("deshabilitado")
-                                                                  : QStringLiteral("consultando");
+    QString state = i[QStringLiteral("latched")].toBool()    ? latchedState(i)
+                    : !i[QStringLiteral("enabled")].toBool() ? QStringLiteral("deshabilitado")
+                                                             : QStringLiteral("consultando");
     return QStringLiteral("Instrumento %1 «%2» (dirección %3): %4; %5 consultas, %6 lecturas "
                           "fallidas, última lectura buena hace %7 s, %8 filas grabadas; VM %9 "
                           "SP %10 Pot %11 (%12)\n")

@@ -12,7 +12,8 @@
 namespace {
 
 const char* const Usage =
-    "uso: movira-cli read|write|poll|params|export|report|status|reset|events [opciones]  (ORDEN --help)\n"
+    "uso: movira-cli read|write|poll|params|export|report|status|reset|events [opciones]  "
+    "(ORDEN --help)\n"
     "  read   una transacción de lectura; escribe el valor con signo\n"
     "  write  una transacción de escritura; escribe el valor con signo de la respuesta\n"
     "  poll   una consulta de un instrumento; escribe sus lecturas (JSON)\n"
@@ -41,8 +42,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("read"), runRead},     {QStringLiteral("write"), runWrite},
         {QStringLiteral("poll"), runPoll},     {QStringLiteral("params"), runParams},
         {QStringLiteral("export"), runExport}, {QStringLiteral("status"), runStatus},
-        {QStringLiteral("reset"), runReset},
-        {QStringLiteral("events"), runEvents},
+        {QStringLiteral("reset"), runReset},   {QStringLiteral("events"), runEvents},
     };
     const QString name = args.value(1);
     if (name == QLatin1String("--help") || name == QLatin1String("-h") ||

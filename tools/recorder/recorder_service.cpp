@@ -307,10 +307,9 @@ QJsonObject RecorderService::resetInstrument(int n) {
     return {{QStringLiteral("instrument"), n},
             {QStringLiteral("cleared"), cleared},
             {QStringLiteral("message"),
-             cleared ? QStringLiteral("%1: falla repuesta; se consulta de nuevo")
-                           .arg(instrumentText(n))
-                     : QStringLiteral("%1 no está en falla: nada que reponer")
-                           .arg(instrumentText(n))}};
+             cleared
+                 ? QStringLiteral("%1: falla repuesta; se consulta de nuevo").arg(instrumentText(n))
+                 : QStringLiteral("%1 no está en falla: nada que reponer").arg(instrumentText(n))}};
 }
 
 void RecorderService::onRecorded(int n) {

@@ -94,7 +94,8 @@ void StatusServer::serve(QLocalSocket* socket) {
         reply(socket, answerTo(QString::fromUtf8(socket->readLine(MaxRequestBytes)).trimmed()));
         return;
     }
-    if (socket->bytesAvailable() > MaxRequestBytes) reply(socket, errorAnswer(QStringLiteral("petición demasiado larga")));
+    if (socket->bytesAvailable() > MaxRequestBytes)
+        reply(socket, errorAnswer(QStringLiteral("petición demasiado larga")));
 }
 
 QJsonObject StatusServer::answerTo(const QString& request) const {
@@ -103,7 +104,8 @@ QJsonObject StatusServer::answerTo(const QString& request) const {
     if (words.first() == QLatin1String("reset") && words.size() == 2) {
         bool number = false;
         const int n = words[1].toInt(&number);
-        if (!number) return errorAnswer(QStringLiteral("«%1» no es un número de instrumento").arg(words[1]));
+        if (!number)
+            return errorAnswer(QStringLiteral("«%1» no es un número de instrumento").arg(words[1]));
         if (!m_reset) return errorAnswer(QStringLiteral("este registrador no repone fallas"));
         return m_reset(n);
     }
