@@ -46,7 +46,7 @@ public:
     // in the panel and tells the session nothing).
     enum class LatchClear {
         Reprobe, // the instrument answered its try
-        Request, // asked from outside the window (movira-cli reset)
+        Remote,  // asked from outside (movira-cli reset)
     };
     Q_ENUM(LatchClear)
 

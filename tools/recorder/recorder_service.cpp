@@ -303,7 +303,7 @@ QJsonObject RecorderService::resetInstrument(int n) {
                                  .arg(instrumentText(n))
                                  .arg(count)
                            : QStringLiteral("el registrador no está adquiriendo")}};
-    const bool cleared = m_session->clearLatch(n, AcquisitionSession::LatchClear::Request);
+    const bool cleared = m_session->clearLatch(n, AcquisitionSession::LatchClear::Remote);
     return {{QStringLiteral("instrument"), n},
             {QStringLiteral("cleared"), cleared},
             {QStringLiteral("message"),
