@@ -109,7 +109,12 @@ void TAdquirirThread::run() {
             lineLost = false;
             continue;
         }
-        pause(polled ? m_pauseSteps.load() : std::max(m_pauseSteps.load(), MinIdlePauseSteps));
+        // The pause counts from the end of the scan: work between scans (a
+        // try of a latched instrument) takes its time from the pause first.
+        const auto scanEnd = std::chrono::steady_clock::now();
+        if (m_model.Adquiriendo && !m_endRequested) m_cycle.betweenScans();
+        pause(polled ? m_pauseSteps.load() : std::max(m_pauseSteps.load(), MinIdlePauseSteps),
+              scanEnd);
         m_model.GrabacionPendiente = false;
     } while (m_model.Adquiriendo && !m_endRequested);
     m_cycle.runEnded();
@@ -131,9 +136,10 @@ void TAdquirirThread::runBetween() {
 
 // Up to `steps` times 100 ms; a due record or an end request cuts it short,
 // a wake runs the queued writes and goes on pausing.
-void TAdquirirThread::pause(int steps) {
+void TAdquirirThread::pause(int steps, std::optional<std::chrono::steady_clock::time_point> from) {
     using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(qint64(steps) * PauseStepMs);
+    const auto deadline =
+        from.value_or(Clock::now()) + std::chrono::milliseconds(qint64(steps) * PauseStepMs);
     while (!m_model.GrabacionPendiente && !m_endRequested) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();

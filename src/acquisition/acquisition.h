@@ -14,7 +14,8 @@
 //      session emits the reading and has a due one stored). An exception it
 //      throws goes to the error handler.
 // Between two instruments, and during the pause, PollCycle::between runs on
-// the worker (the writes queued by the windows). When a read finds the line
+// the worker (the writes queued by the windows); after the scan, before the
+// pause, PollCycle::betweenScans. When a read finds the line
 // gone, PollCycle::lineGone runs once and PollCycle::reconnect about once a
 // second until it says the line is back.
 //
@@ -28,6 +29,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -48,6 +50,9 @@ public:
     virtual void finish(const PollJob& job, const LineResults& results) = 0;
     // Worker, between two polls and during the pause: the queued writes.
     virtual void between() {}
+    // Worker, after each scan and before its pause: work that must not hold
+    // up a scan (the try of a latched instrument).
+    virtual void betweenScans() {}
     // Worker, once when a read found the line gone.
     virtual void lineGone() {}
     // Worker, about once a second while the line is gone: true once it is back.
@@ -107,7 +112,9 @@ private:
     std::optional<PollJob> handOver(int n, bool& eligible); // GUI thread
     void finishPoll(const PollJob& job, const LineResults& results);
     void reportError(std::exception_ptr error);
-    void pause(int steps);
+    // Up to `steps` times 100 ms counted from `from` (now when not given).
+    void pause(int steps,
+               std::optional<std::chrono::steady_clock::time_point> from = std::nullopt);
     void runBetween();
     void waitForLine();
 

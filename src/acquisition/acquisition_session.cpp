@@ -13,7 +13,9 @@
 #include <QSignalBlocker>
 #include <QTimer>
 
+#include <chrono>
 #include <exception>
+#include <thread>
 
 Q_LOGGING_CATEGORY(lcSession, "movira.acquisition.session", QtInfoMsg)
 
@@ -21,6 +23,8 @@ namespace {
 
 constexpr int StopWaitMs = 500;
 constexpr int ClockIntervalMs = 1000;
+// The quiet gap the line wants before a request, as before every read of a poll.
+constexpr auto ProbePause = std::chrono::milliseconds(3);
 
 // Waits ms milliseconds: timers, painting and the worker's hand-overs go on,
 // user input waits until the end.
@@ -73,6 +77,51 @@ void AcquisitionSession::finish(const PollJob& job, const LineResults& results) 
 
 void AcquisitionSession::between() {
     runQueuedWork();
+}
+
+// One try of the latched instrument whose turn it is, if any; its answer is
+// taken on this session's thread.
+void AcquisitionSession::betweenScans() {
+    if (m_reprobeSeconds.load() <= 0) return;
+    std::optional<ProbeJob> job;
+    HiloAdquisicion->onGuiThread([this, &job] {
+        if (HiloAdquisicion->endRequested()) return;
+        if (const std::optional<int> n = m_reprobe.next(latchedInstruments(m_model)))
+            job = probeJobFor(m_model, *n);
+    });
+    if (!job || HiloAdquisicion->endRequested()) return;
+    const bool answered = probe(*job);
+    HiloAdquisicion->onGuiThread([this, &job, answered] {
+        m_reprobe.tried(job->Instrument, answered);
+        if (answered) clearLatch(job->Instrument, LatchClear::Reprobe);
+    });
+}
+
+bool AcquisitionSession::probe(const ProbeJob& job) {
+    std::this_thread::sleep_for(ProbePause);
+    const TPortHandle h = m_model.EstadoPuerto.Handle;
+    const TCommResult r = job.Function == 1
+                              ? m_link.ReadFn1(h, job.Address, job.Register, 0, job.Crc)
+                              : m_link.ReadFn3(h, job.Address, job.Register, 0, job.Crc);
+    return r.Ok;
+}
+
+void AcquisitionSession::setReprobeInterval(int seconds) {
+    m_reprobe.setInterval(seconds);
+    m_reprobeSeconds = m_reprobe.interval();
+}
+
+bool AcquisitionSession::clearLatch(int n, LatchClear cause) {
+    const auto i = static_cast<std::size_t>(n);
+    if (n < 1 || n >= m_model.CantidadAparatos.load() || i >= m_model.Paneles.size() ||
+        i >= m_model.ArrayConfig.size() || !m_model.Paneles[i].EnFalla)
+        return false;
+    m_model.Paneles[i].EnFalla = false;
+    m_model.ArrayConfig[i].SalvarTabla = true;
+    m_reprobe.forget(n);
+    qCInfo(lcSession) << "latch of instrument" << n << "cleared" << cause;
+    Q_EMIT latchCleared(n, cause);
+    return true;
 }
 
 void AcquisitionSession::lineGone() {

@@ -19,12 +19,14 @@
 
 #include "acquisition/acquisition.h"
 #include "acquisition/poll.h"
+#include "acquisition/reprobe_schedule.h"
 #include "instruments/instrument_model.h"
 #include "storage/journal_event.h"
 
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <map>
@@ -40,6 +42,14 @@ class TRecorder;
 class AcquisitionSession : public QObject, private PollCycle {
     Q_OBJECT
 public:
+    // Who cleared a latched fault (the panel's own reset button clears it
+    // in the panel and tells the session nothing).
+    enum class LatchClear {
+        Reprobe, // the instrument answered its try
+        Remote,  // asked from outside (movira-cli reset)
+    };
+    Q_ENUM(LatchClear)
+
     AcquisitionSession(InstrumentModel& model, TMoviraComm& link, QObject* parent = nullptr);
     // Ends a running worker and closes a port left open.
     ~AcquisitionSession() override;
@@ -101,6 +111,15 @@ public:
     // drivers without one (tools, a recorder without windows).
     void startClock();
     void stopClock();
+    // Re-probing of latched instruments: one read every `seconds` between
+    // two scans, the latch cleared when it answers; 0 turns it off (the
+    // default: a latch stays until a reset).
+    void setReprobeInterval(int seconds);
+    const ReprobeSchedule& reprobe() const { return m_reprobe; }
+    // Clears instrument n's latched fault as the panel's reset does: EnFalla
+    // off, its recording switched on; then latchCleared. False (nothing done)
+    // when n is no configured instrument or its fault is not latched.
+    bool clearLatch(int n, LatchClear cause);
     // An operator's change or another event of the station, for the journal
     // (the EventWatcher adds the access level in force).
     void noteEvent(const JournalEvent& event) { Q_EMIT eventNoted(event); }
@@ -134,6 +153,9 @@ Q_SIGNALS:
     void lineRestored();
     // noteEvent() was called.
     void eventNoted(const JournalEvent& event);
+    // Instrument n's latched fault was cleared; it is polled again from the
+    // next scan and records at its next due time.
+    void latchCleared(int n, AcquisitionSession::LatchClear cause);
 
 private:
     // The worker's steps (PollCycle).
@@ -141,6 +163,7 @@ private:
     LineResults read(const PollJob& job) override;
     void finish(const PollJob& job, const LineResults& results) override;
     void between() override;
+    void betweenScans() override;
     void lineGone() override;
     bool reconnect() override;
     void runEnded() override;
@@ -151,6 +174,7 @@ private:
     void waitForAwayWork();
     bool reopenLine();     // worker thread
     void reportLineLost(); // worker thread
+    bool probe(const ProbeJob& job); // worker thread: true when it answered
 
     struct QueuedWork {
         LineWork work;
@@ -172,4 +196,6 @@ private:
     std::deque<QueuedWork> m_queue;
     std::unique_ptr<QThread> m_awayThread; // submitAway with no run on
     quint64 m_awayCount = 0;               // which line thread is the current one
+    ReprobeSchedule m_reprobe;
+    std::atomic<int> m_reprobeSeconds{0}; // the worker's copy: no hand-over while off
 };

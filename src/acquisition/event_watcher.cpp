@@ -48,6 +48,7 @@ EventWatcher::EventWatcher(AcquisitionSession& session, EventJournal& journal, Q
     connect(&session, &AcquisitionSession::lineLost, this, [this] {
         add(EventKind::PortLost, 0, QStringLiteral("Puerto desconectado"));
     });
+    connect(&session, &AcquisitionSession::latchCleared, this, &EventWatcher::takeLatchCleared);
     connect(&session, &AcquisitionSession::lineRestored, this, [this] {
         add(EventKind::PortFound, 0, QStringLiteral("Puerto conectado de nuevo"));
     });
@@ -80,6 +81,20 @@ void EventWatcher::takeReading(const PanelReading& panel, const StoredReading& t
             QStringLiteral("%1 responde de nuevo").arg(instrumentName(n)));
     }
     alarmEdges(n, s, texts);
+}
+
+// A try that answered is the instrument answering again; a reset asked from
+// outside the window is a reset, as the panel's is, and the next good poll
+// then says it answers.
+void EventWatcher::takeLatchCleared(int n, AcquisitionSession::LatchClear cause) {
+    if (cause == AcquisitionSession::LatchClear::Reprobe) {
+        m_states[n].latched = false;
+        add(EventKind::InstrumentAnswers, n,
+            QStringLiteral("%1 responde de nuevo al reintento").arg(instrumentName(n)));
+        return;
+    }
+    add(EventKind::InstrumentReset, n,
+        QStringLiteral("Falla de comunicación repuesta a pedido (movira-cli reset)"));
 }
 
 void EventWatcher::alarmEdges(int n, InstrumentState& s, const StoredReading& texts) {

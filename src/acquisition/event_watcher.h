@@ -8,6 +8,7 @@
 // Alarm lamps 2 to 4 are on when the poll stores "100" (at or over their
 // threshold); alarm 1, a bar, when it stands at 100 %.
 
+#include "acquisition/acquisition_session.h"
 #include "storage/journal_event.h"
 
 #include <QObject>
@@ -17,7 +18,6 @@
 #include <functional>
 #include <map>
 
-class AcquisitionSession;
 class EventJournal;
 struct PanelReading;
 struct StoredReading;
@@ -37,6 +37,8 @@ public:
 
     // One reading of instrument N (the session's `reading` signal).
     void takeReading(const PanelReading& panel, const StoredReading& texts);
+    // Instrument N's latch was cleared by the session.
+    void takeLatchCleared(int n, AcquisitionSession::LatchClear cause);
 
 private:
     struct InstrumentState {

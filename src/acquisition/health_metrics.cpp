@@ -100,6 +100,9 @@ void HealthMetrics::watch(const AcquisitionSession& session) {
     connect(&session, &AcquisitionSession::recorded, this,
             [this](int n, const StoredReading&) { takeRecorded(n); });
     connect(&session, &AcquisitionSession::pollFailed, this, [this] { takeDatabaseError(); });
+    connect(&session, &AcquisitionSession::latchCleared, this, [this](int n) {
+        if (Counts* c = counts(n)) c->latched = false;
+    });
     connect(&session, &AcquisitionSession::started, this, [this] { setLineOnline(true); });
     connect(&session, &AcquisitionSession::lineRestored, this, [this] { setLineOnline(true); });
     connect(&session, &AcquisitionSession::lineLost, this, [this] { setLineOnline(false); });

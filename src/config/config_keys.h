@@ -38,13 +38,15 @@ inline const auto GeneralBeforeCount = std::to_array<Key<Tconfig>>({K(TiempoScan
 // "TableReadOnly" have rules of their own.
 inline const auto GeneralReadAfterCount =
     std::to_array<Key<Tconfig>>({K(Sincronismo), K(TiempoSinc), K(DTR), K(RTS), K(ADir),
-                                 K(TecladoVirtual), K(Pedir_Partida), K(Mantener_Nivel)});
+                                 K(TecladoVirtual), K(Pedir_Partida), K(Mantener_Nivel),
+                                 K(Reintentar_Falla)});
 
 // The rest of "General" in writing order ("TableReadOnly" comes last, after
 // the chart sections).
 inline const auto GeneralWrittenAfterCount = std::to_array<Key<Tconfig>>(
     {K(Sincronismo), K(Pedir_Partida), K(Mantener_Nivel), K(Nivel), K(Password_Ingenieria),
-     K(Password_Avanzado), K(TiempoSinc), K(DTR), K(RTS), K(ADir), K(TecladoVirtual)});
+     K(Password_Avanzado), K(TiempoSinc), K(DTR), K(RTS), K(ADir), K(TecladoVirtual),
+     K(Reintentar_Falla)});
 
 inline const auto CombinedChartKeys =
     std::to_array<Key<Tconfig>>({K(espesor), K(Tiempo), K(dias), K(Puntos), K(maximoizq),

@@ -36,6 +36,9 @@ struct Tconfig {
     QString Puerto = QStringLiteral("COM1");
     bool Pedir_Partida = true;
     bool Mantener_Nivel = false;
+    // Seconds between two tries of an instrument whose fault is latched; 0:
+    // none, the latch stays until the panel's reset.
+    qint32 Reintentar_Falla = 0;
     QString Password_Ingenieria; // stored verifier (salted hash), empty: none set
     QString Password_Avanzado;
     qint32 BaudRate = 9600;

@@ -11,6 +11,7 @@
 #include "support/test_paths.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -19,17 +20,18 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTime>
 #include <QUrl>
 
@@ -38,6 +40,7 @@
 #include <optional>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -85,7 +88,31 @@ struct CliRun {
     int exitCode = -1;
     QJsonObject json;
     QString err;
+    QString out;
 };
+
+// movira-cli with args, its output taken as JSON when it is.
+CliRun cli(const QStringList& args) {
+    QProcess p;
+    p.start(binPath(QStringLiteral("movira-cli")), args);
+    CliRun r;
+    if (!p.waitForFinished(15000)) return r;
+    r.exitCode = p.exitCode();
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.json = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+CliRun reset(const QString& home, const QString& instrument) {
+    return cli({QStringLiteral("reset"), QStringLiteral("--instrument"), instrument,
+                QStringLiteral("--home"), home});
+}
+
+// The lines of a log that contain fragment.
+QStringList linesWith(const QString& log, const QString& fragment) {
+    return log.split(QLatin1Char('\n')).filter(fragment);
+}
 
 CliRun status(const QString& home) {
     QProcess p;
@@ -223,6 +250,20 @@ struct StoredRows {
         return result;
     }
 };
+
+// The journal's events of one kind for instrument n, their texts in order.
+QStringList journalTexts(const QString& path, int n, const QString& kind) {
+    TDatabase db;
+    db.open(path);
+    QSqlQuery q = db.exec(QStringLiteral("SELECT Texto FROM Eventos WHERE Instrumento = %1 AND "
+                                         "Tipo = '%2' ORDER BY Id")
+                              .arg(n)
+                              .arg(kind));
+    QStringList texts;
+    while (q.next())
+        texts << q.value(0).toString();
+    return texts;
+}
 
 StoredRows storedRows(const QString& path, int n) {
     TDatabase db;
@@ -867,6 +908,65 @@ private Q_SLOTS:
                  qPrintable(recorder.log()));
     }
 
+    void aReprobeIntervalThatIsNoneIsAUsageError_data() {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("no number") << "abc";
+        QTest::newRow("negative") << "-1";
+        QTest::newRow("over a day") << "86401";
+        QTest::newRow("fraction") << "1.5";
+    }
+    void aReprobeIntervalThatIsNoneIsAUsageError() {
+        QFETCH(QString, value);
+        Folder folder;
+        RecorderProcess recorder;
+        recorder.start(folder.args() << QStringLiteral("--reprobe") << value);
+        QVERIFY(recorder.finish());
+        QCOMPARE(recorder.process().exitCode(), 2);
+        QVERIFY2(recorder.log().contains(QStringLiteral("--reprobe wants seconds from 0 to 86400, "
+                                                        "not '%1'")
+                                             .arg(value)),
+                 qPrintable(recorder.log()));
+    }
+
+    // Where the interval comes from: the option, else Reintentar in
+    // [Registrador] (a value out of range is none), else 30.
+    void theReprobeIntervalComesFromTheOptionOrTheSettings_data() {
+        QTest::addColumn<QByteArray>("section");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("default") << QByteArray() << QStringList{} << 30;
+        QTest::newRow("settings") << QByteArray("[Registrador]\nReintentar=7\n") << QStringList{}
+                                  << 7;
+        QTest::newRow("settings off")
+            << QByteArray("[Registrador]\nReintentar=0\n") << QStringList{} << 0;
+        QTest::newRow("settings out of range")
+            << QByteArray("[Registrador]\nReintentar=-5\n") << QStringList{} << 30;
+        QTest::newRow("option over settings")
+            << QByteArray("[Registrador]\nReintentar=7\n")
+            << QStringList{QStringLiteral("--reprobe"), QStringLiteral("4")} << 4;
+        // The window's own option is no setting of the recorder.
+        QTest::newRow("window's option")
+            << QByteArray("[General]\nReintentar_Falla=0\n") << QStringList{} << 30;
+    }
+    void theReprobeIntervalComesFromTheOptionOrTheSettings() {
+        QFETCH(QByteArray, section);
+        QFETCH(QStringList, args);
+        QFETCH(int, seconds);
+        SimProcess sim;
+        QVERIFY2(sim.start({"--frozen", "--address", "1", "--address", "2", "--address", "3"}),
+                 qPrintable(sim.error()));
+        Folder folder;
+        folder.writeIni(sim.devicePath());
+        const QString ini = folder.dir.filePath(QStringLiteral("MVdatos/Movira.ini"));
+        writeFile(ini, readFile(ini) + section);
+        RecorderProcess recorder;
+        recorder.start(folder.args() + args);
+        QVERIFY(recorder.waitForLine(QStringLiteral("En marcha")));
+        QCOMPARE(status(folder.home()).json[QStringLiteral("reprobeSeconds")].toInt(), seconds);
+        recorder.process().terminate();
+        QVERIFY(recorder.finish());
+    }
+
     // A real scraper, scraping every second, sees the recorder as up.
     void aScraperSeesTheRecorderUp() {
         const QString prometheus = QStandardPaths::findExecutable(QStringLiteral("prometheus"));
@@ -927,6 +1027,244 @@ private Q_SLOTS:
         scraper.waitForFinished(10000);
         QVERIFY2(up == QLatin1String("1"), scraper.readAll().right(3000).constData());
         QVERIFY2(polls.toDouble() >= 1, qPrintable(polls));
+    }
+
+    // An instrument switched off for a while and on again: latched once,
+    // tried with one read every interval meanwhile (no flood on the line or
+    // in the log), recorded again within the interval once it answers.
+    void aLatchedInstrumentIsTriedAgainAndRecordedOnceItAnswers() {
+        SimProcess sim;
+        QVERIFY2(sim.start({"--frozen", "--address", "1", "--address", "2", "--address", "3",
+                            "--set", "2:4096=555", "--set", "2:16440=0"}),
+                 qPrintable(sim.error()));
+        Folder folder;
+        folder.writeIni(sim.devicePath());
+        constexpr int Interval = 3;
+        RecorderProcess recorder;
+        recorder.start(folder.args() << QStringLiteral("--reprobe") << QString::number(Interval));
+        QVERIFY(recorder.waitForLine(QStringLiteral("En marcha")));
+        QTest::qWait(1500);
+
+        QVERIFY(sim.control(QStringLiteral("fault 2 silent")));
+        // Every read of the poll that latches waits its time-out.
+        QVERIFY(recorder.waitForLine(QStringLiteral("Instrumento 2: en falla ("), 40000));
+        QVERIFY2(
+            recorder.log().contains(QStringLiteral("; se reintenta cada 3 s con una lectura\n")),
+            qPrintable(recorder.log()));
+        const auto latchedAt = sim.requests().size();
+        QElapsedTimer silence;
+        silence.start();
+        QTest::qWait(8000);
+        // While silent: one try an interval, each a single read.
+        const QList<SimProcess::Request> during = sim.requests().mid(latchedAt);
+        const auto tries = std::count_if(during.begin(), during.end(),
+                                         [](const auto& r) { return r.address == 2; });
+        const qint64 bound = silence.elapsed() / 1000 / Interval + 1;
+        QVERIFY2(tries >= 1 && tries <= bound,
+                 qPrintable(QStringLiteral("%1 reads of 2, at most %2").arg(tries).arg(bound)));
+        CliRun r = status(folder.home());
+        QCOMPARE(instrument(r.json, 2)[QStringLiteral("latched")].toBool(), true);
+        QCOMPARE(r.json[QStringLiteral("reprobeSeconds")].toInt(), Interval);
+        const QDateTime lastTry =
+            QDateTime::fromString(instrument(r.json, 2)[QStringLiteral("lastTry")].toString(),
+                                  QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+        QVERIFY2(lastTry.isValid() && lastTry.secsTo(QDateTime::currentDateTime()) <= Interval + 3,
+                 qPrintable(r.out));
+        QString text;
+        QCOMPARE(statusText(folder.home(), text).exitCode, 0);
+        QVERIFY2(text.contains(QStringLiteral("EN FALLA (último reintento ")), qPrintable(text));
+
+        QVERIFY(sim.control(QStringLiteral("fault 2 none")));
+        QElapsedTimer back;
+        back.start();
+        const QDateTime backAt = QDateTime::currentDateTime().addSecs(-1);
+        QVERIFY(recorder.waitForLine(
+            QStringLiteral("Instrumento 2: responde de nuevo, se graba otra vez"),
+            (Interval + 5) * 1000));
+        QVERIFY2(back.elapsed() <= (Interval + 5) * 1000,
+                 qPrintable(QString::number(back.elapsed())));
+        // Recorded again at its next due time (every second).
+        QDeadlineTimer recorded((Interval + 3) * 1000);
+        while (!recorded.hasExpired() &&
+               instrument(status(folder.home()).json, 2)[QStringLiteral("VM")].toString() !=
+                   QLatin1String("555"))
+            QTest::qWait(200);
+        QTest::qWait(2500);
+        r = status(folder.home());
+        QCOMPARE(instrument(r.json, 2)[QStringLiteral("latched")].toBool(), false);
+        QCOMPARE(instrument(r.json, 2)[QStringLiteral("EnFalla")].toBool(), false);
+
+        recorder.process().terminate();
+        QVERIFY(recorder.finish());
+        const QString log = recorder.log();
+        // One line when it latched, one when it answered, nothing of 2 between.
+        QCOMPARE(linesWith(log, QStringLiteral("Instrumento 2: en falla")).size(), 1);
+        QCOMPARE(linesWith(log, QStringLiteral("Instrumento 2: responde de nuevo")).size(), 1);
+        const qsizetype latchLine = log.indexOf(QStringLiteral("Instrumento 2: en falla"));
+        const qsizetype answerLine = log.indexOf(QStringLiteral("Instrumento 2: responde"));
+        QVERIFY(log.mid(latchLine + 1, answerLine - latchLine - 1)
+                    .indexOf(QStringLiteral("Instrumento 2")) < 0);
+
+        const StoredRows again = storedRows(folder.database, 2).since(backAt);
+        QVERIFY2(again.times.size() >= 2, qPrintable(QString::number(again.times.size())));
+        QCOMPARE(again.values.first(), QStringLiteral("555"));
+        QVERIFY2(backAt.secsTo(again.times.first()) <= Interval + 6,
+                 qPrintable(again.times.first().toString()));
+        // The journal has the latch and the answer, once each.
+        QCOMPARE(journalTexts(folder.database, 2, QStringLiteral("falla_comunicacion")).size(), 1);
+        QCOMPARE(journalTexts(folder.database, 2, QStringLiteral("responde")),
+                 QStringList{QStringLiteral("Instrumento 2 responde de nuevo al reintento")});
+    }
+
+    // movira-cli reset clears a latch at once; with --reprobe 0 nothing else does.
+    void aResetFromTheCommandLineClearsALatchAtOnce() {
+        SimProcess sim;
+        QVERIFY2(sim.start({"--frozen", "--address", "1", "--address", "2", "--address", "3",
+                            "--set", "2:4096=77", "--set", "2:16440=0", "--fault", "2:badcrc"}),
+                 qPrintable(sim.error()));
+        Folder folder;
+        folder.writeIni(sim.devicePath());
+        RecorderProcess recorder;
+        recorder.start(folder.args() << QStringLiteral("--reprobe") << QStringLiteral("0"));
+        QVERIFY(recorder.waitForLine(QStringLiteral("Instrumento 2: en falla (")));
+        QVERIFY(recorder.log().contains(
+            QStringLiteral("; no se consulta más hasta que se reinicie el registrador\n")));
+        QCOMPARE(status(folder.home()).json[QStringLiteral("reprobeSeconds")].toInt(), 0);
+
+        // Not latched, or no instrument of the folder.
+        CliRun r = reset(folder.home(), QStringLiteral("1"));
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("Instrumento 1 no está en falla")),
+                 qPrintable(r.out));
+        r = reset(folder.home(), QStringLiteral("4"));
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("Instrumento 4 no existe: la carpeta tiene 3")),
+                 qPrintable(r.err));
+
+        QVERIFY(sim.control(QStringLiteral("fault 2 none")));
+        QTest::qWait(1500);
+        QCOMPARE(instrument(status(folder.home()).json, 2)[QStringLiteral("EnFalla")].toBool(),
+                 true);
+        r = reset(folder.home(), QStringLiteral("2"));
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("Instrumento 2: falla repuesta")),
+                 qPrintable(r.out));
+        // At once, before any poll of it.
+        const QJsonObject two = instrument(status(folder.home()).json, 2);
+        QCOMPARE(two[QStringLiteral("EnFalla")].toBool(), false);
+        QCOMPARE(two[QStringLiteral("latched")].toBool(), false);
+        QVERIFY(recorder.waitForLine(QStringLiteral("Instrumento 2: responde de nuevo"), 5000));
+        QVERIFY(recorder.log().contains(
+            QStringLiteral("Instrumento 2: falla repuesta a pedido (movira-cli reset)")));
+
+        recorder.process().terminate();
+        QVERIFY(recorder.finish());
+        QVERIFY(storedRows(folder.database, 2).values.contains(QStringLiteral("77")));
+        QCOMPARE(journalTexts(folder.database, 2, QStringLiteral("reposicion")).size(), 1);
+        QCOMPARE(journalTexts(folder.database, 2, QStringLiteral("responde")).size(), 1);
+    }
+
+    void resetRequestsThatCannotBeMade_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no recorder")
+            << QStringList{QStringLiteral("--instrument"), QStringLiteral("2")} << 1
+            << QStringLiteral("no hay ningún registrador en marcha");
+        QTest::newRow("no instrument") << QStringList{} << 2 << QStringLiteral("--instrument");
+        QTest::newRow("instrument 0")
+            << QStringList{QStringLiteral("--instrument"), QStringLiteral("0")} << 2
+            << QStringLiteral("instrument");
+        QTest::newRow("not a number")
+            << QStringList{QStringLiteral("--instrument"), QStringLiteral("dos")} << 2
+            << QStringLiteral("instrument");
+    }
+
+    void resetRequestsThatCannotBeMade() {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        Folder folder;
+        const CliRun r = cli(
+            QStringList{QStringLiteral("reset"), QStringLiteral("--home"), folder.home()} + args);
+        QCOMPARE(r.exitCode, exitCode);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    }
+
+    // The socket answers its own user only: a recorder running as another
+    // user refuses root, whom the socket file's mode does not stop, while its
+    // own user gets the status. Needs root to run the recorder as nobody.
+    void theSocketServesOnlyTheRecordersOwnUser() {
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (::getuid() != 0 || setpriv.isEmpty())
+            QSKIP("needs root and setpriv to run the recorder as another user");
+        SimProcess sim;
+        QVERIFY2(sim.start({"--frozen", "--address", "1", "--address", "2", "--address", "3",
+                            "--fault", "2:badcrc"}),
+                 qPrintable(sim.error()));
+        Folder folder;
+        folder.writeIni(sim.devicePath());
+        // Everything the recorder opens, open to nobody.
+        const auto all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                         QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                         QFile::WriteOther | QFile::ExeOther;
+        for (const QString& path : {folder.home(), folder.dir.filePath(QStringLiteral("MVdatos"))})
+            QVERIFY(QFile::setPermissions(path, all));
+        for (const QString& path :
+             {folder.database, folder.dir.filePath(QStringLiteral("MVdatos/Movira.ini")),
+              QFileInfo(sim.devicePath()).canonicalFilePath()})
+            QVERIFY(QFile::setPermissions(
+                path, all & ~(QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther)));
+        const QStringList asNobody{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                   QStringLiteral("--clear-groups"), QStringLiteral("--")};
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        env.remove(QStringLiteral("TMPDIR"));
+
+        RecorderProcess recorder;
+        recorder.process().setProcessEnvironment(env);
+        recorder.process().start(
+            setpriv,
+            asNobody + QStringList{binPath(QStringLiteral("movira-recorder"))} + folder.args());
+        QVERIFY(recorder.waitForLine(QStringLiteral("Instrumento 2: en falla (")));
+        const QString socketPath =
+            QStringLiteral("/tmp/movira-recorder-65534-%1")
+                .arg(QString::fromLatin1(
+                    QCryptographicHash::hash(QFileInfo(folder.home()).canonicalFilePath().toUtf8(),
+                                             QCryptographicHash::Sha256)
+                        .toHex()
+                        .left(16)));
+        QVERIFY2(QFileInfo::exists(socketPath), qPrintable(socketPath));
+
+        // Root connects (the file's mode does not stop it) and gets nothing.
+        for (const QByteArray& request : {QByteArray("status\n"), QByteArray("reset 2\n")}) {
+            QLocalSocket socket;
+            socket.connectToServer(socketPath);
+            QVERIFY(socket.waitForConnected(3000));
+            socket.write(request);
+            socket.flush();
+            QByteArray answer;
+            QDeadlineTimer deadline(3000);
+            while (socket.state() == QLocalSocket::ConnectedState && !deadline.hasExpired()) {
+                socket.waitForReadyRead(100);
+                answer += socket.readAll();
+            }
+            QCOMPARE(socket.state(), QLocalSocket::UnconnectedState);
+            QVERIFY2(answer.isEmpty(), answer.constData());
+        }
+
+        // Its own user is served, and the refused reset changed nothing.
+        QProcess own;
+        own.setProcessEnvironment(env);
+        own.start(setpriv, asNobody + QStringList{binPath(QStringLiteral("movira-cli")),
+                                                  QStringLiteral("status"),
+                                                  QStringLiteral("--home"), folder.home()});
+        QVERIFY(own.waitForFinished(15000));
+        QCOMPARE(own.exitCode(), 0);
+        const QJsonObject json = QJsonDocument::fromJson(own.readAllStandardOutput()).object();
+        QCOMPARE(instrument(json, 2)[QStringLiteral("EnFalla")].toBool(), true);
+        recorder.process().terminate();
+        QVERIFY(recorder.finish());
     }
 
     void statusWithoutARecorderSaysSo() {

@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -135,6 +136,7 @@ private Q_SLOTS:
     void fiveWrongPasswordsPauseTheTries();
     void levelKeptOnlyWhenAsked();
     void optionsShowTheSettingsInForce();
+    void retryingLatchedInstrumentsIsOffUntilTurnedOn();
     void optionsOkSwitchesEveryRecordingOff();
     void levelTable_data();
     void levelTable();
@@ -431,6 +433,35 @@ void TestAccessLevels::optionsShowTheSettingsInForce() {
     QCOMPARE(boxes.size(), 1); // instrument 1 was recording
     QVERIFY(app.model.Config.Pedir_Partida);
     QVERIFY(!app.model.Config.Mantener_Nivel);
+}
+
+void TestAccessLevels::retryingLatchedInstrumentsIsOffUntilTurnedOn() {
+    TestAppContext app;
+    MessageBoxRecorder boxes(QMessageBox::Yes);
+    TConf_Opciones d(app.model);
+    QCOMPARE(d.CheckBox3->text(), QStringLiteral("Reintentar instrumentos en falla cada"));
+    d.show();
+    QVERIFY(!d.CheckBox3->isChecked());
+    QVERIFY(!d.SpinEdit1->isEnabled());
+    QCOMPARE(d.SpinEdit1->value(), 30); // offered once it is turned on
+    d.CheckBox3->setChecked(true);
+    QVERIFY(d.SpinEdit1->isEnabled());
+    d.SpinEdit1->setValue(45);
+    d.BitBtn1->click();
+    QCOMPARE(app.model.Config.Reintentar_Falla, 45);
+
+    // Shown as stored; Cancel keeps it, OK with the box off turns it off.
+    d.show();
+    QVERIFY(d.CheckBox3->isChecked());
+    QCOMPARE(d.SpinEdit1->value(), 45);
+    d.CheckBox3->setChecked(false);
+    d.BitBtn2->click();
+    QCOMPARE(app.model.Config.Reintentar_Falla, 45);
+    d.show();
+    d.CheckBox3->setChecked(false);
+    QVERIFY(!d.SpinEdit1->isEnabled());
+    d.BitBtn1->click();
+    QCOMPARE(app.model.Config.Reintentar_Falla, 0);
 }
 
 void TestAccessLevels::optionsOkSwitchesEveryRecordingOff() {

@@ -1,8 +1,10 @@
 // "Adquirir datos" and "Terminar adquisición" in the main window, against
 // movira-sim: panels fill with readings, a silent instrument latches its fault
 // and is skipped until reset, the port closes on stop and at exit, and a port
-// that cannot open leaves everything stopped.
+// that cannot open leaves everything stopped; with "Reintentar instrumentos en
+// falla" on, a latched instrument is tried again and its panel comes back.
 #include "acquisition/serial_link.h"
+#include "app/widgets/conf_opciones.h"
 #include "app/widgets/main_form.h"
 #include "app/widgets/movira_application.h"
 #include "instruments/widgets/alarma.h"
@@ -14,9 +16,13 @@
 #include "support/test_paths.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QPainter>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -79,6 +85,7 @@ class TestMainFormAcquisition : public QObject {
 private Q_SLOTS:
     void startFillsPanelsAndStopClosesPort();
     void silentInstrumentLatchesAndIsSkippedUntilReset();
+    void withTheOptionALatchedInstrumentIsTriedUntilItAnswers();
     void startAndStopAgain();
     void portThatCannotOpenLeavesAcquisitionStopped();
     void exitWhileAcquiringStopsAndClosesPort();
@@ -141,6 +148,67 @@ void TestMainFormAcquisition::silentInstrumentLatchesAndIsSkippedUntilReset() {
     f.panel(2)->BotonReset->click();
     QTRY_COMPARE_WITH_TIMEOUT(f.panel(2)->valorActual->text(), QStringLiteral("-5.0"), 5000);
     QVERIFY(!f.m().Paneles[2].EnFalla);
+    w.Terminar->trigger();
+}
+
+// The panel's picture in both states, side by side, for a person to look at.
+void savePanels(const QImage& latched, const QImage& back) {
+    const QString dir = QStringLiteral("/tmp/shots");
+    QDir().mkpath(dir);
+    QImage both(latched.width() + back.width() + 10, std::max(latched.height(), back.height()),
+                QImage::Format_RGB32);
+    both.fill(Qt::white);
+    QPainter painter(&both);
+    painter.drawImage(0, 0, latched);
+    painter.drawImage(latched.width() + 10, 0, back);
+    painter.end();
+    QVERIFY(both.save(QDir(dir).filePath(QStringLiteral("reprobe_panel.png"))));
+}
+
+void TestMainFormAcquisition::withTheOptionALatchedInstrumentIsTriedUntilItAnswers() {
+    Fixture f;
+    QVERIFY(f.start({"--fault", "2:silent"}));
+    TMainForm& w = *f.window;
+    QCOMPARE(f.m().Config.Reintentar_Falla, 0); // off unless the plant turns it on
+    bool offAtFirst = false;
+    QTimer::singleShot(0, qApp, [&w, &offAtFirst] {
+        TConf_Opciones& d = *w.Conf_Opciones;
+        offAtFirst = !d.CheckBox3->isChecked() && !d.SpinEdit1->isEnabled();
+        d.CheckBox3->setChecked(true);
+        d.SpinEdit1->setValue(1);
+        d.BitBtn1->click();
+    });
+    w.OpcionesExecute();
+    QVERIFY(offAtFirst);
+    QCOMPARE(f.m().Config.Reintentar_Falla, 1);
+    w.SaveSettingsExecute();
+    QFile ini(f.home.filePath(QStringLiteral("MVdatos/Movira.ini")));
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    QVERIFY(ini.readAll().contains("\nReintentar_Falla=1"));
+
+    w.Comenzar->trigger();
+    TFormaInstP& two = *f.panel(2);
+    QTRY_VERIFY_WITH_TIMEOUT(f.m().Paneles[2].EnFalla, 5000);
+    QVERIFY(two.ComLed->Flash());
+    QCOMPARE(two.Panel1->childAt(150, 15), two.BotonReset);
+    const QImage latched = two.grab().toImage();
+    // While silent: one read a second, and the panel stays latched.
+    const int latchedReads = f.requestsTo(2);
+    QElapsedTimer silent;
+    silent.start();
+    QTest::qWait(3500);
+    const int tries = f.requestsTo(2) - latchedReads;
+    QVERIFY2(tries >= 2 && tries <= silent.elapsed() / 1000 + 1,
+             qPrintable(QString::number(tries)));
+    QVERIFY(f.m().Paneles[2].EnFalla);
+    QVERIFY(two.ComLed->Flash());
+
+    QVERIFY(f.sim.control(QStringLiteral("fault 2 none")));
+    QTRY_VERIFY_WITH_TIMEOUT(!f.m().Paneles[2].EnFalla, 3000);
+    QVERIFY(!two.ComLed->Flash());
+    QCOMPARE(two.Panel1->childAt(150, 15), two.BotonConfig);
+    QTRY_COMPARE_WITH_TIMEOUT(two.valorActual->text(), QStringLiteral("-5.0"), 3000);
+    savePanels(latched, two.grab().toImage());
     w.Terminar->trigger();
 }
 

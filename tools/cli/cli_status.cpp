@@ -4,14 +4,13 @@
 
 #include "cli_link.h"
 #include "commands.h"
+#include "recorder_request.h"
 #include "status_socket.h"
 
 #include <QCommandLineParser>
-#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocalSocket>
 
 #include <cstdio>
 
@@ -26,22 +25,6 @@ const char* const StatusUsage =
     "$MOVIRA_HOME o la del ejecutable)\n"
     "  --timeout MS      cuánto esperar la respuesta (predeterminado 3000)\n"
     "  -h, --help        este texto";
-
-// The whole answer: the recorder closes the connection after it. Empty when
-// nobody answers on path.
-QByteArray ask(const QString& path, int timeoutMs, bool& connected) {
-    QLocalSocket socket;
-    socket.connectToServer(path, QIODevice::ReadOnly);
-    connected = socket.waitForConnected(timeoutMs);
-    if (!connected) return {};
-    QByteArray answer;
-    const QDeadlineTimer deadline(timeoutMs);
-    while (socket.state() == QLocalSocket::ConnectedState && !deadline.hasExpired()) {
-        socket.waitForReadyRead(int(deadline.remainingTime()));
-        answer += socket.readAll();
-    }
-    return answer + socket.readAll();
-}
 
 QString yesNo(bool value, const char* yes, const char* no) {
     return QString::fromUtf8(value ? yes : no);
@@ -84,13 +67,24 @@ QString stationLines(const QJsonObject& status) {
     text += QStringLiteral("Consultas: %1, %2 s de media\n")
                 .arg(polls)
                 .arg(polls > 0 ? sum / double(polls) : 0.0, 0, 'f', 3);
+    const int reprobe = status[QStringLiteral("reprobeSeconds")].toInt();
+    text += reprobe > 0
+                ? QStringLiteral("Instrumentos en falla: se reintentan cada %1 s\n").arg(reprobe)
+                : QStringLiteral("Instrumentos en falla: no se reintentan\n");
     return text;
 }
 
+// A latched instrument says when it was last tried, when it has been.
+QString latchedState(const QJsonObject& i) {
+    const QString lastTry = i[QStringLiteral("lastTry")].toString();
+    return lastTry.isEmpty() ? QStringLiteral("EN FALLA")
+                             : QStringLiteral("EN FALLA (último reintento %1)").arg(lastTry);
+}
+
 QString instrumentLine(const QJsonObject& i) {
-    QString state = i[QStringLiteral("latched")].toBool()         ? QStringLiteral("EN FALLA")
-                    : !i[QStringLiteral("enabled")].toBool()      ? QStringLiteral("deshabilitado")
-                                                                  : QStringLiteral("consultando");
+    QString state = i[QStringLiteral("latched")].toBool()    ? latchedState(i)
+                    : !i[QStringLiteral("enabled")].toBool() ? QStringLiteral("deshabilitado")
+                                                             : QStringLiteral("consultando");
     return QStringLiteral("Instrumento %1 «%2» (dirección %3): %4; %5 consultas, %6 lecturas "
                           "fallidas, última lectura buena hace %7 s, %8 filas grabadas; VM %9 "
                           "SP %10 Pot %11 (%12)\n")
@@ -136,26 +130,22 @@ int runStatus(const QStringList& args) {
         return usageError(usage, error);
     const QString home = homeOption(p);
 
-    const QStringList paths = statusSocketPaths(home);
-    for (const QString& path : paths) {
-        bool connected = false;
-        const QByteArray answer = ask(path, int(timeout), connected);
-        if (!connected) continue;
-        QString why;
-        const std::optional<QByteArray> shown = statusAnswerText(answer, why);
-        if (!shown) {
-            printError(QStringLiteral("el registrador de %1 no dio su estado (%2)").arg(path, why));
-            return 1;
-        }
-        if (p.isSet(QStringLiteral("text")))
-            std::printf("%s",
-                        readableStatus(QJsonDocument::fromJson(*shown).object()).toUtf8().constData());
-        else
-            std::printf("%s", shown->constData());
-        return 0;
+    const RecorderAnswer answer = askRecorder(home, QStringLiteral("status"), int(timeout));
+    if (!answer.found) {
+        printError(noRecorderText(home));
+        return 1;
     }
-    printError(QStringLiteral("no hay ningún registrador en marcha para %1 (movira-recorder "
-                              "--home %1; se buscó en %2)")
-                   .arg(canonicalHome(home), paths.join(QStringLiteral(", "))));
-    return 1;
+    QString why;
+    const std::optional<QByteArray> shown = statusAnswerText(answer.text, why);
+    if (!shown) {
+        printError(
+            QStringLiteral("el registrador de %1 no dio su estado (%2)").arg(answer.path, why));
+        return 1;
+    }
+    if (p.isSet(QStringLiteral("text")))
+        std::printf("%s",
+                    readableStatus(QJsonDocument::fromJson(*shown).object()).toUtf8().constData());
+    else
+        std::printf("%s", shown->constData());
+    return 0;
 }

@@ -14,6 +14,8 @@ int runParams(const QStringList& args);
 int runExport(const QStringList& args);
 // status: what the recorder of a program folder (movira-recorder) reads, as JSON.
 int runStatus(const QStringList& args);
+// reset: asks the recorder of a program folder to clear an instrument's latched fault.
+int runReset(const QStringList& args);
 // events: the station's journal listed, as CSV, or checked (--verify).
 int runEvents(const QStringList& args);
 // movira-cli events from main(): a painting application when --pdf asks for one.

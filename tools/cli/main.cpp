@@ -12,7 +12,8 @@
 namespace {
 
 const char* const Usage =
-    "uso: movira-cli read|write|poll|params|export|report|status|events [opciones]  (ORDEN --help)\n"
+    "uso: movira-cli read|write|poll|params|export|report|status|reset|events [opciones]  "
+    "(ORDEN --help)\n"
     "  read   una transacción de lectura; escribe el valor con signo\n"
     "  write  una transacción de escritura; escribe el valor con signo de la respuesta\n"
     "  poll   una consulta de un instrumento; escribe sus lecturas (JSON)\n"
@@ -20,6 +21,7 @@ const char* const Usage =
     "  export una tabla guardada como CSV\n"
     "  report el informe de instrumento o combinado de una tabla guardada como PDF\n"
     "  status lo que lee el movira-recorder en marcha de una carpeta del programa (JSON)\n"
+    "  reset  pide al movira-recorder en marcha que reponga ya la falla de un instrumento\n"
     "  events el diario de eventos de la estación; --verify busca cambios hechos a mano\n"
     "  -h, --help     este texto\n"
     "  -v, --version  el nombre y la versión del programa\n"
@@ -40,7 +42,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("read"), runRead},     {QStringLiteral("write"), runWrite},
         {QStringLiteral("poll"), runPoll},     {QStringLiteral("params"), runParams},
         {QStringLiteral("export"), runExport}, {QStringLiteral("status"), runStatus},
-        {QStringLiteral("events"), runEvents},
+        {QStringLiteral("reset"), runReset},   {QStringLiteral("events"), runEvents},
     };
     const QString name = args.value(1);
     if (name == QLatin1String("--help") || name == QLatin1String("-h") ||

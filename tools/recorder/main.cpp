@@ -11,6 +11,7 @@
 
 #include "config/close_signals.h"
 #include "config/mqtt_settings.h"
+#include "config/recorder_settings.h"
 #include "storage/driver_notice_filter.h"
 
 #include <QCommandLineParser>
@@ -37,7 +38,11 @@ const char* const Description =
     "stored row committed, and end with status 0. Exit status 1: the settings, the\n"
     "database or the port cannot be opened (no retry; systemd restarts the unit),\n"
     "or another recorder runs for the folder; 2: bad arguments.\n"
-    "movira-cli status --home DIR prints what a running recorder reads.\n"
+    "An instrument whose fault latched is tried with one read every 30 s\n"
+    "(--reprobe, or Reintentar in the [Registrador] section of Movira.ini; 0: never)\n"
+    "and recorded again once it answers.\n"
+    "movira-cli status --home DIR prints what a running recorder reads;\n"
+    "movira-cli reset --instrument N --home DIR clears a latched fault now.\n"
     "--metrics 127.0.0.1:9187 serves its health figures for a metrics scraper at\n"
     "http://127.0.0.1:9187/metrics (off by default; only a port listens on the\n"
     "loopback address; name another address to listen beyond the machine).";
@@ -85,7 +90,12 @@ int main(int argc, char** argv) {
         QStringLiteral("Publish readings, rows and events on this MQTT broker for this run "
                        "(the [MQTT] section of Movira.ini gives the rest)."),
         QStringLiteral("HOST[:PORT]"));
-    parser.addOptions({home, database, verbose, metrics, mqtt});
+    const QCommandLineOption reprobe(
+        QStringLiteral("reprobe"),
+        QStringLiteral("Seconds between two tries of an instrument whose fault latched (0: never; "
+                       "default: Reintentar in [Registrador] of Movira.ini, else 30)."),
+        QStringLiteral("SECONDS"));
+    parser.addOptions({home, database, verbose, metrics, mqtt, reprobe});
     if (!parser.parse(app.arguments())) return usageError(parser.errorText());
     if (parser.isSet(QStringLiteral("help"))) {
         std::printf("%s", qPrintable(parser.helpText()));
@@ -113,6 +123,17 @@ int main(int argc, char** argv) {
                                   .arg(parser.value(mqtt)));
     }
 
+    std::optional<int> reprobeSeconds;
+    if (parser.isSet(reprobe)) {
+        bool number = false;
+        const int seconds = parser.value(reprobe).toInt(&number);
+        if (!number || seconds < 0 || seconds > MaxReprobeSeconds)
+            return usageError(QStringLiteral("--reprobe wants seconds from 0 to %1, not '%2'")
+                                  .arg(MaxReprobeSeconds)
+                                  .arg(parser.value(reprobe)));
+        reprobeSeconds = seconds;
+    }
+
     // The core's own diagnostics would repeat the event lines; --verbose adds them.
     // The server writer's warnings stay: they are the only lines that say when
     // rows go to the spool file and how many were replayed from it.
@@ -136,6 +157,7 @@ int main(int argc, char** argv) {
 
     RecorderService service(dir, target, logLine);
     if (mqttServer) service.setMqttServer(*mqttServer);
+    service.setReprobeInterval(reprobeSeconds.value_or(loadRecorderSettings(dir).Reintentar));
     // SIGTERM (systemd's stop), SIGINT (Ctrl+C) and SIGHUP end the run; one
     // that comes during the start is handled once the loop runs.
     CloseSignals closeSignals;
@@ -147,6 +169,7 @@ int main(int argc, char** argv) {
         QCoreApplication::exit(0);
     });
     StatusServer server([&service] { return service.status(); });
+    server.setResetHandler([&service](int n) { return service.resetInstrument(n); });
     const QString socket = statusSocketPaths(dir).first();
     switch (server.listen(socket)) {
     case StatusServer::Listen::Ok:

@@ -47,6 +47,14 @@ QJsonObject healthObject(const HealthSnapshot& h) {
     };
 }
 
+// When a latched instrument was last tried, for the status; empty when it
+// has not been since it latched.
+QString lastTryText(const AcquisitionSession* session, int n) {
+    if (!session) return {};
+    const QDateTime when = session->reprobe().lastTry(n);
+    return when.isValid() ? when.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : QString();
+}
+
 } // namespace
 
 RecorderService::RecorderService(const QString& home, const QString& database, Log log,
@@ -116,6 +124,7 @@ bool RecorderService::start() {
     m_recorder = std::make_unique<TRecorder>(m_model, m_db);
     m_session = std::make_unique<AcquisitionSession>(m_model, m_link);
     m_session->setRecorder(m_recorder.get());
+    m_session->setReprobeInterval(m_reprobeSeconds);
     m_watcher = std::make_unique<EventWatcher>(*m_session, *m_journal);
     connectSession();
     watchHealth();
@@ -202,6 +211,8 @@ void RecorderService::connectSession() {
     connect(&s, &AcquisitionSession::reading, this, &RecorderService::onReading);
     connect(&s, &AcquisitionSession::recorded, this, [this](int n) { onRecorded(n); });
     connect(&s, &AcquisitionSession::pollFailed, this, &RecorderService::onPollFailed);
+    connect(&s, &AcquisitionSession::latchCleared, this,
+            [this](int n, AcquisitionSession::LatchClear cause) { onLatchCleared(n, int(cause)); });
     connect(&s, &AcquisitionSession::lineLost, this, [this] {
         m_online = false;
         m_log(QStringLiteral("Puerto desconectado: %1; se intenta abrir de nuevo cada segundo")
@@ -254,9 +265,7 @@ void RecorderService::onReading(const PanelReading& reading, const StoredReading
     const int failures = reading.ErroresConsulta;
     if (reading.FaultLatched) {
         s->failing = true;
-        m_log(QStringLiteral("%1: en falla (%2 en una consulta); no se consulta más hasta que "
-                             "se reinicie el registrador")
-                  .arg(instrumentText(n), failedReadsText(failures)));
+        m_log(latchedLine(n, failures));
     } else if (failures > 0 && !s->failing) {
         s->failing = true;
         m_log(QStringLiteral("%1: %2").arg(instrumentText(n), failedReadsText(failures)));
@@ -264,6 +273,48 @@ void RecorderService::onReading(const PanelReading& reading, const StoredReading
         s->failing = false;
         m_log(QStringLiteral("%1: responde de nuevo").arg(instrumentText(n)));
     }
+}
+
+// What happens to a latched instrument depends on re-probing; the line says it
+// once, and nothing more is logged until it answers.
+QString RecorderService::latchedLine(int n, int failures) const {
+    const QString then =
+        m_reprobeSeconds > 0
+            ? QStringLiteral("se reintenta cada %1 s con una lectura").arg(m_reprobeSeconds)
+            : QStringLiteral("no se consulta más hasta que se reinicie el registrador");
+    return QStringLiteral("%1: en falla (%2 en una consulta); %3")
+        .arg(instrumentText(n), failedReadsText(failures), then);
+}
+
+void RecorderService::onLatchCleared(int n, int cause) {
+    InstrumentState* s = state(n);
+    if (!s) return;
+    if (cause == int(AcquisitionSession::LatchClear::Reprobe)) {
+        // Its answer is the news; the next good poll says nothing more.
+        s->failing = false;
+        m_log(QStringLiteral("%1: responde de nuevo, se graba otra vez").arg(instrumentText(n)));
+        return;
+    }
+    m_log(QStringLiteral("%1: falla repuesta a pedido (movira-cli reset); se consulta de nuevo")
+              .arg(instrumentText(n)));
+}
+
+QJsonObject RecorderService::resetInstrument(int n) {
+    const int count = m_model.CantidadAparatos.load() - 1;
+    if (!running() || n < 1 || n > count || n >= int(m_instruments.size()))
+        return {{QStringLiteral("instrument"), n},
+                {QStringLiteral("error"),
+                 running() ? QStringLiteral("%1 no existe: la carpeta tiene %2 instrumentos")
+                                 .arg(instrumentText(n))
+                                 .arg(count)
+                           : QStringLiteral("el registrador no está adquiriendo")}};
+    const bool cleared = m_session->clearLatch(n, AcquisitionSession::LatchClear::Remote);
+    return {{QStringLiteral("instrument"), n},
+            {QStringLiteral("cleared"), cleared},
+            {QStringLiteral("message"),
+             cleared
+                 ? QStringLiteral("%1: falla repuesta; se consulta de nuevo").arg(instrumentText(n))
+                 : QStringLiteral("%1 no está en falla: nada que reponer").arg(instrumentText(n))}};
 }
 
 void RecorderService::onRecorded(int n) {
@@ -363,6 +414,7 @@ QJsonObject RecorderService::status() const {
             {QStringLiteral("AL3"), s.AL3},
             {QStringLiteral("AL4"), s.AL4},
             {QStringLiteral("EnFalla"), m_model.Paneles[i].EnFalla},
+            {QStringLiteral("lastTry"), lastTryText(m_session.get(), n)},
             {QStringLiteral("rows"), s.rows},
         });
     }
@@ -386,6 +438,7 @@ QJsonObject RecorderService::status() const {
         {QStringLiteral("database"), m_db.isOpen() ? m_db.path() : m_database},
         {QStringLiteral("home"), m_home},
         {QStringLiteral("socket"), m_statusSocket},
+        {QStringLiteral("reprobeSeconds"), m_reprobeSeconds},
         {QStringLiteral("instruments"), instruments},
         {QStringLiteral("health"), healthFigures},
         {QStringLiteral("readerWait"), readerWait()},

@@ -72,6 +72,15 @@ public:
     void setMqttServer(const MqttServer& server) { m_mqttServer = server; }
     // The publisher of this run; null when publishing is off.
     const MqttPublisher* mqtt() const { return m_mqtt.get(); }
+    // Seconds between two tries of a latched instrument (0: none, the latch
+    // stays until a restart or a reset request). Before start().
+    void setReprobeInterval(int seconds) { m_reprobeSeconds = seconds; }
+    int reprobeInterval() const { return m_reprobeSeconds; }
+
+    // A reset request (movira-cli reset): clears instrument n's latched fault
+    // now. The answer for the client: "instrument", "cleared" and "message",
+    // or "error" when n is no instrument of the folder.
+    QJsonObject resetInstrument(int n);
 
 private:
     struct InstrumentState {
@@ -88,6 +97,8 @@ private:
     // A row of instrument n was stored.
     void onRecorded(int n);
     void onPollFailed(const QString& text);
+    void onLatchCleared(int n, int cause);
+    QString latchedLine(int n, int failures) const;
     InstrumentState* state(int n);
     QString startLine() const;
     void watchHealth();
@@ -114,6 +125,7 @@ private:
     // Ends after the connection, so the journal's last events go out too.
     std::unique_ptr<MqttPublisher> m_mqtt;
     std::vector<InstrumentState> m_instruments;
+    int m_reprobeSeconds = 0;
     bool m_online = false;
     bool m_stopped = false;
 };

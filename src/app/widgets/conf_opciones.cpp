@@ -4,8 +4,17 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
+
+namespace {
+// The interval the box offers when the option is first turned on, and its range.
+constexpr int DefaultReprobeSeconds = 30;
+constexpr int MinReprobeSeconds = 1;
+constexpr int MaxReprobeSeconds = 86400;
+} // namespace
 
 TConf_Opciones::TConf_Opciones(InstrumentModel& model, QWidget* parent)
     : QDialog(parent), m_model(model) {
@@ -22,8 +31,18 @@ TConf_Opciones::TConf_Opciones(InstrumentModel& model, QWidget* parent)
     CheckBox2 = new QCheckBox(QStringLiteral("Mantener nivel de acceso"), this);
     CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
     CheckBox2->setToolTip(QStringLiteral("Mantener el nivel de acceso al reiniciar el programa"));
-    for (QCheckBox* box : {CheckBox1, CheckBox2})
+    CheckBox3 = new QCheckBox(QStringLiteral("Reintentar instrumentos en falla cada"), this);
+    CheckBox3->setObjectName(QStringLiteral("CheckBox3"));
+    CheckBox3->setToolTip(QStringLiteral("Consultar con una lectura, cada tantos segundos, los "
+                                         "instrumentos en falla; el que responde vuelve a "
+                                         "consultarse y a grabar"));
+    SpinEdit1 = new QSpinBox(this);
+    SpinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
+    SpinEdit1->setRange(MinReprobeSeconds, MaxReprobeSeconds);
+    SpinEdit1->setMinimumHeight(28);
+    for (QCheckBox* box : {CheckBox1, CheckBox2, CheckBox3})
         box->setMinimumHeight(28); // a finger's height on a touch screen
+    connect(CheckBox3, &QCheckBox::toggled, SpinEdit1, &QWidget::setEnabled);
 
     BitBtn1 = new QPushButton(QStringLiteral("Aceptar"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
@@ -41,6 +60,12 @@ TConf_Opciones::TConf_Opciones(InstrumentModel& model, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(CheckBox1);
     layout->addWidget(CheckBox2);
+    auto* reprobe = new QHBoxLayout;
+    reprobe->addWidget(CheckBox3);
+    reprobe->addWidget(SpinEdit1);
+    reprobe->addWidget(new QLabel(QStringLiteral("s"), this));
+    reprobe->addStretch();
+    layout->addLayout(reprobe);
     layout->addSpacing(8);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -53,6 +78,10 @@ TConf_Opciones::TConf_Opciones(InstrumentModel& model, QWidget* parent)
 void TConf_Opciones::showEvent(QShowEvent* event) {
     CheckBox1->setChecked(m_model.Config.Pedir_Partida);
     CheckBox2->setChecked(m_model.Config.Mantener_Nivel);
+    const qint32 reprobe = m_model.Config.Reintentar_Falla;
+    CheckBox3->setChecked(reprobe > 0);
+    SpinEdit1->setEnabled(reprobe > 0);
+    SpinEdit1->setValue(reprobe > 0 ? reprobe : DefaultReprobeSeconds);
     QDialog::showEvent(event);
 }
 
@@ -75,6 +104,7 @@ void TConf_Opciones::BitBtn1Click() {
         return;
     m_model.Config.Mantener_Nivel = CheckBox2->isChecked();
     m_model.Config.Pedir_Partida = CheckBox1->isChecked();
+    m_model.Config.Reintentar_Falla = CheckBox3->isChecked() ? SpinEdit1->value() : 0;
     // A changed option applies from a fresh start of every recording, so a
     // batch already running never goes on under another rule.
     for (int n = 1; n < m_model.CantidadAparatos.load(); ++n)

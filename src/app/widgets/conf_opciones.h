@@ -1,8 +1,10 @@
 #pragma once
-// TConf_Opciones: the "Opciones" dialog, two options of the whole program:
-// asking for a batch name when an instrument's recording is switched on, and
-// keeping the access level across restarts. Created once at start-up and
-// reused; each showing starts from the options in force.
+// TConf_Opciones: the "Opciones" dialog, options of the whole program:
+// asking for a batch name when an instrument's recording is switched on,
+// keeping the access level across restarts, and trying instruments whose
+// fault latched again every N seconds (off unless the plant turns it on).
+// Created once at start-up and reused; each showing starts from the options
+// in force.
 
 #include "instruments/instrument_model.h"
 
@@ -10,6 +12,7 @@
 
 class QCheckBox;
 class QPushButton;
+class QSpinBox;
 
 class TConf_Opciones : public QDialog {
     Q_OBJECT
@@ -19,11 +22,13 @@ public:
     // ---- controls ----
     QCheckBox* CheckBox1 = nullptr; // "Pedir nombre de partida"
     QCheckBox* CheckBox2 = nullptr; // "Mantener nivel de acceso"
+    QCheckBox* CheckBox3 = nullptr; // "Reintentar instrumentos en falla cada"
+    QSpinBox* SpinEdit1 = nullptr;  // ... N s (enabled while CheckBox3 is checked)
     QPushButton* BitBtn1 = nullptr; // OK
     QPushButton* BitBtn2 = nullptr; // cancel
 
 public Q_SLOTS:
-    // OK: takes both options and switches the recording of every instrument
+    // OK: takes the options and switches the recording of every instrument
     // off (the main window then sets the panels' buttons back to "Adquirir").
     // While any instrument records it asks first; No changes nothing.
     void BitBtn1Click();

@@ -3,6 +3,8 @@
 // reach across the windows.
 #include "app/widgets/main_form.h"
 
+#include "acquisition/acquisition_session.h"
+
 #include "app/widgets/conf_opciones.h"
 #include "app/widgets/forma_com.h"
 #include "app/widgets/niveldeacceso1.h"
@@ -68,6 +70,8 @@ void TMainForm::OpcionesExecute() {
     for (int n = 1; n < m_model.CantidadAparatos.load(); ++n)
         if (m_model.ArrayConfig[std::size_t(n)].SalvarTabla) recording.push_back(n);
     if (Conf_Opciones->exec() != QDialog::Accepted) return;
+    // A run going on tries its latched instruments from now on as the option says.
+    m_session->setReprobeInterval(m_model.Config.Reintentar_Falla);
     journal(EventKind::ConfigurationSaved, QStringLiteral("Opciones aceptadas"));
     for (const int n : recording)
         m_journal->append({QDateTime::currentDateTime(), EventKind::RecordingOff, n,

@@ -51,6 +51,11 @@ void TMainForm::connectSession() {
             if (TFormaInstP* panel = InstrumentsWindow->panel(reading.Instrument))
                 panel->showReading(reading);
     });
+    // An instrument that answered its try: its panel back to normal.
+    connect(&s, &AcquisitionSession::latchCleared, this, [this](int n) {
+        if (InstrumentsWindow)
+            if (TFormaInstP* panel = InstrumentsWindow->panel(n)) panel->showLatchCleared();
+    });
     connect(&s, &AcquisitionSession::started, this, [this] {
         HerramientasResize();
         Salir->setEnabled(false);
@@ -90,6 +95,7 @@ void TMainForm::ComenzarExecute() {
     QString failure;
     const auto connection = connect(m_session.get(), &AcquisitionSession::portOpenFailed, this,
                                     [&failure](const QString& text) { failure = text; });
+    m_session->setReprobeInterval(m_model.Config.Reintentar_Falla);
     const bool online = m_session->start();
     disconnect(connection);
     if (!online) {

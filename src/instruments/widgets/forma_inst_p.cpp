@@ -417,6 +417,11 @@ void TFormaInstP::showReading(const PanelReading& l) {
     }
 }
 
+void TFormaInstP::showLatchCleared() {
+    ComLed->setFlash(false);
+    BotonReset->stackUnder(BotonConfig);
+}
+
 bool TFormaInstP::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Unidad && event->type() == QEvent::MouseButtonDblClick && Unidad->isEnabled()) {
         UnidadDblClick();

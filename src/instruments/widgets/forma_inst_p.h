@@ -64,6 +64,9 @@ public:
     void setWindowRegistry(WindowRegistry* windows) { m_windows = windows; }
     // What one poll read. A reading for another instrument is ignored.
     void showReading(const PanelReading& reading);
+    // The fault is no longer latched (reset, or the instrument answered a
+    // try): ComLed stops flashing and BotonReset goes back behind BotonConfig.
+    void showLatchCleared();
 
     // The properties dialog the Config button opens: created once by the
     // instruments window and shared by its panels. A panel without one makes

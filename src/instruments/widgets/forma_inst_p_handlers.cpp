@@ -339,9 +339,8 @@ void TFormaInstP::BotonConfigClick() {
 }
 
 void TFormaInstP::BotonResetClick() {
-    ComLed->setFlash(false);
+    showLatchCleared();
     state().EnFalla = false;
-    BotonReset->stackUnder(BotonConfig);
     config().SalvarTabla = true;
     note(EventKind::InstrumentReset, QStringLiteral("Falla de comunicación repuesta por el operador"));
 }
