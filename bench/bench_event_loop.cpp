@@ -8,6 +8,7 @@
 // Targets: lateness p99 <= 50 ms and max <= 100 ms; with every instrument
 // latched, under 2 % of a core.
 
+#include "bench_model.h"
 #include "bench_simulator.h"
 #include "bench_stats.h"
 
@@ -40,22 +41,6 @@ double processCpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-void prepareModel(InstrumentModel& m, const QString& device) {
-    m.Config.Puerto = device;
-    m.Config.TiempoScan = 1;
-    m.Config.Pedir_Partida = false;
-    m.CantidadAparatos = Instruments + 1;
-    m.ActualizarMemoria();
-    for (int n = 1; n <= Instruments; ++n) {
-        TarrayConfig& c = m.ArrayConfig[std::size_t(n)];
-        c.Habilitado = true;
-        c.ID = quint8(n);
-        c.Tipo = ProgrammerType;
-        prepareInstrument(m, n);
-        m.Avanzadas1[std::size_t(n)].FueraRango2 = 4130; // all fourteen reads
-    }
 }
 
 // Lateness of every tick of a TickMs timer over `seconds`, in ms.
@@ -93,7 +78,7 @@ int main(int argc, char** argv) {
     if (device.isEmpty()) return 1;
 
     InstrumentModel m;
-    prepareModel(m, device);
+    prepareSessionProgrammers(m, Instruments, device, 1);
     TMoviraComm link;
     AcquisitionSession session(m, link);
     int polls = 0;

@@ -10,6 +10,7 @@
 // hand-overs). Its floor is 14 x (3 ms pause + 8 ms turn-around) = 154 ms.
 // Target: the median with the journal within 5 % of the floor.
 
+#include "bench_model.h"
 #include "bench_simulator.h"
 #include "bench_stats.h"
 
@@ -43,22 +44,6 @@ int argument(const QStringList& args, const QString& name, int def) {
     return i >= 0 && i + 1 < args.size() ? args[i + 1].toInt() : def;
 }
 
-void prepareModel(InstrumentModel& m, const QString& device) {
-    m.Config.Puerto = device;
-    m.Config.TiempoScan = 0;
-    m.Config.Pedir_Partida = false;
-    m.CantidadAparatos = Instruments + 1;
-    m.ActualizarMemoria();
-    for (int n = 1; n <= Instruments; ++n) {
-        TarrayConfig& c = m.ArrayConfig[std::size_t(n)];
-        c.Habilitado = true;
-        c.ID = quint8(n);
-        c.Tipo = ProgrammerType;
-        prepareInstrument(m, n);
-        m.Avanzadas1[std::size_t(n)].FueraRango2 = 4130; // all fourteen reads
-    }
-}
-
 struct RunFigures {
     BenchStats polls;
     qint64 events = 0;
@@ -67,7 +52,7 @@ struct RunFigures {
 // One run of `seconds`; with a journal the watcher turns the alarm edges into events.
 RunFigures run(const QString& device, QProcess& sim, int seconds, EventJournal* journal) {
     InstrumentModel m;
-    prepareModel(m, device);
+    prepareSessionProgrammers(m, Instruments, device, 0);
     TMoviraComm link;
     AcquisitionSession session(m, link);
     std::unique_ptr<EventWatcher> watcher;

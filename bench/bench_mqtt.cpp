@@ -7,6 +7,7 @@
 //   bench_mqtt --mqtt HOST:PORT [--polls N] [--rounds N]
 //   (MOVIRA_MQTT_PORT from scripts/mqtt-test-server.sh is taken when --mqtt is missing)
 
+#include "bench_model.h"
 #include "bench_simulator.h"
 #include "bench_stats.h"
 
@@ -33,14 +34,9 @@ namespace {
 constexpr int Instruments = 4;
 
 void prepareModel(InstrumentModel& m) {
-    m.CantidadAparatos = Instruments + 1;
-    m.ActualizarMemoria();
-    for (int n = 1; n <= Instruments; ++n) {
-        m.Paneles[std::size_t(n)].Direccion = quint8(n);
-        m.Paneles[std::size_t(n)].Habilitado = true;
+    preparePolledProgrammers(m, Instruments);
+    for (int n = 1; n <= Instruments; ++n)
         m.ArrayConfig[std::size_t(n)].Titulo = QStringLiteral("Horno %1").arg(n);
-        m.Avanzadas1[std::size_t(n)].FueraRango2 = 4130;
-    }
 }
 
 QString argument(const QStringList& args, const QString& name, const QString& def) {

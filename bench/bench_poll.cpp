@@ -5,6 +5,7 @@
 //
 // The floor of one poll is 14 x (3 ms pause + 8 ms turn-around) = 154 ms.
 
+#include "bench_model.h"
 #include "bench_simulator.h"
 #include "bench_stats.h"
 
@@ -34,17 +35,6 @@ void print(const char* what, const BenchStats& s, double floor) {
     std::printf("\n");
 }
 
-// Every value on, display 2 with its own range register: 14 reads.
-void prepareModel(InstrumentModel& m) {
-    m.CantidadAparatos = Instruments + 1;
-    m.ActualizarMemoria();
-    for (int n = 1; n <= Instruments; ++n) {
-        m.Paneles[std::size_t(n)].Direccion = quint8(n);
-        m.Paneles[std::size_t(n)].Habilitado = true;
-        m.Avanzadas1[std::size_t(n)].FueraRango2 = 4130;
-    }
-}
-
 int argument(const QStringList& args, const QString& name, int def) {
     const qsizetype i = args.indexOf(name);
     return i >= 0 && i + 1 < args.size() ? args[i + 1].toInt() : def;
@@ -62,7 +52,7 @@ int main(int argc, char** argv) {
     if (device.isEmpty()) return 1;
 
     InstrumentModel m;
-    prepareModel(m);
+    preparePolledProgrammers(m, Instruments);
     TMoviraComm comm;
     comm.setRetries(0);
     m.EstadoPuerto = comm.OpenPort(device);

@@ -10,6 +10,7 @@
 // the link's quiet wait after it) per interval; a try takes its time from the
 // pause between scans first.
 
+#include "bench_model.h"
 #include "bench_simulator.h"
 #include "bench_stats.h"
 
@@ -39,20 +40,8 @@ int argument(const QStringList& args, const QString& name, int def) {
 }
 
 void prepareModel(InstrumentModel& m, const QString& device, int scanTime) {
-    m.Config.Puerto = device;
-    m.Config.TiempoScan = scanTime;
-    m.Config.Pedir_Partida = false;
-    m.CantidadAparatos = Instruments + 1;
-    m.ActualizarMemoria();
-    for (int n = 1; n <= Instruments; ++n) {
-        TarrayConfig& c = m.ArrayConfig[std::size_t(n)];
-        c.Habilitado = true;
-        c.ID = quint8(n);
-        c.Tipo = ProgrammerType;
-        prepareInstrument(m, n);
-        m.Avanzadas1[std::size_t(n)].FueraRango2 = 4130; // all fourteen reads
-    }
-    // Latched as its first poll would latch it (fourteen time-outs, half a minute).
+    prepareSessionProgrammers(m, Instruments, device, scanTime);
+    // Latched as its first poll would latch it.
     m.Paneles[SilentInstrument].EnFalla = true;
 }
 

@@ -13,6 +13,7 @@
 // instrument can be read again: the poll itself plus whatever the next
 // healthy poll waits beyond its usual time.
 
+#include "bench_model.h"
 #include "bench_simulator.h"
 #include "bench_stats.h"
 
@@ -47,17 +48,6 @@ int argument(const QStringList& args, const QString& name, int def) {
 double realArgument(const QStringList& args, const QString& name, double def) {
     const qsizetype i = args.indexOf(name);
     return i >= 0 && i + 1 < args.size() ? args[i + 1].toDouble() : def;
-}
-
-// Every value on, display 2 with its own range register: 14 reads.
-void prepareModel(InstrumentModel& m) {
-    m.CantidadAparatos = Instruments + 1;
-    m.ActualizarMemoria();
-    for (int n = 1; n <= Instruments; ++n) {
-        m.Paneles[std::size_t(n)].Direccion = quint8(n);
-        m.Paneles[std::size_t(n)].Habilitado = true;
-        m.Avanzadas1[std::size_t(n)].FueraRango2 = 4130;
-    }
 }
 
 // Milliseconds one call takes.
@@ -148,7 +138,7 @@ int main(int argc, char** argv) {
     if (device.isEmpty()) return 1;
 
     InstrumentModel m;
-    prepareModel(m);
+    preparePolledProgrammers(m, Instruments);
     TMoviraComm comm;
     comm.setRetries(0);
     comm.setTimeOuts(timeOuts);

@@ -5,8 +5,9 @@
 // one is installed); and the starts that must fail with a clear message.
 #include "storage/database.h"
 #include "support/mqtt_subscriber.h"
-#include "support/sim_process.h"
 #include "support/read_only_file.h"
+#include "support/recorder_process.h"
+#include "support/sim_process.h"
 #include "support/test_files.h"
 #include "support/test_paths.h"
 
@@ -43,46 +44,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The recorder as a process, with everything it said on standard error.
-class RecorderProcess {
-public:
-    ~RecorderProcess() {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    void start(const QStringList& args) {
-        m_process.start(binPath(QStringLiteral("movira-recorder")), args);
-    }
-    QString log() {
-        m_log += QString::fromUtf8(m_process.readAllStandardError());
-        return m_log;
-    }
-    // Waits until a line of the log contains fragment.
-    bool waitForLine(const QString& fragment, int timeoutMs = 15000) {
-        const QDeadlineTimer deadline(timeoutMs);
-        while (!log().contains(fragment)) {
-            if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning) {
-                qWarning().noquote() << "log so far:" << log();
-                return log().contains(fragment);
-            }
-            m_process.waitForReadyRead(50);
-        }
-        return true;
-    }
-    bool finish(int timeoutMs = 30000) {
-        const bool done = m_process.waitForFinished(timeoutMs);
-        log();
-        return done;
-    }
-    QProcess& process() { return m_process; }
-
-private:
-    QProcess m_process;
-    QString m_log;
-};
 
 struct CliRun {
     int exitCode = -1;

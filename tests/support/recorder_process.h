@@ -42,6 +42,12 @@ public:
         }
         return true;
     }
+    // The end awaited (the process ends by itself).
+    bool finish(int timeoutMs = 30000) {
+        const bool done = m_process.waitForFinished(timeoutMs);
+        log();
+        return done;
+    }
     // SIGTERM, and the end awaited.
     bool stop(int timeoutMs = 30000) {
         m_process.terminate();
