@@ -207,6 +207,8 @@ PT::ReadResult ParameterTransfer::read(TMoviraComm& link, TPortHandle h, const S
         else
             r.failed << groupName(g);
     }
+    // A stop asked for while the last exchange ran is a stop, not a failure.
+    if (giveUp.now() && stopAsked(watch)) return stop();
     r.ok = r.failed.isEmpty();
     if (!r.ok) return r;
 
@@ -369,11 +371,11 @@ PT::WriteResult ParameterTransfer::write(TMoviraComm& link, TPortHandle h, const
         const Parameter& p = s.parameters[k];
         qCDebug(lcTransfer) << parameterName(i) << "at" << s.address << "register" << p.reg << "->"
                             << *r.words[k];
+        if (stopAsked(watch)) return stop();
         if (giveUp.now()) {
             r.skipped << parameterName(i);
             continue;
         }
-        if (stopAsked(watch)) return stop();
         const TCommResult c = watched(watch, parameterName(i),
                                       [&] { return writeOne(link, h, s, i, *r.words[k]); });
         giveUp.note(c.Ok);

@@ -134,14 +134,14 @@ void TestMainFormAcquisition::silentInstrumentLatchesAndIsSkippedUntilReset() {
     TMainForm& w = *f.window;
     w.Comenzar->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(f.m().Paneles[2].EnFalla, 5000);
-    // One poll latched it: a controller's nine reads went to address 2.
-    QCOMPARE(f.requestsTo(2), 9);
+    // One poll latched it: five failed reads made the latch certain and ended it.
+    QCOMPARE(f.requestsTo(2), 5);
     QVERIFY(f.panel(2)->ComLed->Flash());
     QCOMPARE(f.panel(2)->valorActual->text(), QStringLiteral("00.00")); // kept
     // Later scans skip it and go on with the others.
     const int toThree = f.requestsTo(3);
     QTRY_VERIFY_WITH_TIMEOUT(f.requestsTo(3) >= toThree + 20, 5000);
-    QCOMPARE(f.requestsTo(2), 9);
+    QCOMPARE(f.requestsTo(2), 5);
 
     // The reset button puts it back into the scan.
     QVERIFY(f.sim.control(QStringLiteral("fault 2 none")));
