@@ -321,8 +321,10 @@ private Q_SLOTS:
         const QString home = QDir(p.home.path()).absolutePath();
         QTRY_VERIFY_WITH_TIMEOUT(
             d.folderModel()->rowCount(d.folderModel()->index(home)) == foldersBefore + 1, 10000);
+        // Once the view has laid out the last rows (a loaded machine may show a
+        // frame between a sort and the scroll that follows it).
         QTest::qWait(200);
-        QVERIFY(inView());
+        QTRY_VERIFY_WITH_TIMEOUT(inView(), 2000);
         QCOMPARE(d.selectedFolder(), p.dataFile());
         QCOMPARE(d.Edit1->text(), QDir::toNativeSeparators(p.dataFile()));
     }
