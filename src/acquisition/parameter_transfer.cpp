@@ -23,8 +23,6 @@ const ParameterCatalog::Parameter& described(int i) {
     return ParameterCatalog::at(i);
 }
 
-const DecimalScale Unscaled{1, 0};
-
 // The list value of a typed text: an item ("AUT") or its index ("2").
 std::optional<int> listIndex(const QString& text) {
     const QString t = text.trimmed();

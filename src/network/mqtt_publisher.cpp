@@ -236,8 +236,10 @@ struct MqttPublisher::Worker {
         for (auto& [topic, payload] : durable)
             messages.push_back({0, std::move(topic), std::move(payload)});
         const qint64 dropped = spool.append(messages);
-        owner.m_handedOver -= int(messages.size());
+        // Counted on disk before they leave the hand-over count, so that the
+        // queue never reads empty while rows move between the two.
         countSpool();
+        owner.m_handedOver -= int(messages.size());
         if (dropped > 0 && !fullSaid) {
             fullSaid = true;
             owner.say(QStringLiteral("MQTT: la cola de %1 está llena (%2 mensajes); se descartan "

@@ -34,6 +34,9 @@ char* CsvBuffer::room(qsizetype n) {
 }
 
 void CsvBuffer::plain(QByteArrayView bytes) {
+    // An empty text may come with no storage at all (SQLite gives a null
+    // pointer for a zero-length value), which memcpy must never see.
+    if (bytes.isEmpty()) return;
     std::memcpy(room(bytes.size()), bytes.data(), static_cast<std::size_t>(bytes.size()));
     m_used += bytes.size();
 }

@@ -169,6 +169,8 @@ private slots:
                                                << "-1e20" << QByteArray("1.5e-07,-1e+20");
         QTest::newRow("blob") << "X'41423B2C'"
                               << "CAST('2024-01-05' AS BLOB)" << QByteArray("\"AB;,\",05/01/2024");
+        QTest::newRow("empty blobs") << "X''"
+                                     << "CAST('' AS BLOB)" << QByteArray(",");
         QTest::newRow("text that is no UTF-8") << "CAST(X'41FF42' AS TEXT)"
                                                << "CAST(X'EDA080' AS TEXT)" << QByteArray();
         QTest::newRow("NUL inside a text") << "'a' || char(0) || 'b'"

@@ -306,6 +306,9 @@ private slots:
             publisher.publishRow(1, QStringLiteral("Horno"), QStringLiteral("ºC"), {}, rowNumber(i));
         QVERIFY(sub.waitFor([&](const auto&) { return rowValues(sub, rowTopic).size() == 5; }));
         QVERIFY(publisher.waitIdle(5000));
+        // The subscriber's own acknowledgements reach the broker before it
+        // stops; otherwise its kept session rightly gets row 5 again.
+        QVERIFY(sub.settle());
 
         broker.stop();
         QVERIFY(waitUntil([&] { return !publisher.connected(); }, 10000));

@@ -19,6 +19,7 @@ MqttSubscriber::MqttSubscriber(int port, const QString& filter, const QString& p
                              persistentId.isEmpty(), this);
     mosquitto_connect_callback_set(m_client, &MqttSubscriber::onConnect);
     mosquitto_message_callback_set(m_client, &MqttSubscriber::onMessage);
+    mosquitto_publish_callback_set(m_client, &MqttSubscriber::onPublish);
     mosquitto_reconnect_delay_set(m_client, 1, 1, false);
     mosquitto_connect_async(m_client, "127.0.0.1", port, 10);
     mosquitto_loop_start(m_client);
@@ -49,6 +50,30 @@ void MqttSubscriber::onMessage(mosquitto*, void* self, const mosquitto_message* 
                     QByteArray(static_cast<const char*>(m->payload), m->payloadlen), m->retain};
     std::lock_guard lock(s->m_mutex);
     s->m_messages.append(message);
+}
+
+void MqttSubscriber::onPublish(mosquitto*, void* self, int mid) {
+    auto* s = static_cast<MqttSubscriber*>(self);
+    std::lock_guard lock(s->m_mutex);
+    s->m_lastAcknowledged = mid;
+}
+
+bool MqttSubscriber::settle(int timeoutMs) {
+    // Outside any filter a test subscribes to, so nobody receives it.
+    static const QByteArray topic = "movira-test-settle";
+    int mid = 0;
+    if (mosquitto_publish(m_client, &mid, topic.constData(), 0, nullptr, 1, false) !=
+        MOSQ_ERR_SUCCESS)
+        return false;
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_lastAcknowledged == mid) return true;
+        }
+        QThread::msleep(10);
+    }
+    return false;
 }
 
 bool MqttSubscriber::waitConnected(int timeoutMs) {

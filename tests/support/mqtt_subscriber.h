@@ -39,12 +39,17 @@ public:
     // Waits (processing Qt events) until check holds for the messages so far.
     bool waitFor(const Check& check, int timeoutMs = 15000);
     QList<Message> messages() const;
+    // Waits until the broker has taken every acknowledgement sent so far: one
+    // QoS 1 message of its own, answered after the ones queued before it. A
+    // broker stopped after this keeps no message of this session unacknowledged.
+    bool settle(int timeoutMs = 5000);
     // The messages on topic, in arrival order; retained ones left out unless asked.
     QList<Message> on(const QString& topic, bool withRetained = false) const;
 
 private:
     static void onConnect(mosquitto*, void* self, int rc);
     static void onMessage(mosquitto*, void* self, const struct mosquitto_message* message);
+    static void onPublish(mosquitto*, void* self, int mid);
 
     mosquitto* m_client = nullptr;
     QByteArray m_filter;
@@ -52,4 +57,5 @@ private:
     mutable std::mutex m_mutex;
     QList<Message> m_messages;
     int m_connects = 0;
+    int m_lastAcknowledged = 0;
 };
