@@ -8,6 +8,7 @@
 //   bench_chart [ROWS] [APPENDS] [SECONDS_BETWEEN_ROWS] [MARKERS 1|0]
 // The chart keeps the instrument's default settings: every series shown,
 // markers on (unless MARKERS is 0), a page of one day and ten minutes.
+#include "bench_table_fill.h"
 #include "bench_stats.h"
 
 #include "acquisition/acquisition_session.h"
@@ -60,22 +61,6 @@ double peakRssMb() {
     return double(u.ru_maxrss) / 1024.0; // kilobytes on Linux
 }
 
-// Instrument 1's table: rows every `step` seconds from 01/01/2020, values
-// that move so that the lines are not flat, an alarm that comes and goes.
-void fill(TDatabase& db, qint64 rows, int step) {
-    db.exec(QStringLiteral("BEGIN"));
-    db.exec(QStringLiteral(
-                "WITH RECURSIVE c(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM c WHERE x + 1 < ?) "
-                "INSERT INTO Instrumento1 (Fecha, Hora, Valor_medido, Set_point, Potencia, "
-                "Alarma_1, Alarma_2, Alarma_3, Alarma_4) "
-                "SELECT date('2020-01-01', '+' || (x * ? / 86400) || ' days'), "
-                "time(x * ? % 86400, 'unixepoch'), printf('%.1f', 20 + (x % 5000) / 10.0), "
-                "'250.0', printf('%d', x % 101), CASE WHEN x % 600 < 60 THEN '100' ELSE '0' END, "
-                "'0', '0', '0' FROM c"),
-            {rows, step, step});
-    db.exec(QStringLiteral("COMMIT"));
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -108,7 +93,7 @@ int main(int argc, char** argv) {
 
     QElapsedTimer clock;
     clock.start();
-    fill(db, rows, step);
+    fillInstrumentTable(db, rows, step, true);
     std::printf("table: %lld rows, %d s apart, filled in %.1f s; markers %s\n", rows, step,
                 double(clock.elapsed()) / 1000.0, markers ? "on" : "off");
     const double rssBefore = peakRssMb();

@@ -5,6 +5,7 @@
 // Reported: the wall and CPU time of each print (median and worst), the
 // file's size and the points on the page per series.
 //   bench_chart_pdf [ROWS] [MARKERS 1|0] [REPEAT]
+#include "bench_table_fill.h"
 #include "bench_memory.h"
 #include "bench_stats.h"
 
@@ -42,22 +43,6 @@ double cpuSeconds() {
            double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// Instrument 1's table: one reading a second from 01/01/2020, values that
-// move so that the lines are not flat, an alarm that comes and goes.
-void fill(TDatabase& db, qint64 rows) {
-    db.exec(QStringLiteral("BEGIN"));
-    db.exec(QStringLiteral(
-                "WITH RECURSIVE c(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM c WHERE x + 1 < ?) "
-                "INSERT INTO Instrumento1 (Fecha, Hora, Valor_medido, Set_point, Potencia, "
-                "Alarma_1, Alarma_2, Alarma_3, Alarma_4) "
-                "SELECT date('2020-01-01', '+' || (x / 86400) || ' days'), "
-                "time(x % 86400, 'unixepoch'), printf('%.1f', 20 + (x % 5000) / 10.0), "
-                "'250.0', printf('%d', x % 101), CASE WHEN x % 600 < 60 THEN '100' ELSE '0' END, "
-                "'0', '0', '0' FROM c"),
-            {rows});
-    db.exec(QStringLiteral("COMMIT"));
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -89,7 +74,7 @@ int main(int argc, char** argv) {
     WindowRegistry windows;
     EventJournal journal(db);
     AppContext ctx{model, link, session, db, recorder, windows, journal};
-    fill(db, rows);
+    fillInstrumentTable(db, rows, 1, true);
 
     TGrafForm* form = TGrafForm::open(ctx, 1, QStringLiteral("Horno 1"), nullptr);
     while (form->loading())

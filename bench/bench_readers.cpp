@@ -11,6 +11,7 @@
 // (median, p99, max) and the rows later than the reader's longest hold plus
 // 100 ms. Then a live viewer (RecordingWatcher on a read-only connection) and
 // the time from each commit to the viewer handing the row on.
+#include "bench_table_fill.h"
 #include "bench_stats.h"
 
 #include "acquisition/recording_watcher.h"
@@ -39,19 +40,6 @@ namespace {
 
 constexpr int TableRows = 1000000;
 constexpr int RowEveryMs = 100;
-
-void fill(TDatabase& db, int rows) {
-    db.exec(QStringLiteral("BEGIN"));
-    db.exec(QStringLiteral(
-                "WITH RECURSIVE c(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM c WHERE x + 1 < ?) "
-                "INSERT INTO Instrumento1 (Fecha, Hora, Valor_medido, Set_point, Potencia, "
-                "Alarma_1, Alarma_2, Alarma_3, Alarma_4) "
-                "SELECT date('2020-01-01', '+' || (x / 86400) || ' days'), time(x % 86400, "
-                "'unixepoch'), printf('%.1f', 20 + (x % 5000) / 10.0), '250.0', '50', '10', "
-                "'100', '0', '0' FROM c"),
-            {rows});
-    db.exec(QStringLiteral("COMMIT"));
-}
 
 // Child mode: reads in a loop until stdin closes; prints the longest hold.
 int readLoop(const QString& path, const QString& kind) {
@@ -214,7 +202,7 @@ int main(int argc, char** argv) {
     QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     TDatabase db;
     db.open(path, TDatabase::Access::Record);
-    fill(db, TableRows);
+    fillInstrumentTable(db, TableRows);
     std::printf("%d rows in Instrumento1, a row due every %d ms, %d s per run\n", TableRows,
                 RowEveryMs, seconds);
     print("no reader", record(db, seconds, {}, path));

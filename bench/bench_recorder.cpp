@@ -5,6 +5,7 @@
 // on the disk the program records to, since the commit's syncs dominate. In
 // turn with the rows it times one page overwritten and synced in that folder:
 // the least any durable commit can cost on that disk.
+#include "bench_table_fill.h"
 #include "bench_stats.h"
 
 #include "acquisition/recorder.h"
@@ -28,21 +29,6 @@
 
 namespace {
 
-// Fills instrument 1's table with rows one second apart, oldest first, in one transaction.
-void fill(TDatabase& db, int rows) {
-    if (rows == 0) return;
-    db.exec(QStringLiteral("BEGIN"));
-    db.exec(QStringLiteral(
-                "WITH RECURSIVE c(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM c WHERE x + 1 < ?) "
-                "INSERT INTO Instrumento1 (Fecha, Hora, Valor_medido, Set_point, Potencia, "
-                "Alarma_1, Alarma_2, Alarma_3, Alarma_4) "
-                "SELECT date('2020-01-01', '+' || (x / 86400) || ' days'), time(x % 86400, "
-                "'unixepoch'), printf('%.1f', 20 + (x % 5000) / 10.0), '250.0', '50', '10', "
-                "'100', '0', '0' FROM c"),
-            {rows});
-    db.exec(QStringLiteral("COMMIT"));
-}
-
 // One database file with instrument 1's table filled to a size, and its recorder.
 struct TableBench {
     QString path;
@@ -60,7 +46,7 @@ struct TableBench {
         }
         QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         db.open(path);
-        fill(db, size);
+        fillInstrumentTable(db, size);
         model.CantidadAparatos = 2;
         model.ActualizarMemoria();
         model.Config.Sincronismo = false;

@@ -73,14 +73,10 @@ private Q_SLOTS:
         const bool havePython = !QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty();
         const bool haveSqlite = !QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty();
         if (!havePython || !haveSqlite) QSKIP("python3 and sqlite3 are needed (scripts/install-deps.sh)");
-        SimProcess sim;
-        QVERIFY2(sim.start({"--frozen", "--address", "1", "--address", "2", "--set", "1:4096=-1234"}),
-                 qPrintable(sim.error()));
-        RecordingFolder folder;
-        folder.writeIni(sim.devicePath());
-        RecorderProcess recorder;
-        recorder.start(folder.args());
-        QVERIFY(recorder.waitForLine(QStringLiteral("En marcha")));
+        LiveRecording live;
+        const QString failed = live.start();
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        auto& [sim, folder, recorder] = live;
         QTest::qWait(2500);
 
         // The sqlite3 shell and movira-cli read the file while it records.

@@ -60,14 +60,10 @@ class TestLiveViewer : public QObject {
 
 private Q_SLOTS:
     void theWindowWatchesARecordingAndFollowsItsRows() {
-        SimProcess sim;
-        QVERIFY2(sim.start({"--frozen", "--address", "1", "--address", "2", "--set", "1:4096=-1234"}),
-                 qPrintable(sim.error()));
-        RecordingFolder folder;
-        folder.writeIni(sim.devicePath());
-        RecorderProcess recorder;
-        recorder.start(folder.args());
-        QVERIFY(recorder.waitForLine(QStringLiteral("En marcha")));
+        LiveRecording live;
+        const QString failed = live.start();
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        auto& [sim, folder, recorder] = live;
         QTest::qWait(1500);
 
         // The viewer's own folder knows the same instruments.

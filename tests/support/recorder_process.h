@@ -2,7 +2,8 @@
 // RecorderProcess: movira-recorder run by a test as it runs at boot, with
 // everything it said on standard error; RecordingFolder: a program folder
 // whose Movira.ini records instruments 1 and 2 of movira-sim every second into
-// a copy of the template.
+// a copy of the template; LiveRecording: the three of them running.
+#include "support/sim_process.h"
 #include "support/test_files.h"
 #include "support/test_paths.h"
 
@@ -86,5 +87,24 @@ struct RecordingFolder {
     }
     QStringList args() const {
         return {QStringLiteral("--home"), home(), QStringLiteral("--database"), database};
+    }
+};
+
+// movira-sim serving instruments 1 and 2 (1's value fixed at -1234), a folder
+// recording them and its recorder, started and past its start line.
+struct LiveRecording {
+    SimProcess sim;
+    RecordingFolder folder;
+    RecorderProcess recorder;
+
+    // What went wrong, or nothing once the recorder runs.
+    QString start() {
+        if (!sim.start({"--frozen", "--address", "1", "--address", "2", "--set", "1:4096=-1234"}))
+            return sim.error();
+        folder.writeIni(sim.devicePath());
+        recorder.start(folder.args());
+        if (!recorder.waitForLine(QStringLiteral("En marcha")))
+            return QStringLiteral("the recorder did not start:\n") + recorder.log();
+        return {};
     }
 };
