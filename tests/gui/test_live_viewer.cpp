@@ -3,6 +3,7 @@
 // its title and status line, offers nothing that writes, shows each new row
 // within a second of its commit, and holds nothing between two looks.
 #include "acquisition/acquisition_session.h"
+#include "app/widgets/forma_eleccion_base.h"
 #include "app/widgets/main_form.h"
 #include "gui/app_context.h"
 #include "gui/window_registry.h"
@@ -13,8 +14,10 @@
 
 #include <QAction>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -138,6 +141,55 @@ private Q_SLOTS:
         QVERIFY(!recorder.log().contains(QStringLiteral("no se pudo grabar")));
         window.reset();
         QVERIFY(recorder.stop());
+    }
+
+    // The recorder publishes its own rows, so a window that only watches
+    // publishes nothing; switched to a database of its own ("Cargar base") it
+    // publishes again, with its status line back.
+    void aViewerPublishesOnlyOnceItHoldsADatabaseOfItsOwn() {
+        LiveRecording live;
+        const QString failed = live.start();
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        RecordingFolder viewerHome;
+        viewerHome.writeIni(live.sim.devicePath());
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 closed = probe.serverPort();
+        probe.close(); // nobody listens there: the publisher says so
+        QFile ini(viewerHome.dir.filePath(QStringLiteral("MVdatos/Movira.ini")));
+        QVERIFY(ini.open(QIODevice::Append));
+        ini.write("[MQTT]\nHabilitado=1\nServidor=127.0.0.1\nPuerto=" + QByteArray::number(closed) +
+                  "\nEstacion=visor\n");
+        ini.close();
+
+        MessageBoxRecorder boxes{QMessageBox::Yes};
+        StartOptions options;
+        options.programDir = viewerHome.home();
+        options.databasePath = live.folder.database;
+        options.noSplash = true;
+        auto window = std::make_unique<TMainForm>(options);
+        QVERIFY(window->StartUp());
+        QVERIFY(window->context().database.isWatching());
+        QVERIFY(!window->mqtt());
+        auto* label = window->findChild<QLabel*>(QStringLiteral("MqttStatus"));
+        QVERIFY(!label || label->isHidden());
+
+        // viewerHome's own copy of the template: writable, nobody records it.
+        setDatabaseChoiceHook([&](QString& chosen, bool&) {
+            chosen = viewerHome.database;
+            return true;
+        });
+        window->CargarBaseExecute();
+        setDatabaseChoiceHook({});
+        QVERIFY(!window->context().database.isReadOnly());
+        QVERIFY(window->mqtt());
+        label = window->findChild<QLabel*>(QStringLiteral("MqttStatus"));
+        QVERIFY(label);
+        QTRY_VERIFY_WITH_TIMEOUT(label->text().contains(QString::number(closed)), 10000);
+        QVERIFY(!label->isHidden());
+        QCOMPARE(window->findChildren<QLabel*>(QStringLiteral("MqttStatus")).size(), 1);
+        window.reset();
+        QVERIFY(live.recorder.stop());
     }
 };
 

@@ -341,17 +341,20 @@ void TMainForm::buildStatusBar() {
 // Publishing on the plant's broker when the [MQTT] section asks for it; a
 // problem of the publisher shows at the right of the status bar.
 void TMainForm::startMqtt() {
+    if (m_mqtt) return;
     const MqttSettings settings = loadMqttSettings(m_options.programDir);
     if (!settings.Habilitado) return;
     m_mqtt = std::make_unique<MqttPublisher>(
         settings, MqttPublisher::spoolFileFor(m_options.programDir, settings.station()));
     m_mqtt->follow(*m_session, m_model);
     m_mqtt->follow(*m_journal);
-    m_mqttStatus = new QLabel(statusBar());
-    m_mqttStatus->setObjectName(QStringLiteral("MqttStatus"));
-    m_mqttStatus->setTextFormat(Qt::PlainText);
+    if (!m_mqttStatus) {
+        m_mqttStatus = new QLabel(statusBar());
+        m_mqttStatus->setObjectName(QStringLiteral("MqttStatus"));
+        m_mqttStatus->setTextFormat(Qt::PlainText);
+        statusBar()->addPermanentWidget(m_mqttStatus);
+    }
     m_mqttStatus->setVisible(false);
-    statusBar()->addPermanentWidget(m_mqttStatus);
     connect(m_mqtt.get(), &MqttPublisher::problemChanged, this, [this](const QString& problem) {
         m_mqttStatus->setText(problem);
         m_mqttStatus->setVisible(!problem.isEmpty());

@@ -92,10 +92,14 @@ void TMainForm::showDatabaseAccess() {
 
 // While another program records into the database, its new rows and events
 // reach the open windows a moment after each commit. The recording program
-// publishes its own rows: a window that only watches publishes nothing.
+// publishes its own rows: a window that only watches publishes nothing, and
+// publishes again once it holds a database of its own.
 void TMainForm::followRecording() {
     m_recordingWatcher->stop();
-    if (!ADOConnection1->isWatching()) return;
+    if (!ADOConnection1->isWatching()) {
+        startMqtt();
+        return;
+    }
     if (m_mqtt) {
         m_mqtt.reset();
         if (m_mqttStatus) m_mqttStatus->setVisible(false);
