@@ -161,32 +161,9 @@ QByteArray instrumentSeries(const char* name, int n) {
 
 // A program folder with its Movira.ini: three controllers on the simulator,
 // 1 recording every second, 3 every three seconds, 2 every second.
-struct Folder {
-    QTemporaryDir dir;
-    QString database;
-
-    Folder() {
-        QDir(dir.path()).mkpath(QStringLiteral("MVdatos"));
-        database = dir.filePath(QStringLiteral("rec.mdb"));
-        QFile::copy(binPath(QStringLiteral("Modelo.mod")), database);
-        QFile(database).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    }
-    QString home() const { return dir.path(); }
-    void writeIni(const QString& port) const {
-        QByteArray ini = "[Puertos]\nPuerto=" + port.toUtf8() +
-                         "\n[General]\nTiempoScan=0\ncantidad de aparatos=4\n"
-                         "Sincronismo=0\nPedir_Partida=0\n";
-        for (int n = 1; n <= 3; ++n)
-            ini += QStringLiteral("[Instrumento%1]\nTitulo=Horno %1\nHabilitado=1\nID=%1\n"
-                                  "SalvarTabla=1\nBarrido=%2\n")
-                       .arg(n)
-                       .arg(n == 3 ? 3 : 1)
-                       .toUtf8();
-        writeFile(dir.filePath(QStringLiteral("MVdatos/Movira.ini")), ini);
-    }
-    QStringList args() const {
-        return {QStringLiteral("--home"), home(), QStringLiteral("--database"), database};
-    }
+struct Folder : RecordingFolder {
+    Folder() : RecordingFolder(QStringLiteral("rec.mdb")) {}
+    void writeIni(const QString& port) const { RecordingFolder::writeIni(port, {1, 1, 3}); }
 };
 
 // Instrument n's stored rows: when each was read and its measured value.

@@ -67,21 +67,25 @@ struct RecordingFolder {
     QTemporaryDir dir;
     QString database;
 
-    RecordingFolder() {
+    explicit RecordingFolder(const QString& name = QStringLiteral("linea.mdb")) {
         QDir(dir.path()).mkpath(QStringLiteral("MVdatos"));
-        database = dir.filePath(QStringLiteral("linea.mdb"));
+        database = dir.filePath(name);
         QFile::copy(binPath(QStringLiteral("Modelo.mod")), database);
         QFile(database).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     }
     QString home() const { return dir.path(); }
-    void writeIni(const QString& port) const {
+    // Controllers 1, 2, ... at those addresses, each recording every
+    // `every[n - 1]` seconds.
+    void writeIni(const QString& port, const QList<int>& every = {1, 1}) const {
         QByteArray ini = "[Puertos]\nPuerto=" + port.toUtf8() +
-                         "\n[General]\nTiempoScan=0\ncantidad de aparatos=3\n"
-                         "Sincronismo=0\nPedir_Partida=0\n";
-        for (int n = 1; n <= 2; ++n)
+                         "\n[General]\nTiempoScan=0\ncantidad de aparatos=" +
+                         QByteArray::number(every.size() + 1) +
+                         "\nSincronismo=0\nPedir_Partida=0\n";
+        for (int n = 1; n <= every.size(); ++n)
             ini += QStringLiteral("[Instrumento%1]\nTitulo=Horno %1\nHabilitado=1\nID=%1\n"
-                                  "SalvarTabla=1\nBarrido=1\n")
+                                  "SalvarTabla=1\nBarrido=%2\n")
                        .arg(n)
+                       .arg(every[n - 1])
                        .toUtf8();
         writeFile(dir.filePath(QStringLiteral("MVdatos/Movira.ini")), ini);
     }
